@@ -1,0 +1,297 @@
+#include "TMPParser.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string_view>
+#include <utility>
+
+#include "TNumberText.h"
+
+namespace {
+
+using std::string_view;
+
+bool Contains(string_view line, string_view marker) {
+    return line.find(marker) != string_view::npos;
+}
+
+// The first maximal run of characters that holds none of the delimiters, starting the search at
+// `from`; `from` moves past it. Empty when there is no further run.
+string_view NextToken(string_view text, string_view delimiters, std::size_t& from) {
+    const std::size_t start = text.find_first_not_of(delimiters, from);
+    if (start == string_view::npos) {
+        from = text.size();
+        return {};
+    }
+    std::size_t stop = text.find_first_of(delimiters, start);
+    if (stop == string_view::npos) stop = text.size();
+    from = stop;
+    return text.substr(start, stop - start);
+}
+
+// A token the reader takes but that is not there reads as the empty text.
+string_view NthToken(string_view text, string_view delimiters, int n) {
+    std::size_t from = 0;
+    string_view token;
+    for (int i = 0; i < n; ++i) token = NextToken(text, delimiters, from);
+    return token;
+}
+
+// The last space-separated word of the first run free of "k" and "m".
+double ReadResolution(string_view line) {
+    const string_view run = NthToken(line, "km", 1);
+    string_view last;
+    std::size_t from = 0;
+    for (string_view word = NextToken(run, " ", from); !word.empty();
+         word = NextToken(run, " ", from))
+        last = word;
+    return TNumberText::ParseDouble(last);
+}
+
+TPatch* MakePatch(string_view line) {
+    std::size_t from = 0;
+    const string_view name = NextToken(line, ",", from);
+    const string_view x = NextToken(line, ",", from);
+    const string_view y = NextToken(line, ",", from);
+    return new TPatch(std::string(name), "", TNumberText::ParseDouble(x),
+                      TNumberText::ParseDouble(y));
+}
+
+// The first token of a value line split at spaces; a line of spaces gives the empty token.
+double ReadAbundance(string_view line) {
+    std::size_t start = 0;
+    while (start < line.size() && line[start] == ' ') ++start;
+    std::size_t stop = start;
+    while (stop < line.size() && line[stop] != ' ') ++stop;
+    return TNumberText::ParseDouble(line.substr(start, stop - start));
+}
+
+// Reads bytes into a buffer at a time and hands out lines as views into it. A line is the text
+// up to the next line feed; the last line needs none; a carriage return that ends a line is not
+// part of it. The buffer grows only for a line longer than itself.
+class LineReader {
+  public:
+    using Source = std::function<std::size_t(char*, std::size_t)>;
+
+    explicit LineReader(Source source) : Fill(std::move(source)), Buffer(kChunk) {}
+
+    // False once the input holds no further line.
+    bool Next(string_view& line) {
+        for (;;) {
+            const char* base = Buffer.data();
+            const void* feed = std::memchr(base + Scanned, '\n', End - Scanned);
+            if (feed != nullptr) {
+                const std::size_t stop =
+                    static_cast<std::size_t>(static_cast<const char*>(feed) - base);
+                line = Trim(string_view(base + Begin, stop - Begin));
+                Begin = Scanned = stop + 1;
+                return true;
+            }
+            Scanned = End;
+            if (AtEnd) {
+                if (Begin == End) return false;
+                line = Trim(string_view(base + Begin, End - Begin));
+                Begin = Scanned = End;
+                return true;
+            }
+            Refill();
+        }
+    }
+
+  private:
+    static constexpr std::size_t kChunk = std::size_t{1} << 20;
+
+    static string_view Trim(string_view line) {
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        return line;
+    }
+
+    void Refill() {
+        if (Begin > 0) {  // keep the unfinished line, at the front
+            std::memmove(Buffer.data(), Buffer.data() + Begin, End - Begin);
+            End -= Begin;
+            Scanned -= Begin;
+            Begin = 0;
+        }
+        if (End == Buffer.size()) Buffer.resize(Buffer.size() * 2);
+        const std::size_t got = Fill(Buffer.data() + End, Buffer.size() - End);
+        if (got == 0) AtEnd = true;
+        End += got;
+    }
+
+    Source Fill;
+    std::vector<char> Buffer;
+    std::size_t Begin = 0;    // first byte of the unread text
+    std::size_t Scanned = 0;  // bytes before this hold no line feed of the unread text
+    std::size_t End = 0;      // end of the bytes read so far
+    bool AtEnd = false;
+};
+
+class Loader {
+  public:
+    // `input` names the input in messages: the quoted file name, or "the MP input".
+    Loader(LineReader& lines, int32_t startYear, std::string input)
+        : Lines(lines), StartYear(startYear), Input(std::move(input)) {}
+
+    TPatches* Load() {
+        auto patches = std::make_unique<TPatches>();
+        Patches = patches.get();
+        string_view line;
+        while (Lines.Next(line)) {
+            if (!ResolutionRead && Contains(line, "km")) {
+                Patches->SetResolution(ReadResolution(line));
+                ResolutionRead = true;
+            }
+            ReadListLine(line);
+            if (Contains(line, "Pop. ALL")) {
+                ReadResults();
+                break;
+            }
+        }
+        return patches.release();
+    }
+
+  private:
+    enum class ListState { Before, In, After };
+
+    void ReadListLine(string_view line) {
+        const bool listLine =
+            State == ListState::In ||
+            (State == ListState::Before &&
+             (Contains(line, ".KCH") || Contains(line, "Pop") || Contains(line, ".DCH")));
+        if (!listLine) return;
+        if (Contains(line, "Migration")) {
+            State = ListState::After;
+            return;
+        }
+        std::unique_ptr<TPatch> patch(MakePatch(line));
+        NumberTable.push_back(patch->Name);
+        Patches->AddPatch(patch.release());
+        State = ListState::In;
+    }
+
+    void ReadResults() {
+        string_view header;
+        int64_t steps = 0;  // T: the lines of the ALL block
+        for (;;) {
+            if (!Lines.Next(header))
+                EndsEarly("no population block follows the \"Pop. ALL\" block");
+            if (Contains(header, "Pop.")) break;
+            ++steps;
+        }
+        if (Patches->GetNumPatches() < 1) return;
+        CheckLastYear(steps);
+        std::string current(header);
+        for (int64_t block = 0; block < Patches->GetNumPatches(); ++block) {
+            TPatch* patch = Patches->GetPatch(NameOfBlock(current));
+            ReadValues(patch, steps, current);
+            string_view next;
+            if (!Lines.Next(next)) {
+                if (block + 1 < Patches->GetNumPatches())
+                    EndsEarly(std::to_string(block + 1) + " of the " +
+                              std::to_string(Patches->GetNumPatches()) +
+                              " population blocks are present");
+                break;
+            }
+            current.assign(next);
+        }
+    }
+
+    [[noreturn]] void EndsEarly(const std::string& what) const {
+        throw std::runtime_error(Input + ": the results section ends early: " + what);
+    }
+
+    void CheckLastYear(int64_t steps) const {
+        if (steps < 1) return;
+        const int64_t lastYear = int64_t{StartYear} + steps - 1;
+        if (lastYear > INT32_MAX)
+            throw std::runtime_error(Input + ": the last year, " + std::to_string(StartYear) +
+                                     " + " + std::to_string(steps) +
+                                     " time steps - 1 = " + std::to_string(lastYear) +
+                                     ", lies beyond the largest year, 2147483647");
+    }
+
+    // The patch number is the second token of the header split at "." and " "; a number that
+    // the population list did not give names no patch (the empty name).
+    std::string NameOfBlock(string_view header) const {
+        const long number = TNumberText::ParseLong(NthToken(header, ". ", 2));
+        if (number < 1 || static_cast<unsigned long>(number) > NumberTable.size()) return "";
+        return NumberTable[static_cast<std::size_t>(number - 1)];
+    }
+
+    void ReadValues(TPatch* patch, int64_t steps, string_view header) {
+        if (patch->Years.empty()) patch->Years.Reserve(static_cast<std::size_t>(steps));
+        string_view line;
+        for (int64_t k = 0; k < steps;) {
+            if (!Lines.Next(line))
+                EndsEarly("the block \"" + std::string(header) + "\" holds " + std::to_string(k) +
+                          " of its " + std::to_string(steps) + " values");
+            if (line.size() < 2) continue;  // blank and one-character lines are no time step
+            patch->SetYear(static_cast<int32_t>(StartYear + k), ReadAbundance(line));
+            ++k;
+        }
+    }
+
+    LineReader& Lines;
+    const int32_t StartYear;
+    const std::string Input;
+    TPatches* Patches = nullptr;
+    bool ResolutionRead = false;
+    ListState State = ListState::Before;
+    std::vector<std::string> NumberTable;  // patch number n names NumberTable[n - 1]
+};
+
+TPatches* LoadLines(LineReader::Source source, int32_t startYear, std::string input) {
+    LineReader lines(std::move(source));
+    return Loader(lines, startYear, std::move(input)).Load();
+}
+
+std::string SystemError(const char* what, const std::string& fileName, int error) {
+    return std::string(what) + " \"" + fileName + "\": " + std::strerror(error);
+}
+
+}  // namespace
+
+void TMPParser::Tokenize(const std::string& str, std::vector<std::string>& tokens,
+                         const std::string& delimiters) {
+    std::size_t from = 0;
+    for (string_view token = NextToken(str, delimiters, from); !token.empty();
+         token = NextToken(str, delimiters, from))
+        tokens.emplace_back(token);
+}
+
+TPatch* TMPParser::ParsePatchLine(std::string line) {
+    return MakePatch(line);
+}
+
+TPatches* TMPParser::LoadMP(std::istream& input, int32_t startYear) {
+    return LoadLines(
+        [&input](char* into, std::size_t size) -> std::size_t {
+            if (input.eof()) return 0;
+            input.read(into, static_cast<std::streamsize>(size));
+            if (input.bad() || (input.fail() && !input.eof()))
+                throw std::runtime_error("Cannot read the MP input: the stream failed");
+            return static_cast<std::size_t>(input.gcount());
+        },
+        startYear, "the MP input");
+}
+
+TPatches* TMPParser::LoadMP(std::string fileName, int32_t startYear) {
+    struct Closer {
+        void operator()(std::FILE* file) const { std::fclose(file); }
+    };
+    std::unique_ptr<std::FILE, Closer> file(std::fopen(fileName.c_str(), "rb"));
+    if (!file) throw std::runtime_error(SystemError("Cannot open", fileName, errno));
+    return LoadLines(
+        [&file, &fileName](char* into, std::size_t size) -> std::size_t {
+            const std::size_t got = std::fread(into, 1, size, file.get());
+            if (got == 0 && std::ferror(file.get()))
+                throw std::runtime_error(SystemError("Cannot read", fileName, errno));
+            return got;
+        },
+        startYear, "\"" + fileName + "\"");
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <string>
+#include <vector>
+
+#include "TPatch.h"
+#include "TPatches.h"
+
+// Reads an MP file: the map resolution from the first line holding "km", one patch per line of
+// the population list, and the abundance of every patch at every time step of the results
+// section, stored under the year start year + step.
+//
+// Look-up failures are thrown as the C strings "Patch does not exist"; a file that cannot be
+// read, input that ends inside the results section, and years beyond the 32-bit range are
+// thrown as std::runtime_error with a message that says what went wrong.
+class TMPParser {
+  public:
+    TMPParser() = delete;
+
+    // Appends every maximal run of characters free of the delimiter characters.
+    static void Tokenize(const std::string& str, std::vector<std::string>& tokens,
+                         const std::string& delimiters);
+    // A new patch from a population-list line: name, x and y are its first three
+    // comma-separated fields.
+    static TPatch* ParsePatchLine(std::string line);
+    static TPatches* LoadMP(std::istream& input, int32_t startYear);
+    static TPatches* LoadMP(std::string fileName, int32_t startYear);
+};

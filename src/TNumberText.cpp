@@ -1,0 +1,103 @@
+#include "TNumberText.h"
+
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+bool IsCSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+std::size_t SkipSpace(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && IsCSpace(text[i])) ++i;
+    return i;
+}
+
+// The C library handles every form from_chars does not take (a plus sign, hexadecimal, "inf",
+// "nan", values that overflow or underflow); it needs a terminated copy of the text.
+double ParseWithCLibrary(std::string_view text) {
+    const std::string copy(text);
+    return std::strtod(copy.c_str(), nullptr);
+}
+
+}  // namespace
+
+double TNumberText::ParseDouble(std::string_view text) {
+    const std::size_t start = SkipSpace(text);
+    std::size_t digits = start;
+    const bool negative = digits < text.size() && text[digits] == '-';
+    if (negative) ++digits;
+    if (digits >= text.size() || !IsDigit(text[digits])) return ParseWithCLibrary(text);
+
+    // Whole numbers of up to 15 digits are exact in a double: the common case of model output.
+    uint64_t whole = 0;
+    std::size_t end = digits;
+    while (end < text.size() && IsDigit(text[end]) && end - digits < 15) {
+        whole = whole * 10 + static_cast<uint64_t>(text[end] - '0');
+        ++end;
+    }
+    const bool continues =
+        end < text.size() && (IsDigit(text[end]) || text[end] == '.' || text[end] == 'e' ||
+                              text[end] == 'E' || text[end] == 'x' || text[end] == 'X');
+    if (!continues) {
+        const double value = static_cast<double>(whole);
+        return negative ? -value : value;
+    }
+
+    const bool hexadecimal = text[digits] == '0' && digits + 1 < text.size() &&
+                             (text[digits + 1] == 'x' || text[digits + 1] == 'X');
+    if (!hexadecimal) {
+        double value = 0;
+        const auto result = std::from_chars(text.data() + start, text.data() + text.size(), value,
+                                            std::chars_format::general);
+        if (result.ec == std::errc{}) return value;
+    }
+    return ParseWithCLibrary(text);
+}
+
+long TNumberText::ParseLong(std::string_view text) {
+    std::size_t i = SkipSpace(text);
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    // Accumulated towards the sign so that LONG_MIN itself is reachable.
+    long value = 0;
+    for (; i < text.size() && IsDigit(text[i]); ++i) {
+        const int digit = text[i] - '0';
+        if (negative) {
+            if (value < (LONG_MIN + digit) / 10) return LONG_MIN;
+            value = value * 10 - digit;
+        } else {
+            if (value > (LONG_MAX - digit) / 10) return LONG_MAX;
+            value = value * 10 + digit;
+        }
+    }
+    return value;
+}
+
+void TNumberText::AppendInteger(std::string& out, int64_t value) {
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+}
+
+void TNumberText::AppendGeneral(std::string& out, double value) {
+    // Whole numbers below a million print as plain integers under "%g"; -0 keeps its sign.
+    if (value > -1e6 && value < 1e6 && value == std::trunc(value) &&
+        !(value == 0 && std::signbit(value))) {
+        AppendInteger(out, static_cast<int64_t>(value));
+        return;
+    }
+    char buffer[32];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
+    out.append(buffer, result.ptr);
+}

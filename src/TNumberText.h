@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Number conversions of the MP file reader and the listing: the readings of the C library's
+// atof and atol and the text of printf's "%g", without the cost of streams or of copying text.
+class TNumberText {
+  public:
+    TNumberText() = delete;
+
+    // What atof gives for the text (stopping at a NUL byte, as atof does): leading white space,
+    // an optional sign, the longest prefix that forms a decimal or hexadecimal floating-point
+    // number, an infinity or a NaN; 0 when there is none.
+    static double ParseDouble(std::string_view text);
+    // What strtol gives in base 10: leading white space, an optional sign, decimal digits up to
+    // the first other character; 0 when there are none; saturated at the limits of long.
+    static long ParseLong(std::string_view text);
+    // Appends the text that printf's "%g" gives: six significant digits, "inf", "-nan", "-0".
+    static void AppendGeneral(std::string& out, double value);
+    static void AppendInteger(std::string& out, int64_t value);
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TPatch.h"
+#include "TPoint.h"
+
+// The patch collection of one model: patches keyed by name, in ascending byte order of the names
+// (a name that is a prefix of another comes first), and the map resolution. The collection owns
+// its patches.
+class TPatches {
+  public:
+    TPatches() = default;
+    TPatches(const TPatches&) = delete;
+    TPatches& operator=(const TPatches&) = delete;
+
+    // Takes over the patch and files it under its name. A patch it displaces is deleted; adding
+    // the very patch already held changes nothing.
+    void AddPatch(TPatch* patch);
+    // Lends the patch of that name; throws "Patch does not exist" when there is none.
+    TPatch* GetPatch(const std::string& name) const;
+    std::vector<std::string> GetNames() const;
+    int GetNumPatches() const { return static_cast<int>(Patches.size()); }
+    // Each patch's abundance in the year, in collection order; throws "Year does not exist" as
+    // soon as one patch lacks the year.
+    std::vector<double> GetPatchSizes(int32_t year) const;
+    // A new point for each patch's location, in collection order; the caller owns the points.
+    std::vector<TPoint*> GetCoordinates() const;
+    double GetResolution() const { return Resolution; }
+    void SetResolution(double resolution) { Resolution = resolution; }
+
+    // Calls visit(patch) for every patch in collection order.
+    template <typename Visit>
+    void ForEachPatch(Visit&& visit) const {
+        for (const auto& entry : Patches) visit(static_cast<const TPatch&>(*entry.second));
+    }
+
+  private:
+    // std::string compares its characters as unsigned bytes, which gives the collection order.
+    std::map<std::string, std::unique_ptr<TPatch>> Patches;
+    double Resolution = 1.0;
+};
