@@ -5,6 +5,7 @@
 // Each line of the listing holds a year, ":", and for each occupied patch in the order of the
 // patch names its x, y and abundance ("x,y,abundance ").
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -57,8 +58,13 @@ class CoordinateTexts {
         Starts.push_back(Text.size());
     }
 
-    std::string_view operator[](std::size_t i) const {
-        return std::string_view(Text).substr(Starts[i], Starts[i + 1] - Starts[i]);
+    std::size_t Count() const { return Starts.size() - 1; }
+    std::size_t TotalLength() const { return Text.size(); }
+    // Copies the text of patch i to `out` and returns the end of the copy.
+    char* Write(char* out, std::size_t i) const {
+        const std::size_t length = Starts[i + 1] - Starts[i];
+        std::memcpy(out, Text.data() + Starts[i], length);
+        return out + length;
     }
 
   private:
@@ -66,20 +72,33 @@ class CoordinateTexts {
     std::vector<std::size_t> Starts;
 };
 
-// "year:x,y,abundance x,y,abundance \n", listing the patches whose abundance is above 0.
-void FormatYearLine(std::string& line, int32_t year, const std::vector<double>& sizes,
-                    const CoordinateTexts& coordinates) {
-    line.clear();
-    TNumberText::AppendInteger(line, year);
-    line += ':';
-    for (std::size_t i = 0; i < sizes.size(); ++i) {
-        if (!(sizes[i] > 0)) continue;  // zero, negative and NaN abundances are not listed
-        line += coordinates[i];
-        TNumberText::AppendGeneral(line, sizes[i]);
-        line += ' ';
+// Builds the line of one year, "year:x,y,abundance x,y,abundance \n", listing the patches whose
+// abundance is above 0, in a buffer sized once for the longest possible line.
+class YearLine {
+  public:
+    explicit YearLine(const CoordinateTexts& coordinates)
+        : Coordinates(coordinates),
+          Buffer(TNumberText::kMaxInteger + 2 + coordinates.TotalLength() +
+                 coordinates.Count() * (TNumberText::kMaxGeneral + 1)) {}
+
+    std::string_view Format(int32_t year, const std::vector<double>& sizes) {
+        char* out = TNumberText::WriteInteger(Buffer.data(), year);
+        *out++ = ':';
+        const std::size_t count = std::min(sizes.size(), Coordinates.Count());
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!(sizes[i] > 0)) continue;  // zero, negative and NaN abundances are not listed
+            out = Coordinates.Write(out, i);
+            out = TNumberText::WriteGeneral(out, sizes[i]);
+            *out++ = ' ';
+        }
+        *out++ = '\n';
+        return std::string_view(Buffer.data(), static_cast<std::size_t>(out - Buffer.data()));
     }
-    line += '\n';
-}
+
+  private:
+    const CoordinateTexts& Coordinates;
+    std::vector<char> Buffer;
+};
 
 void ListOccupied(const std::string& fileName, int32_t startYear) {
     const std::unique_ptr<TPatches> patches(TMPParser::LoadMP(fileName, startYear));
@@ -87,13 +106,12 @@ void ListOccupied(const std::string& fileName, int32_t startYear) {
     std::vector<std::unique_ptr<TPoint>> points;
     for (TPoint* point : patches->GetCoordinates()) points.emplace_back(point);
     const CoordinateTexts coordinates(points);
+    YearLine line(coordinates);
 
-    std::string line;
     for (const int32_t year : years) {
         // Fetched before the line is begun, so that a failing year writes nothing.
         const std::vector<double> sizes = patches->GetPatchSizes(year);
-        FormatYearLine(line, year, sizes, coordinates);
-        WriteOrThrow(line);
+        WriteOrThrow(line.Format(year, sizes));
     }
 }
 

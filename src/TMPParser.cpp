@@ -1,10 +1,16 @@
 #include "TMPParser.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -61,12 +67,26 @@ TPatch* MakePatch(string_view line) {
                       TNumberText::ParseDouble(y));
 }
 
-// The first token of a value line split at spaces; a line of spaces gives the empty token.
+// The first token of a value line split at spaces, read as atof reads it; a line of spaces
+// gives the empty token.
 double ReadAbundance(string_view line) {
     std::size_t start = 0;
     while (start < line.size() && line[start] == ' ') ++start;
-    std::size_t stop = start;
-    while (stop < line.size() && line[stop] != ' ') ++stop;
+    // Whole numbers of up to 15 digits, the usual content, are read here at once.
+    std::size_t end = start;
+    const bool negative = end < line.size() && line[end] == '-';
+    if (negative) ++end;
+    const std::size_t digits = end;
+    uint64_t whole = 0;
+    for (unsigned digit; end < line.size() && (digit = unsigned(line[end]) - '0') < 10; ++end)
+        whole = whole * 10 + digit;  // may wrap for long runs, which are then read again below
+    const std::size_t count = end - digits;
+    if (count > 0 && count <= 15 && (end == line.size() || line[end] == ' ')) {
+        const double value = static_cast<double>(whole);
+        return negative ? -value : value;
+    }
+    std::size_t stop = line.find(' ', start);
+    if (stop == string_view::npos) stop = line.size();
     return TNumberText::ParseDouble(line.substr(start, stop - start));
 }
 
@@ -110,7 +130,7 @@ class LineReader {
         return line;
     }
 
-    void Refill() {
+    [[gnu::noinline]] void Refill() {
         if (Begin > 0) {  // keep the unfinished line, at the front
             std::memmove(Buffer.data(), Buffer.data() + Begin, End - Begin);
             End -= Begin;
@@ -129,6 +149,43 @@ class LineReader {
     std::size_t Scanned = 0;  // bytes before this hold no line feed of the unread text
     std::size_t End = 0;      // end of the bytes read so far
     bool AtEnd = false;
+};
+
+// Hands out the storage of the abundance series in slices of large blocks. One block holds the
+// series of many patches, which saves an allocation per patch and, where the system offers
+// transparent huge pages, most of the page faults and TLB misses that the listing would
+// otherwise pay for millions of values. A block lives as long as any series that uses it.
+class SeriesStorage {
+  public:
+    // Room for `count` values; `toCome` estimates the values that later blocks will need.
+    std::shared_ptr<double[]> Take(std::size_t count, std::size_t toCome) {
+        if (count > Room) NewBlock(std::max(count, std::min(toCome, kBlockValues)));
+        std::shared_ptr<double[]> slice(Block, Block.get() + Used);
+        Used += count;
+        Room -= count;
+        return slice;
+    }
+
+  private:
+    static constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    static constexpr std::size_t kBlockValues = (std::size_t{32} << 20) / sizeof(double);
+
+    void NewBlock(std::size_t values) {
+        if (values > (SIZE_MAX - kHugePage) / sizeof(double)) throw std::bad_alloc();
+        const std::size_t bytes = (values * sizeof(double) + kHugePage - 1) / kHugePage * kHugePage;
+        void* memory = std::aligned_alloc(kHugePage, bytes);
+        if (memory == nullptr) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+        ::madvise(memory, bytes, MADV_HUGEPAGE);  // advice only: failure changes nothing
+#endif
+        Block.reset(static_cast<double*>(memory), [](double* block) { std::free(block); });
+        Used = 0;
+        Room = bytes / sizeof(double);
+    }
+
+    std::shared_ptr<double[]> Block;
+    std::size_t Used = 0;
+    std::size_t Room = 0;
 };
 
 class Loader {
@@ -188,6 +245,14 @@ class Loader {
         std::string current(header);
         for (int64_t block = 0; block < Patches->GetNumPatches(); ++block) {
             TPatch* patch = Patches->GetPatch(NameOfBlock(current));
+            if (patch->Years.empty()) {
+                const auto left = static_cast<std::size_t>(Patches->GetNumPatches() - block);
+                const auto perBlock = static_cast<std::size_t>(steps);
+                const std::size_t toCome = left > SIZE_MAX / std::max<std::size_t>(perBlock, 1)
+                                               ? SIZE_MAX
+                                               : left * perBlock;
+                patch->Years.UseStorage(Storage.Take(perBlock, toCome), perBlock);
+            }
             ReadValues(patch, steps, current);
             string_view next;
             if (!Lines.Next(next)) {
@@ -224,7 +289,6 @@ class Loader {
     }
 
     void ReadValues(TPatch* patch, int64_t steps, string_view header) {
-        if (patch->Years.empty()) patch->Years.Reserve(static_cast<std::size_t>(steps));
         string_view line;
         for (int64_t k = 0; k < steps;) {
             if (!Lines.Next(line))
@@ -243,6 +307,7 @@ class Loader {
     bool ResolutionRead = false;
     ListState State = ListState::Before;
     std::vector<std::string> NumberTable;  // patch number n names NumberTable[n - 1]
+    SeriesStorage Storage;
 };
 
 TPatches* LoadLines(LineReader::Source source, int32_t startYear, std::string input) {

@@ -83,21 +83,37 @@ long TNumberText::ParseLong(std::string_view text) {
     return value;
 }
 
+char* TNumberText::WriteInteger(char* out, int64_t value) {
+    return std::to_chars(out, out + kMaxInteger, value).ptr;
+}
+
+char* TNumberText::WriteGeneral(char* out, double value) {
+    // Whole numbers below a million print as plain integers under "%g"; -0 keeps its sign.
+    if (value > -1e6 && value < 1e6) {
+        const auto whole = static_cast<int32_t>(value);
+        if (static_cast<double>(whole) == value && !(whole == 0 && std::signbit(value))) {
+            if (whole < 0) *out++ = '-';
+            uint32_t digits =
+                whole < 0 ? 0u - static_cast<uint32_t>(whole) : static_cast<uint32_t>(whole);
+            char reversed[8];
+            int count = 0;
+            do {
+                reversed[count++] = static_cast<char>('0' + digits % 10);
+                digits /= 10;
+            } while (digits != 0);
+            while (count > 0) *out++ = reversed[--count];
+            return out;
+        }
+    }
+    return std::to_chars(out, out + kMaxGeneral, value, std::chars_format::general, 6).ptr;
+}
+
 void TNumberText::AppendInteger(std::string& out, int64_t value) {
-    char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
+    char buffer[kMaxInteger];
+    out.append(buffer, WriteInteger(buffer, value));
 }
 
 void TNumberText::AppendGeneral(std::string& out, double value) {
-    // Whole numbers below a million print as plain integers under "%g"; -0 keeps its sign.
-    if (value > -1e6 && value < 1e6 && value == std::trunc(value) &&
-        !(value == 0 && std::signbit(value))) {
-        AppendInteger(out, static_cast<int64_t>(value));
-        return;
-    }
-    char buffer[32];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
-    out.append(buffer, result.ptr);
+    char buffer[kMaxGeneral];
+    out.append(buffer, WriteGeneral(buffer, value));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,7 +18,14 @@ class TNumberText {
     // What strtol gives in base 10: leading white space, an optional sign, decimal digits up to
     // the first other character; 0 when there are none; saturated at the limits of long.
     static long ParseLong(std::string_view text);
-    // Appends the text that printf's "%g" gives: six significant digits, "inf", "-nan", "-0".
+    // Longest texts that WriteGeneral and WriteInteger produce.
+    static constexpr std::size_t kMaxGeneral = 16;
+    static constexpr std::size_t kMaxInteger = 20;
+
+    // Writes the text that printf's "%g" gives (six significant digits, "inf", "-nan", "-0")
+    // at `out`, which has room for kMaxGeneral characters; returns the end of the text.
+    static char* WriteGeneral(char* out, double value);
+    static char* WriteInteger(char* out, int64_t value);
     static void AppendGeneral(std::string& out, double value);
     static void AppendInteger(std::string& out, int64_t value);
 };

@@ -1,9 +1,31 @@
 #include "TPatch.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
-const double* TPatch::TYearSeries::Find(int32_t year) const {
+void TPatch::TYearSeries::Reserve(std::size_t count) {
+    if (count > Capacity) Reallocate(count);
+}
+
+void TPatch::TYearSeries::UseStorage(std::shared_ptr<double[]> storage, std::size_t count) {
+    if (Size != 0 || count <= Capacity) return;
+    Values = std::move(storage);
+    Capacity = count;
+}
+
+void TPatch::TYearSeries::Reallocate(std::size_t capacity) {
+    std::shared_ptr<double[]> fresh(new double[capacity]);
+    if (Size != 0) std::memcpy(fresh.get(), Values.get(), Size * sizeof(double));
+    Values = std::move(fresh);
+    Capacity = capacity;
+}
+
+void TPatch::TYearSeries::MakeRoomForOneMore() {
+    if (Size == Capacity) Reallocate(std::max<std::size_t>(4, Capacity * 2));
+}
+
+const double* TPatch::TYearSeries::FindInRuns(int32_t year) const {
     // The run holding the year is the last one that starts at or before it.
     auto next = std::upper_bound(Runs.begin(), Runs.end(), year,
                                  [](int32_t y, const TRun& run) { return y < run.FirstYear; });
@@ -14,32 +36,37 @@ const double* TPatch::TYearSeries::Find(int32_t year) const {
     return &Values[Runs[r].Offset + static_cast<std::size_t>(index)];
 }
 
-void TPatch::TYearSeries::Set(int32_t year, double value) {
-    if (Runs.empty()) {
-        Runs.push_back({year, 0});
-        Values.push_back(value);
-        return;
-    }
-    const int64_t last = LastYearOf(Runs.size() - 1);
-    if (year == last + 1) {  // the usual case: the next year of the last run
-        Values.push_back(value);
-        return;
-    }
-    if (year > last) {
-        Runs.push_back({year, Values.size()});
-        Values.push_back(value);
+void TPatch::TYearSeries::SetElsewhere(int32_t year, double value) {
+    if (Size == 0 || year >= NextYear) {
+        Append(year, value);
         return;
     }
     if (const double* stored = Find(year)) {
-        *const_cast<double*>(stored) = value;
+        Values[static_cast<std::size_t>(stored - Values.get())] = value;
         return;
     }
     InsertBetweenRuns(year, value);
 }
 
-// A year before the last stored one that the series lacks: it falls in a gap before some run,
-// possibly touching the run before it, the run after it, or both.
+// A year after the last one: it continues the last run or, after a gap, begins a new one.
+void TPatch::TYearSeries::Append(int32_t year, double value) {
+    MakeRoomForOneMore();
+    if (Size == 0) {
+        FirstYear = year;
+    } else if (year != NextYear) {
+        if (Contiguous) Runs.push_back({FirstYear, 0});
+        Runs.push_back({year, Size});
+        Contiguous = false;
+    }
+    Values[Size++] = value;
+    NextYear = int64_t{year} + 1;
+}
+
+// A year before the last one that the series lacks: it falls in a gap before some run, or
+// before the first year, possibly touching the run before it, the run after it, or both.
 void TPatch::TYearSeries::InsertBetweenRuns(int32_t year, double value) {
+    MakeRoomForOneMore();
+    if (Contiguous) Runs.push_back({FirstYear, 0});
     const auto after =
         std::upper_bound(Runs.begin(), Runs.end(), year,
                          [](int32_t y, const TRun& run) { return y < run.FirstYear; });
@@ -48,7 +75,9 @@ void TPatch::TYearSeries::InsertBetweenRuns(int32_t year, double value) {
     const bool touchesNext = int64_t{year} + 1 == Runs[r].FirstYear;
     const std::size_t position = Runs[r].Offset;
 
-    Values.insert(Values.begin() + static_cast<std::ptrdiff_t>(position), value);
+    std::memmove(&Values[position + 1], &Values[position], (Size - position) * sizeof(double));
+    Values[position] = value;
+    ++Size;
     for (std::size_t i = r; i < Runs.size(); ++i) ++Runs[i].Offset;
 
     if (touchesPrevious && touchesNext) {
@@ -60,26 +89,11 @@ void TPatch::TYearSeries::InsertBetweenRuns(int32_t year, double value) {
         Runs.insert(Runs.begin() + static_cast<std::ptrdiff_t>(r), TRun{year, position});
     }
     // Touching only the previous run: that run now ends at the shifted offset of run r.
+
+    FirstYear = Runs.front().FirstYear;
+    Contiguous = Runs.size() == 1;
+    if (Contiguous) Runs.clear();
 }
 
 TPatch::TPatch(std::string name, std::string label, double x, double y)
     : Name(std::move(name)), Label(std::move(label)), Coords(std::make_unique<TPoint>(x, y)) {}
-
-void TPatch::SetYear(int32_t year, double abundance) {
-    // The first year ever set fixes both bounds, whatever its value; later years widen them.
-    // A patch without years keeps reporting 99999999 and 0.
-    const bool first = Years.empty();
-    Years.Set(year, abundance);
-    if (first) {
-        MinYear = MaxYear = year;
-        return;
-    }
-    if (MaxYear < year) MaxYear = year;
-    if (year < MinYear) MinYear = year;
-}
-
-double TPatch::GetYear(int32_t year) const {
-    const double* value = Years.Find(year);
-    if (value == nullptr) throw "Year does not exist";
-    return *value;
-}

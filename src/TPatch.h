@@ -17,17 +17,43 @@ class TPatch {
     // and is looked up without a search.
     class TYearSeries {
       public:
-        std::size_t size() const { return Values.size(); }
-        bool empty() const { return Values.empty(); }
+        TYearSeries() = default;
+        TYearSeries(const TYearSeries&) = delete;
+        TYearSeries& operator=(const TYearSeries&) = delete;
+
+        std::size_t size() const { return Size; }
+        bool empty() const { return Size == 0; }
         // The value stored for the year, or nullptr when the series has none.
-        const double* Find(int32_t year) const;
+        const double* Find(int32_t year) const {
+            if (Contiguous) {  // consecutive years: the position follows from the year
+                const auto index = static_cast<uint64_t>(int64_t{year} - FirstYear);
+                return index < Size ? &Values[index] : nullptr;
+            }
+            return FindInRuns(year);
+        }
         // Enters or overwrites the value of a year.
-        void Set(int32_t year, double value);
-        void Reserve(std::size_t count) { Values.reserve(count); }
+        void Set(int32_t year, double value) {
+            if (Size != 0 && int64_t{year} == NextYear && Size < Capacity) {  // the usual case
+                Values[Size++] = value;
+                ++NextYear;
+                return;
+            }
+            SetElsewhere(year, value);
+        }
+        // Makes room for `count` values in all.
+        void Reserve(std::size_t count);
+        // Lets an empty series keep its values in `storage`, room for `count` values that
+        // nothing else uses: a reader hands out slices of one large block this way.
+        void UseStorage(std::shared_ptr<double[]> storage, std::size_t count);
 
         // Calls visit(year, value) for every entry in ascending year order.
         template <typename Visit>
         void ForEach(Visit&& visit) const {
+            if (Contiguous) {
+                int32_t year = FirstYear;
+                for (std::size_t i = 0; i < Size; ++i, ++year) visit(year, Values[i]);
+                return;
+            }
             for (std::size_t r = 0; r < Runs.size(); ++r) {
                 const std::size_t end = RunEnd(r);
                 int32_t year = Runs[r].FirstYear;
@@ -36,30 +62,57 @@ class TPatch {
         }
 
       private:
+        // A stretch of consecutive years; the run table is kept only once there are gaps.
         struct TRun {
             int32_t FirstYear;   // year of Values[Offset]
             std::size_t Offset;  // the run covers Values[Offset, RunEnd)
         };
         std::size_t RunEnd(std::size_t r) const {
-            return r + 1 < Runs.size() ? Runs[r + 1].Offset : Values.size();
+            return r + 1 < Runs.size() ? Runs[r + 1].Offset : Size;
         }
         int64_t LastYearOf(std::size_t r) const {
             return int64_t{Runs[r].FirstYear} + static_cast<int64_t>(RunEnd(r) - Runs[r].Offset) -
                    1;
         }
+        const double* FindInRuns(int32_t year) const;
+        void SetElsewhere(int32_t year, double value);
+        void Append(int32_t year, double value);
         void InsertBetweenRuns(int32_t year, double value);
+        void MakeRoomForOneMore();
+        void Reallocate(std::size_t capacity);
 
-        std::vector<double> Values;
-        std::vector<TRun> Runs;
+        std::shared_ptr<double[]> Values;  // Size values in room for Capacity
+        std::size_t Size = 0;
+        std::size_t Capacity = 0;
+        int64_t NextYear = 0;  // the year after the last stored one
+        int32_t FirstYear = 0;
+        bool Contiguous = true;  // one run from FirstYear: Runs is empty
+        std::vector<TRun> Runs;  // all runs, when there is more than one
     };
 
     TPatch(std::string name, std::string label, double x, double y);
     TPatch(const TPatch&) = delete;
     TPatch& operator=(const TPatch&) = delete;
 
-    void SetYear(int32_t year, double abundance);
+    // Enters or overwrites the abundance of a year. The first year ever set fixes both bounds,
+    // whatever its value; later years widen them. A patch without years keeps reporting
+    // 99999999 and 0.
+    void SetYear(int32_t year, double abundance) {
+        const bool first = Years.empty();
+        Years.Set(year, abundance);
+        if (first) {
+            MinYear = MaxYear = year;
+            return;
+        }
+        if (MaxYear < year) MaxYear = year;
+        if (year < MinYear) MinYear = year;
+    }
     // Throws "Year does not exist" when the series holds no value for the year.
-    double GetYear(int32_t year) const;
+    double GetYear(int32_t year) const {
+        const double* value = Years.Find(year);
+        if (value == nullptr) throw "Year does not exist";
+        return *value;
+    }
     int32_t GetMinYear() const { return MinYear; }
     int32_t GetMaxYear() const { return MaxYear; }
     double GetX() const { return Coords->X(); }

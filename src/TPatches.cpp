@@ -4,6 +4,17 @@ void TPatches::AddPatch(TPatch* patch) {
     std::unique_ptr<TPatch>& slot = Patches[patch->Name];
     if (slot.get() == patch) return;
     slot.reset(patch);
+    OrderedValid = false;
+}
+
+const std::vector<const TPatch*>& TPatches::InOrder() const {
+    if (!OrderedValid) {
+        Ordered.clear();
+        Ordered.reserve(Patches.size());
+        for (const auto& entry : Patches) Ordered.push_back(entry.second.get());
+        OrderedValid = true;
+    }
+    return Ordered;
 }
 
 TPatch* TPatches::GetPatch(const std::string& name) const {
@@ -22,7 +33,7 @@ std::vector<std::string> TPatches::GetNames() const {
 std::vector<double> TPatches::GetPatchSizes(int32_t year) const {
     std::vector<double> sizes;
     sizes.reserve(Patches.size());
-    for (const auto& entry : Patches) sizes.push_back(entry.second->GetYear(year));
+    for (const TPatch* patch : InOrder()) sizes.push_back(patch->GetYear(year));
     return sizes;
 }
 
@@ -30,7 +41,7 @@ std::vector<TPoint*> TPatches::GetCoordinates() const {
     // Held in owners until the end, so that a failed allocation leaks nothing.
     std::vector<std::unique_ptr<TPoint>> owned;
     owned.reserve(Patches.size());
-    for (const auto& entry : Patches) owned.emplace_back(entry.second->Coords->Clone());
+    for (const TPatch* patch : InOrder()) owned.emplace_back(patch->Coords->Clone());
     std::vector<TPoint*> points;
     points.reserve(owned.size());
     for (auto& point : owned) points.push_back(point.release());

@@ -36,11 +36,18 @@ class TPatches {
     // Calls visit(patch) for every patch in collection order.
     template <typename Visit>
     void ForEachPatch(Visit&& visit) const {
-        for (const auto& entry : Patches) visit(static_cast<const TPatch&>(*entry.second));
+        for (const TPatch* patch : InOrder()) visit(*patch);
     }
 
   private:
+    // The patches in collection order, as a flat array rebuilt after a change: walks over it
+    // avoid chasing the map's nodes, which matters when a listing walks the whole collection
+    // once per year.
+    const std::vector<const TPatch*>& InOrder() const;
+
     // std::string compares its characters as unsigned bytes, which gives the collection order.
     std::map<std::string, std::unique_ptr<TPatch>> Patches;
     double Resolution = 1.0;
+    mutable std::vector<const TPatch*> Ordered;
+    mutable bool OrderedValid = true;
 };
