@@ -78,12 +78,9 @@ TEST(PatchTest, FirstYearFixesBothBounds) {
         int32_t min, max;
     };
     const Case cases[] = {
-        {{-5}, -5, -5},
-        {{100000000}, 100000000, 100000000},
-        {{-5, -3}, -5, -3},
-        {{INT32_MIN, INT32_MAX}, INT32_MIN, INT32_MAX},
-        {{0}, 0, 0},
-        {{2010, 1990, 2000}, 1990, 2010},
+        {{-5}, -5, -5},     {{100000000}, 100000000, 100000000},
+        {{-5, -3}, -5, -3}, {{INT32_MIN, INT32_MAX}, INT32_MIN, INT32_MAX},
+        {{0}, 0, 0},        {{2010, 1990, 2000}, 1990, 2010},
     };
     for (const Case& c : cases) {
         TPatch patch("P", "", 0, 0);

@@ -41,17 +41,67 @@ void ExpectSameDouble(double actual, double expected, const std::string& text) {
 
 TEST(NumberTextTest, ParseDoubleMatchesAtof) {
     const char* texts[] = {
-        "", " ", "0", "-0", "+0", "12", "-12", "+12", "  \t\v\f\r\n42", "12abc", "1990x",
-        "abc", ".5", "-.5", "5.", "1e5", "1E-5", "1e", "1e+", "1e+x", "-", "+", "--5", "+-5",
-        "0x1p3", "0X1.8P1", "-0x10", "0x", "0xg", "inf", "-inf", "Infinity", "INF", "nan",
-        "-nan", "nan(123)", "NaN", "1e400", "-1e400", "1e-400", "4.9e-324", "2.2250738585072011e-308",
-        "123456789012345", "1234567890123456789", "12345678901234567890123",
-        "0.1000000000000000055511151231257827", "9007199254740993", "00012", "1,5", "1 5",
-        "12.5", "   12.5", "1.797693134862315708145274237317043567981e+308",
+        "",
+        " ",
+        "0",
+        "-0",
+        "+0",
+        "12",
+        "-12",
+        "+12",
+        "  \t\v\f\r\n42",
+        "12abc",
+        "1990x",
+        "abc",
+        ".5",
+        "-.5",
+        "5.",
+        "1e5",
+        "1E-5",
+        "1e",
+        "1e+",
+        "1e+x",
+        "-",
+        "+",
+        "--5",
+        "+-5",
+        "0x1p3",
+        "0X1.8P1",
+        "-0x10",
+        "0x",
+        "0xg",
+        "inf",
+        "-inf",
+        "Infinity",
+        "INF",
+        "nan",
+        "-nan",
+        "nan(123)",
+        "NaN",
+        "1e400",
+        "-1e400",
+        "1e-400",
+        "4.9e-324",
+        "2.2250738585072011e-308",
+        "123456789012345",
+        "1234567890123456789",
+        "12345678901234567890123",
+        "0.1000000000000000055511151231257827",
+        "9007199254740993",
+        "00012",
+        "1,5",
+        "1 5",
+        "12.5",
+        "   12.5",
+        "1.797693134862315708145274237317043567981e+308",
     };
-    for (const char* text : texts) ExpectSameDouble(TNumberText::ParseDouble(text), std::atof(text), text);
+    for (const char* text : texts)
+        ExpectSameDouble(TNumberText::ParseDouble(text), std::atof(text), text);
     // atof stops at a NUL byte.
-    const std::string withNul("12\0" "5", 4);
+    const std::string withNul(
+        "12\0"
+        "5",
+        4);
     EXPECT_EQ(TNumberText::ParseDouble(withNul), 12);
 }
 
@@ -68,23 +118,62 @@ TEST(NumberTextTest, ParseDoubleMatchesAtofOnRandomText) {
 }
 
 TEST(NumberTextTest, ParseLongMatchesStrtol) {
-    const char* texts[] = {"", "0", "-5", "+7", " \t 12", "1990x", "abc", "- 5", "--5",
-                           "2147483647", "2147483648", "-2147483649", "9223372036854775807",
-                           "9223372036854775808", "-9223372036854775808", "-9223372036854775809",
-                           "99999999999999999999999", "12.7", "0x10"};
+    const char* texts[] = {"",
+                           "0",
+                           "-5",
+                           "+7",
+                           " \t 12",
+                           "1990x",
+                           "abc",
+                           "- 5",
+                           "--5",
+                           "2147483647",
+                           "2147483648",
+                           "-2147483649",
+                           "9223372036854775807",
+                           "9223372036854775808",
+                           "-9223372036854775808",
+                           "-9223372036854775809",
+                           "99999999999999999999999",
+                           "12.7",
+                           "0x10"};
     for (const char* text : texts)
         EXPECT_EQ(TNumberText::ParseLong(text), std::strtol(text, nullptr, 10)) << text;
 }
 
 TEST(NumberTextTest, GeneralMatchesPrintf) {
-    const double values[] = {0.0, -0.0, 2, 1.5, 0.001, 123456, 1234567, 1e-5, 0.0001, 999999,
-                             999999.5, 9999995, 1e6, -1e6, 100000, 1e15, 1e16, 1e300, -3.25,
-                             4.9e-324, 2.2250738585072014e-308, 0.1, 1.0 / 3, 189.525, 279.3,
+    const double values[] = {0.0,
+                             -0.0,
+                             2,
+                             1.5,
+                             0.001,
+                             123456,
+                             1234567,
+                             1e-5,
+                             0.0001,
+                             999999,
+                             999999.5,
+                             9999995,
+                             1e6,
+                             -1e6,
+                             100000,
+                             1e15,
+                             1e16,
+                             1e300,
+                             -3.25,
+                             4.9e-324,
+                             2.2250738585072014e-308,
+                             0.1,
+                             1.0 / 3,
+                             189.525,
+                             279.3,
                              std::numeric_limits<double>::infinity(),
                              -std::numeric_limits<double>::infinity(),
                              std::numeric_limits<double>::quiet_NaN(),
                              -std::numeric_limits<double>::quiet_NaN(),
-                             std::numeric_limits<double>::max(), -2147483648.0, 4294967296.0};
+                             std::numeric_limits<double>::max(),
+                             -2147483648.0,
+                             4294967296.0};
     for (double value : values) EXPECT_EQ(General(value), PrintfGeneral(value)) << value;
 }
 
