@@ -105,6 +105,6 @@ TPatch* TPatch::Clone() const {
 void TPatch::DeepClone(TPatch* target) const {
     // Setting a patch's own values on itself changes nothing, and would write into the series
     // while walking it.
-    if (target == this) return;
+    if (target == nullptr || target == this) return;
     Years.ForEach([&](int32_t year, double abundance) { target->SetYear(year, abundance); });
 }

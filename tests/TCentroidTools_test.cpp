@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <random>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "RangeTestSupport.h"
+#include "TMPParser.h"
 
 using namespace rangetest;
 
@@ -500,5 +502,36 @@ TEST(CollectionOperations, LeaveTheirInputAlone) {
     delete TCentroidTools::GetSubpopulationMeans(p, 0.5, 'X', false);
     delete TCentroidTools::GetSubpopulationWeightedMeans(p, 0.5, 'Y', true);
     delete TCentroidTools::CleanPatches(p, 2);
+    EXPECT_EQ(Snapshot(*patches), before);
+}
+
+// ---------------------------------------------------------------------------------------------
+// A real model: a grid of patches, so coordinates tie in long runs.
+
+TEST(RealModel, FastPathsAgreeWithThePlainOnes) {
+    const std::string file = std::string(SIFT_SHARED_DATA).append("/example.mp");
+    if (!std::ifstream(file)) GTEST_SKIP() << "no example model at " << file;
+    const std::unique_ptr<TPatches> patches(TMPParser::LoadMP(file, 2000));
+    const std::string before = Snapshot(*patches);
+
+    for (const char axis : {'X', 'Y'}) {
+        std::vector<double> keys;
+        patches->ForEachPatch([&](const TPatch& patch) {
+            keys.push_back(axis == 'X' ? patch.GetX() : patch.GetY());
+        });
+        const auto order = TCentroidTools::SortOnOrdinate(patches.get(), axis);
+        ASSERT_EQ(order, PlainSelectionSort(patches->GetNames(), keys));
+
+        const std::unique_ptr<TCentroids> edge(
+            TCentroidTools::GetSubpopulationWeightedMeans(patches.get(), 0.1, axis, false));
+        std::vector<YearPoint> expected;
+        for (int32_t year : TCentroidTools::MakeYearList(patches.get())) {
+            const std::unique_ptr<TPatches> sub(
+                TCentroidTools::GetSubpopulation(patches.get(), order, 0.1, year, false));
+            const std::unique_ptr<TPoint> w(TCentroidTools::WeightedMeans(sub.get(), year));
+            expected.push_back({year, w->X(), w->Y()});
+        }
+        EXPECT_TRUE(SeriesIs(*edge, expected, 0));
+    }
     EXPECT_EQ(Snapshot(*patches), before);
 }
