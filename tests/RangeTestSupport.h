@@ -19,7 +19,7 @@
 
 namespace rangetest {
 
-struct PatchSpec {
+struct PatchRow {
     std::string Name;
     double X;
     double Y;
@@ -32,15 +32,15 @@ struct YearPoint {
     double Y;
 };
 
-inline std::unique_ptr<TPatch> MakePatch(const PatchSpec& spec) {
-    auto patch = std::make_unique<TPatch>(spec.Name, "", spec.X, spec.Y);
-    for (const auto& [year, abundance] : spec.Years) patch->SetYear(year, abundance);
+inline std::unique_ptr<TPatch> MakePatch(const PatchRow& row) {
+    auto patch = std::make_unique<TPatch>(row.Name, "", row.X, row.Y);
+    for (const auto& [year, abundance] : row.Years) patch->SetYear(year, abundance);
     return patch;
 }
 
-inline std::unique_ptr<TPatches> MakeCollection(const std::vector<PatchSpec>& specs) {
+inline std::unique_ptr<TPatches> MakeCollection(const std::vector<PatchRow>& rows) {
     auto patches = std::make_unique<TPatches>();
-    for (const PatchSpec& spec : specs) patches->AddPatch(MakePatch(spec).release());
+    for (const PatchRow& row : rows) patches->AddPatch(MakePatch(row).release());
     return patches;
 }
 

@@ -41,17 +41,17 @@ std::unique_ptr<TPatches> RandomCollection(std::mt19937& random, int count) {
     const double coordinates[] = {0, 1, 1, 2, 3, -1, kNaN};
     const double abundances[] = {0, 0, 1, 2, 5, 7.5, 0.1, -1};
     std::uniform_int_distribution<int> pickCoordinate(0, 6), pickAbundance(0, 7), coin(0, 3);
-    std::vector<PatchSpec> specs;
+    std::vector<PatchRow> rows;
     for (int i = 0; i < count; ++i) {
-        PatchSpec spec{std::string("p").append(std::to_string(i)),
-                       coordinates[pickCoordinate(random)],
-                       coordinates[pickCoordinate(random)],
-                       {}};
+        PatchRow row{std::string("p").append(std::to_string(i)),
+                     coordinates[pickCoordinate(random)],
+                     coordinates[pickCoordinate(random)],
+                     {}};
         for (int32_t year = 1995; year <= 2004; ++year)
-            if (coin(random) != 0) spec.Years.emplace_back(year, abundances[pickAbundance(random)]);
-        specs.push_back(spec);
+            if (coin(random) != 0) row.Years.emplace_back(year, abundances[pickAbundance(random)]);
+        rows.push_back(row);
     }
-    return MakeCollection(specs);
+    return MakeCollection(rows);
 }
 
 // The selection sort written out plainly, quadratic and obviously right.
@@ -78,7 +78,7 @@ std::vector<std::string> PlainSelectionSort(std::vector<std::string> names,
 
 struct SummaryCase {
     const char* Description;
-    std::vector<PatchSpec> Patches;
+    std::vector<PatchRow> Patches;
     int32_t Year;
     double Sum;
     YearPoint Weighted;  // Year unused
@@ -112,8 +112,8 @@ TEST_P(Summaries, OfOneYear) {
     EXPECT_EQ(occupied, c.Occupied);
 }
 
-const PatchSpec kP1{"P1", 0, 0, {{2000, 1}}};
-const PatchSpec kP2{"P2", 4, 2, {{2000, 3}}};
+const PatchRow kP1{"P1", 0, 0, {{2000, 1}}};
+const PatchRow kP2{"P2", 4, 2, {{2000, 3}}};
 const std::vector<std::pair<double, double>> kBothOccupied{{0, 0}, {4, 2}};
 
 INSTANTIATE_TEST_SUITE_P(
@@ -196,7 +196,7 @@ TEST(SummarySeries, EqualTheSingleYearResultsExactly) {
 
 struct SortCase {
     const char* Description;
-    std::vector<PatchSpec> Patches;
+    std::vector<PatchRow> Patches;
     char Axis;
     std::vector<std::string> Expected;
 };
@@ -245,14 +245,13 @@ TEST(SortOnOrdinateProperty, EqualsAPlainSelectionSortWithTiesAndNaN) {
     std::uniform_int_distribution<int> pickKey(0, 8);
     for (int round = 0; round < 400; ++round) {
         const int count = round < 390 ? static_cast<int>(random() % 64) : 1500;
-        std::vector<PatchSpec> specs;
+        std::vector<PatchRow> rows;
         for (int i = 0; i < count; ++i)
-            specs.push_back(
-                {std::to_string(random() % 100000).append("_").append(std::to_string(i)),
-                 keys[pickKey(random)],
-                 keys[pickKey(random)],
-                 {}});
-        const auto patches = MakeCollection(specs);
+            rows.push_back({std::to_string(random() % 100000).append("_").append(std::to_string(i)),
+                            keys[pickKey(random)],
+                            keys[pickKey(random)],
+                            {}});
+        const auto patches = MakeCollection(rows);
         for (char axis : {'X', 'Y'}) {
             std::vector<double> inNameOrder;
             patches->ForEachPatch([&](const TPatch& patch) {
