@@ -97,3 +97,28 @@ void TPatch::TYearSeries::InsertBetweenRuns(int32_t year, double value) {
 
 TPatch::TPatch(std::string name, std::string label, double x, double y)
     : Name(std::move(name)), Label(std::move(label)), Coords(std::make_unique<TPoint>(x, y)) {}
+
+std::vector<int32_t> TPatch::GetYearList() const {
+    std::vector<int32_t> years;
+    years.reserve(Years.size());
+    Years.ForEach([&](int32_t year, double) { years.push_back(year); });
+    return years;
+}
+
+TPatch* TPatch::ShallowClone() const {
+    return new TPatch(Name, Label, GetX(), GetY());
+}
+
+TPatch* TPatch::Clone() const {
+    std::unique_ptr<TPatch> copy(ShallowClone());
+    copy->Years.Reserve(Years.size());
+    DeepClone(copy.get());
+    return copy.release();
+}
+
+void TPatch::DeepClone(TPatch* target) const {
+    // Setting a patch's own values on itself changes nothing, and would write into the series
+    // while walking it.
+    if (target == nullptr || target == this) return;
+    Years.ForEach([&](int32_t year, double abundance) { target->SetYear(year, abundance); });
+}

@@ -113,10 +113,20 @@ class TPatch {
         if (value == nullptr) throw "Year does not exist";
         return *value;
     }
+    bool HasYear(int32_t year) const { return Years.Find(year) != nullptr; }
+    // The years of the series, ascending; gaps stay gaps.
+    std::vector<int32_t> GetYearList() const;
     int32_t GetMinYear() const { return MinYear; }
     int32_t GetMaxYear() const { return MaxYear; }
     double GetX() const { return Coords->X(); }
     double GetY() const { return Coords->Y(); }
+
+    // A new patch with this name, label and location and no years; the caller owns it.
+    TPatch* ShallowClone() const;
+    // A new patch with this name, label, location and series; the caller owns it.
+    TPatch* Clone() const;
+    // Sets every year of this series on the target, which keeps its other years, name and place.
+    void DeepClone(TPatch* target) const;
 
     std::string Name;
     std::string Label;

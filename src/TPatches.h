@@ -23,6 +23,7 @@ class TPatches {
     void AddPatch(TPatch* patch);
     // Lends the patch of that name; throws "Patch does not exist" when there is none.
     TPatch* GetPatch(const std::string& name) const;
+    bool PatchExists(const std::string& name) const { return Patches.contains(name); }
     std::vector<std::string> GetNames() const;
     int GetNumPatches() const { return static_cast<int>(Patches.size()); }
     // Each patch's abundance in the year, in collection order; throws "Year does not exist" as
