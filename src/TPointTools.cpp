@@ -25,7 +25,9 @@ TExactPair TwoProduct(double a, double b) {
     return {product, std::fma(a, b, -product)};
 }
 
-int SignOf(double value) { return (value > 0.0) - (value < 0.0); }
+int SignOf(double value) {
+    return (value > 0.0) - (value < 0.0);
+}
 
 // The sign of the exact sum of the terms. The running sum is kept as an expansion: a list of
 // doubles whose exact sum is the exact sum so far, ordered by increasing magnitude and without
@@ -87,7 +89,18 @@ int Orientation(const TPoint& a, const TPoint& b, const TPoint& c) {
     return ExactOrientation(a, b, c);
 }
 
-bool SamePlace(const TPoint& p, const TPoint& q) { return p.X() == q.X() && p.Y() == q.Y(); }
+// The area of the triangle abc from the cross product of two of its sides. Unlike side
+// lengths, which lose about half their digits to cancellation on slender triangles, this is
+// accurate to a few rounding errors of |a - c| |b - c|, so flat polygons come out as 0 up to
+// that and thin ones keep their area.
+double FanTriangleArea(const TPoint& a, const TPoint& b, const TPoint& c) {
+    const double cross = (a.X() - c.X()) * (b.Y() - c.Y()) - (a.Y() - c.Y()) * (b.X() - c.X());
+    return 0.5 * std::fabs(cross);
+}
+
+bool SamePlace(const TPoint& p, const TPoint& q) {
+    return p.X() == q.X() && p.Y() == q.Y();
+}
 
 // Whether q lies on the ray from `from` through `to` and beyond `to`, given that the three are
 // collinear. Comparing coordinates rather than distances keeps the decision exact.
@@ -165,14 +178,26 @@ double TPointTools::Heron(const TPoint* p, const TPoint* q, const TPoint* r) {
 
 double TPointTools::FindConvexPolygonArea(std::vector<TPoint*> vertices) {
     if (vertices.empty()) return 0.0;
+    // Offsets from the first vertex round in proportion to the polygon's size rather than to
+    // its distance from the map's origin, so a flat polygon far out still measures 0 up to a
+    // few rounding errors of its squared size.
+    std::vector<TPoint> offsets;
+    offsets.reserve(vertices.size());
+    std::vector<TPoint*> offsetList;
+    offsetList.reserve(vertices.size());
+    const TPoint& origin = *vertices.front();
+    for (const TPoint* vertex : vertices) {
+        offsets.emplace_back(vertex->X() - origin.X(), vertex->Y() - origin.Y());
+        offsetList.push_back(&offsets.back());
+    }
     // The centroid of a convex polygon's vertices lies inside it, so the triangles it forms
     // with the edges tile the polygon.
-    const std::unique_ptr<TPoint> centroid(FindCentroid(vertices));
+    const std::unique_ptr<TPoint> centroid(FindCentroid(offsetList));
     double area = 0.0;
-    for (std::size_t i = 1; i < vertices.size(); ++i) {
-        area += Heron(vertices[i], vertices[i - 1], centroid.get());
+    for (std::size_t i = 1; i < offsets.size(); ++i) {
+        area += FanTriangleArea(offsets[i], offsets[i - 1], *centroid);
     }
-    area += Heron(vertices.front(), vertices.back(), centroid.get());
+    area += FanTriangleArea(offsets.front(), offsets.back(), *centroid);
     return area;
 }
 

@@ -125,8 +125,7 @@ TEST(FindConvexPolygonAreaTest, AreasOfPolygons) {
         {{{1, 3}, {4, 1}, {0, 0}}, 5.5},
         {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 1},
         {{{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}}, 1},  // first vertex repeated at the end
-        {{{189.525, 9.975}, {219.45, 9.975}, {219.45, 29.925}, {189.525, 29.925}},
-         29.925 * 19.95},
+        {{{189.525, 9.975}, {219.45, 9.975}, {219.45, 29.925}, {189.525, 29.925}}, 29.925 * 19.95},
     };
     for (const TCase& c : cases) {
         EXPECT_NEAR(PolygonArea(c.Vertices), c.Expected, 1e-12 * (1 + c.Expected))
@@ -171,7 +170,9 @@ TEST(FindConvexHullTest, CornersCounterclockwiseFromTheLowestLeftmost) {
     }
 }
 
-TEST(FindConvexHullTest, OfNoPointsIsEmpty) { EXPECT_TRUE(Hull({}).empty()); }
+TEST(FindConvexHullTest, OfNoPointsIsEmpty) {
+    EXPECT_TRUE(Hull({}).empty());
+}
 
 TEST(FindConvexHullTest, LeavesItsInputAloneAndReturnsNewPoints) {
     const TPointList input({{0, 0}, {4, 1}, {1, 3}, {1.5, 1.2}, {4, 1}});
