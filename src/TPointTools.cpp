@@ -111,8 +111,8 @@ bool LiesBeyond(const TPoint& from, const TPoint& to, const TPoint& q) {
 
 // Whether, seen from the current hull vertex, the candidate is a better next vertex than the
 // best one so far: further clockwise, or in the same direction and farther away. Taking the
-// farthest of collinear points leaves no point inside an edge, and the farther point could
-// not be reached afterwards.
+// farthest of collinear points keeps them off the inside of edges; after a nearer one, the
+// farther could no longer be reached.
 bool WrapsBetter(const TPoint& current, const TPoint& best, const TPoint& candidate) {
     const int turn = Orientation(current, best, candidate);
     if (turn != 0) return turn < 0;

@@ -32,14 +32,16 @@ class TPointTools {
     // A pseudo-angle in [0, 360) of the direction from b to a: it orders directions as their
     // polar angles do, without trigonometry. A zero direction gives 0.
     static double Theta(const TPoint* a, const TPoint* b);
-    // The area of the triangle pqr from its side lengths; 0 for a degenerate triangle.
+    // The area of the triangle pqr from its side lengths (Heron's formula). Where rounding
+    // makes the product under the root negative, as it can for a flat triangle, it counts as
+    // 0, so finite points never give NaN.
     static double Heron(const TPoint* p, const TPoint* q, const TPoint* r);
     // The area of a convex polygon whose vertices are listed in order around it, in either
     // sense; 0 for an empty list.
     static double FindConvexPolygonArea(std::vector<TPoint*> vertices);
     // The corners of the convex hull of the points, counterclockwise (y pointing up) from the
     // lowest corner, the leftmost among equally low ones. Each corner appears once, and no
-    // point that lies on an edge between two corners is a corner. The result does not depend
-    // on the order of the input.
+    // point that lies on an edge between two corners is a corner; both are decided exactly on
+    // the coordinates. The result does not depend on the order of the input.
     static std::vector<TPoint*> FindConvexHull(std::vector<TPoint*> points);
 };

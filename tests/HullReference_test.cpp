@@ -1,5 +1,5 @@
 // The hull and the minimum convex polygon area, checked on many generated point sets against
-// an independent hull (Boost.Geometry) and against exact rational arithmetic.
+// an independent hull (Boost.Geometry) and against exact integer arithmetic.
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ namespace {
 namespace bg = boost::geometry;
 using TBoostPoint = bg::model::d2::point_xy<double>;
 using TBoostPolygon = bg::model::polygon<TBoostPoint>;
-using TRational = boost::multiprecision::cpp_rational;
+using TInteger = boost::multiprecision::cpp_int;
 using TRandom = std::mt19937_64;
 
 // A corner may be missing from one hull and present in the other when it lies within rounding
@@ -71,15 +71,35 @@ double BoostArea(const std::vector<TXY>& corners) {
     return std::fabs(bg::area(polygon));
 }
 
+// The coordinate as a whole number of units of 2^-scale; exact for any scale at least the
+// number of the coordinate's fractional bits.
+TInteger Scaled(double coordinate, int scale) {
+    if (coordinate == 0) return 0;
+    int exponent = 0;
+    const double fraction = std::frexp(coordinate, &exponent);
+    const auto mantissa = static_cast<std::int64_t>(std::ldexp(fraction, 53));
+    return TInteger(mantissa) << (exponent - 53 + scale);
+}
+
 // The exact sign of the cross product (b - a) x (c - a). The rounded value decides when it is
-// far from zero; otherwise the coordinates, which are dyadic rationals, are taken exactly.
+// far from zero; otherwise the coordinates are scaled to whole numbers and the cross product
+// is formed exactly.
 int ExactTurn(const TXY& a, const TXY& b, const TXY& c) {
     const double left = (b.first - a.first) * (c.second - a.second);
     const double right = (b.second - a.second) * (c.first - a.first);
     const double cross = left - right;
     if (std::fabs(cross) > 1e-12 * (std::fabs(left) + std::fabs(right))) return cross > 0 ? 1 : -1;
-    const TRational ax(a.first), ay(a.second), bx(b.first), by(b.second), cx(c.first), cy(c.second);
-    const TRational exact = (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
+    const double coordinates[] = {a.first, a.second, b.first, b.second, c.first, c.second};
+    int scale = 0;
+    for (const double coordinate : coordinates) {
+        int exponent = 0;
+        if (coordinate != 0) std::frexp(coordinate, &exponent);
+        scale = std::max(scale, 53 - exponent);
+    }
+    const TInteger ax = Scaled(a.first, scale), ay = Scaled(a.second, scale);
+    const TInteger bx = Scaled(b.first, scale), by = Scaled(b.second, scale);
+    const TInteger cx = Scaled(c.first, scale), cy = Scaled(c.second, scale);
+    const TInteger exact = (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
     return exact > 0 ? 1 : (exact < 0 ? -1 : 0);
 }
 
@@ -105,6 +125,7 @@ double LargestMagnitude(const std::vector<TXY>& points) {
     return largest;
 }
 
+// The largest distance between two of the points; hull corners suffice.
 double Diameter(const std::vector<TXY>& points) {
     double diameter = 0;
     for (const TXY& p : points) {
@@ -213,7 +234,7 @@ void CheckAgainstReferences(const std::vector<TXY>& points, TRandom& random, boo
     const auto patches = AsPatches(points, random);
     const double area = TCentroidTools::GetMCPArea(patches.get(), 2000);
     const double expected = BoostArea(reference);
-    const double diameter = Diameter(hull);
+    const double diameter = Diameter(reference);
     ASSERT_FALSE(std::isnan(area));
     EXPECT_NEAR(area, expected, kRelativeArea * expected + 1e-12 * diameter * diameter);
 }
@@ -347,8 +368,9 @@ TEST(HullReferenceTest, YearsOfARealModel) {
             continue;
         }
         ExpectExactHull(occupied, Hull(occupied));
-        const double expected = BoostArea(BoostHullCorners(occupied));
-        const double diameter = Diameter(occupied);
+        const std::vector<TXY> reference = BoostHullCorners(occupied);
+        const double expected = BoostArea(reference);
+        const double diameter = Diameter(reference);
         EXPECT_NEAR(areas[k], expected, kRelativeArea * expected + 1e-12 * diameter * diameter);
     }
 }
