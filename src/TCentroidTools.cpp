@@ -9,6 +9,8 @@
 #include <numeric>
 #include <utility>
 
+#include "TPointTools.h"
+
 namespace {
 
 std::unique_ptr<TCentroids> NewSeries() {
@@ -522,4 +524,19 @@ TCentroids* TCentroidTools::GetPropYearlyRangeCoordShifts(TCentroids* a, TCentro
             year, new TPoint(shift->X() / diff->X() * 100.0, shift->Y() / diff->Y() * 100.0));
     }
     return proportions.release();
+}
+
+double TCentroidTools::GetMCPArea(TPatches* patches, int32_t year) {
+    const TPointTools::TOwnedPoints occupied(SiftOccupied(patches, year));
+    const TPointTools::TOwnedPoints hull(TPointTools::FindConvexHull(occupied.Get()));
+    if (hull.Get().empty()) return 0.0;
+    return TPointTools::FindConvexPolygonArea(hull.Get());
+}
+
+std::vector<double> TCentroidTools::GetMCPAreas(TPatches* patches) {
+    const std::vector<int32_t> years = MakeYearList(patches);
+    std::vector<double> areas;
+    areas.reserve(years.size());
+    for (const int32_t year : years) areas.push_back(GetMCPArea(patches, year));
+    return areas;
 }

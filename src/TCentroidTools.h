@@ -66,4 +66,11 @@ class TCentroidTools {
     static TCentroids* GetYearlyRangeCoordShifts(TCentroids* a);
     // B's yearly shift in percent of A - B, for every year of B but the first.
     static TCentroids* GetPropYearlyRangeCoordShifts(TCentroids* a, TCentroids* b);
+
+    // Minimum convex polygons.
+    // The area of the minimum convex polygon of the patches occupied in the year, in the square
+    // of the coordinates' unit (the map resolution is not applied); 0 when none is occupied.
+    static double GetMCPArea(TPatches* patches, int32_t year);
+    // GetMCPArea for every year of the year list, in its order.
+    static std::vector<double> GetMCPAreas(TPatches* patches);
 };
