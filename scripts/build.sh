@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Builds SiftOccupied, the library and the tests (Release) in build/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build -j"$(nproc)"
