@@ -50,15 +50,11 @@ class TPatch {
         template <typename Visit>
         void ForEach(Visit&& visit) const {
             if (Contiguous) {
-                int32_t year = FirstYear;
-                for (std::size_t i = 0; i < Size; ++i, ++year) visit(year, Values[i]);
+                VisitRun(FirstYear, 0, Size, visit);
                 return;
             }
-            for (std::size_t r = 0; r < Runs.size(); ++r) {
-                const std::size_t end = RunEnd(r);
-                int32_t year = Runs[r].FirstYear;
-                for (std::size_t i = Runs[r].Offset; i < end; ++i, ++year) visit(year, Values[i]);
-            }
+            for (std::size_t r = 0; r < Runs.size(); ++r)
+                VisitRun(Runs[r].FirstYear, Runs[r].Offset, RunEnd(r), visit);
         }
 
       private:
@@ -73,6 +69,13 @@ class TPatch {
         int64_t LastYearOf(std::size_t r) const {
             return int64_t{Runs[r].FirstYear} + static_cast<int64_t>(RunEnd(r) - Runs[r].Offset) -
                    1;
+        }
+        // Years are counted in 64 bits: a run may end at the largest year.
+        template <typename Visit>
+        void VisitRun(int32_t firstYear, std::size_t begin, std::size_t end, Visit& visit) const {
+            int64_t year = firstYear;
+            for (std::size_t i = begin; i < end; ++i, ++year)
+                visit(static_cast<int32_t>(year), Values[i]);
         }
         const double* FindInRuns(int32_t year) const;
         void SetElsewhere(int32_t year, double value);
