@@ -97,7 +97,7 @@ std::string ReferenceListing(const std::string& path, long startYear) {
 
 }  // namespace
 
-TEST(SiftOccupiedTest, Arguments) {
+TEST(SiftOccupiedTool, Arguments) {
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -126,7 +126,7 @@ TEST(SiftOccupiedTest, Arguments) {
     }
 }
 
-TEST(SiftOccupiedTest, StartYearIsReadAsAtolReadsIt) {
+TEST(SiftOccupiedTool, StartYearIsReadAsAtolReadsIt) {
     const std::string file = ModelFile("Pop A,1,2\n", "1\n2\n", "Pop. 1\n10\n20\n");
     struct Case {
         std::string startYear, out;
@@ -146,7 +146,7 @@ TEST(SiftOccupiedTest, StartYearIsReadAsAtolReadsIt) {
     }
 }
 
-TEST(SiftOccupiedTest, FailuresEndWithStatusTwoAndWholeLines) {
+TEST(SiftOccupiedTool, FailuresEndWithStatusTwoAndWholeLines) {
     struct Case {
         const char* what;
         std::string file, startYear, err;  // err: the start of standard error
@@ -177,7 +177,7 @@ TEST(SiftOccupiedTest, FailuresEndWithStatusTwoAndWholeLines) {
     EXPECT_EQ(missing.err, "Cannot open \"/nonexistent/model.mp\": No such file or directory\n");
 }
 
-TEST(SiftOccupiedTest, Listing) {
+TEST(SiftOccupiedTool, Listing) {
     struct Case {
         const char* what;
         std::string file, out;
@@ -212,7 +212,7 @@ TEST(SiftOccupiedTest, Listing) {
     }
 }
 
-TEST(SiftOccupiedTest, WriteFailureIsReported) {
+TEST(SiftOccupiedTool, WriteFailureIsReported) {
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "/dev/full is absent";
     TempFile file("sift_full.mp", ModelFile("Pop A,1,2\n", "1\n", "Pop. 1\n10\n"));
     const ToolResult result = RunTool(SIFT_BINARY, {file.path(), "2000"}, "/dev/full");
@@ -221,7 +221,7 @@ TEST(SiftOccupiedTest, WriteFailureIsReported) {
         << result.err;
 }
 
-TEST(SiftOccupiedTest, ListsModelFilesLikeAPlainReading) {
+TEST(SiftOccupiedTool, ListsModelFilesLikeAPlainReading) {
     std::vector<std::string> paths = {std::string(SIFT_EXAMPLES) + "/northward.mp"};
     const std::string real = std::string(SIFT_SHARED_DATA) + "/example.mp";
     if (std::filesystem::exists(real))
