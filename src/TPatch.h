@@ -49,15 +49,19 @@ class TPatch {
         // Calls visit(year, value) for every entry in ascending year order.
         template <typename Visit>
         void ForEach(Visit&& visit) const {
+            // The year counts in 64 bits: after a run that ends at the largest year it steps
+            // once past it without being used.
             if (Contiguous) {
-                int32_t year = FirstYear;
-                for (std::size_t i = 0; i < Size; ++i, ++year) visit(year, Values[i]);
+                int64_t year = FirstYear;
+                for (std::size_t i = 0; i < Size; ++i, ++year)
+                    visit(static_cast<int32_t>(year), Values[i]);
                 return;
             }
             for (std::size_t r = 0; r < Runs.size(); ++r) {
                 const std::size_t end = RunEnd(r);
-                int32_t year = Runs[r].FirstYear;
-                for (std::size_t i = Runs[r].Offset; i < end; ++i, ++year) visit(year, Values[i]);
+                int64_t year = Runs[r].FirstYear;
+                for (std::size_t i = Runs[r].Offset; i < end; ++i, ++year)
+                    visit(static_cast<int32_t>(year), Values[i]);
             }
         }
 
