@@ -290,24 +290,33 @@ bool Needs(const TSettings& settings, TSource source) {
                        [&](const TColumn* column) { return column->Source == source; });
 }
 
+std::unique_ptr<TCentroids> Owned(TCentroids* series) {
+    return std::unique_ptr<TCentroids>(series);
+}
+
 std::unique_ptr<TCentroids> Smoothed(std::unique_ptr<TCentroids> series,
                                      const TSettings& settings) {
     TCentroids* raw = series.get();
     switch (settings.Smoothing) {
         case TSmoothing::Median:
-            return std::unique_ptr<TCentroids>(
-                TCentroidTools::MedianSmoothing(raw, settings.Window));
+            return Owned(TCentroidTools::MedianSmoothing(raw, settings.Window));
         case TSmoothing::Mean:
-            return std::unique_ptr<TCentroids>(TCentroidTools::MovingAverage(raw, settings.Window));
+            return Owned(TCentroidTools::MovingAverage(raw, settings.Window));
         case TSmoothing::Exponential:
             // The smoothing takes the first entry as its start: an empty series has none.
             if (raw->GetYearList().empty()) return series;
-            return std::unique_ptr<TCentroids>(
-                TCentroidTools::ExponentialSmoothing(raw, settings.Alpha));
+            return Owned(TCentroidTools::ExponentialSmoothing(raw, settings.Alpha));
         case TSmoothing::None:
             break;
     }
     return series;
+}
+
+std::unique_ptr<TCentroids> EdgeSeries(TPatches* patches, const TSettings& settings,
+                                       bool fromStart) {
+    return Smoothed(Owned(TCentroidTools::GetSubpopulationWeightedMeans(
+                        patches, settings.Proportion, settings.Axis, fromStart)),
+                    settings);
 }
 
 TFigures ComputeFigures(TPatches* patches, const TSettings& settings) {
@@ -317,23 +326,15 @@ TFigures ComputeFigures(TPatches* patches, const TSettings& settings) {
         figures.Occupied = TCentroidTools::GetOccupiedCounts(patches);
     if (Needs(settings, TSource::Area)) figures.Areas = TCentroidTools::GetMCPAreas(patches);
     if (Needs(settings, TSource::Centroid))
-        figures.Centroids =
-            Smoothed(std::unique_ptr<TCentroids>(TCentroidTools::Means(patches)), settings);
+        figures.Centroids = Smoothed(Owned(TCentroidTools::Means(patches)), settings);
     if (Needs(settings, TSource::Weighted) || Needs(settings, TSource::Shift))
-        figures.Weighted =
-            Smoothed(std::unique_ptr<TCentroids>(TCentroidTools::WeightedMeans(patches)), settings);
-    if (Needs(settings, TSource::LowEdge))
-        figures.LowEdge =
-            Smoothed(std::unique_ptr<TCentroids>(TCentroidTools::GetSubpopulationWeightedMeans(
-                         patches, settings.Proportion, settings.Axis, true)),
-                     settings);
-    if (Needs(settings, TSource::HighEdge))
-        figures.HighEdge =
-            Smoothed(std::unique_ptr<TCentroids>(TCentroidTools::GetSubpopulationWeightedMeans(
-                         patches, settings.Proportion, settings.Axis, false)),
-                     settings);
+        figures.Weighted = Smoothed(Owned(TCentroidTools::WeightedMeans(patches)), settings);
+    if (Needs(settings, TSource::LowEdge)) figures.LowEdge = EdgeSeries(patches, settings, true);
+    if (Needs(settings, TSource::HighEdge)) figures.HighEdge = EdgeSeries(patches, settings, false);
+    // Shifts between smoothed points when smoothing is asked for; the smoothed series cover
+    // consecutive years, as the yearly shifts require.
     if (Needs(settings, TSource::Shift))
-        figures.Shifts.reset(TCentroidTools::GetYearlyRangeCoordShifts(figures.Weighted.get()));
+        figures.Shifts = Owned(TCentroidTools::GetYearlyRangeCoordShifts(figures.Weighted.get()));
     return figures;
 }
 
@@ -356,6 +357,7 @@ void AddField(TTableWriter& table, const TColumn& column, TPatches* patches,
         case TSource::Year:
             return table.AddInteger(year);
         case TSource::Total:
+            // One pass over the patches per year; small next to reading the file.
             return table.AddNumber(TCentroidTools::SumPopulations(patches, year));
         case TSource::Occupied:
             return table.AddInteger(figures.Occupied[row]);
@@ -378,7 +380,8 @@ void AddField(TTableWriter& table, const TColumn& column, TPatches* patches,
 // on its input leaves an existing output file as it was.
 class TOutput {
   public:
-    explicit TOutput(const std::string& name) : Name(name.empty() ? "the output" : name) {
+    explicit TOutput(const std::string& name)
+        : Name(name.empty() ? "the table" : "\"" + name + "\"") {
         if (name.empty()) {
             File = stdout;
             return;

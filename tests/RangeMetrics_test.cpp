@@ -272,6 +272,13 @@ TEST(RangeMetricsOutputFile, ThatCannotBeOpenedFailsWithStatus2) {
     EXPECT_NE(run.Err.find(file), std::string::npos) << run.Err;
 }
 
+TEST(RangeMetricsOutputFile, AFullDeviceFailsWithStatus2) {
+    if (!std::ifstream("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    const TRun run = RangeMetrics({kFourPatches, "2000", "--output", "/dev/full"});
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_EQ(run.Err.rfind("Cannot write \"/dev/full\": ", 0), 0u) << run.Err;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Options
 
