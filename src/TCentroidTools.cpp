@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "TPointTools.h"
+#include "TYearBlock.h"
 
 namespace {
 
@@ -23,6 +24,22 @@ std::unique_ptr<TPoint> PointOf(const TCentroids& series, int32_t year) {
 
 bool IsPositionIn(long index, std::size_t size) {
     return index >= 0 && static_cast<unsigned long>(index) < size;
+}
+
+std::vector<const TPatch*> PatchesInOrder(const TPatches& patches) {
+    std::vector<const TPatch*> inOrder;
+    inOrder.reserve(static_cast<std::size_t>(patches.GetNumPatches()));
+    patches.ForEachPatch([&](const TPatch& patch) { inOrder.push_back(&patch); });
+    return inOrder;
+}
+
+// The patches' locations as plain values, so that walks over many years need not follow each
+// patch's pointer to its point again and again.
+std::vector<TPoint> LocationsOf(const std::vector<const TPatch*>& inOrder) {
+    std::vector<TPoint> locations;
+    locations.reserve(inOrder.size());
+    for (const TPatch* patch : inOrder) locations.emplace_back(patch->GetX(), patch->GetY());
+    return locations;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -49,6 +66,13 @@ struct TMeanSum {
     TPoint* Point() const {
         const double n = static_cast<double>(Count);
         return new TPoint(X / n, Y / n);
+    }
+};
+
+struct TOccupiedCount {
+    int64_t Value = 0;
+    void Add(double, double, double abundance) {
+        if (abundance > 0) ++Value;
     }
 };
 
@@ -178,56 +202,65 @@ std::vector<std::size_t> SelectionSortOrder(std::vector<double> keys) {
 // ---------------------------------------------------------------------------------------------
 // Edge subpopulations.
 
-// Walks `count` positions of an order from one end, calling take(position, patch, abundance) for
-// each patch that holds the year, until the amount taken reaches the target. The patch that
-// carries the amount past the target gives only what was still lacking. The walk also ends where
-// the order does.
-template <typename PatchAt, typename Take>
-void WalkToTarget(std::size_t count, bool fromStart, int32_t year, double target, PatchAt&& patchAt,
+// Walks `count` positions of an order from one end, asking abundanceAt(position) for the year's
+// abundance of the patch there (nullptr when it lacks the year) and calling take(position,
+// abundance) for each patch that holds the year, until the amount taken reaches the target. The
+// patch that carries the amount past the target gives only what was still lacking. The walk also
+// ends where the order does.
+template <typename AbundanceAt, typename Take>
+void WalkToTarget(std::size_t count, bool fromStart, double target, AbundanceAt&& abundanceAt,
                   Take&& take) {
     double accumulated = 0.0;
     for (std::size_t step = 0; step < count && target > accumulated; ++step) {
         const std::size_t position = fromStart ? step : count - 1 - step;
-        const TPatch& patch = patchAt(position);
-        const double* held = patch.Years.Find(year);
+        const double* held = abundanceAt(position);
         if (held == nullptr) continue;
         const double before = accumulated;
         double abundance = *held;
         accumulated += abundance;
         if (accumulated > target) abundance = target - before;
-        take(position, patch, abundance);
+        take(position, abundance);
     }
 }
 
 // The centroid series of the edge subpopulations, computed without building each year's
 // collection: the patches taken are summed in collection order, as the centroid of the
-// subpopulation's own collection would sum them.
+// subpopulation's own collection would sum them. The years are walked through blocks laid out in
+// walk order, and the amounts taken are put back into collection order by marking them in an
+// array indexed by collection position rather than by sorting them: a walk from an edge that
+// holds few individuals passes, and takes, many patches.
 template <typename Sum>
 TCentroids* SubpopulationSeries(TPatches* patches, double proportion, char axis, bool fromStart) {
-    std::vector<const TPatch*> inOrder;
-    inOrder.reserve(static_cast<std::size_t>(patches->GetNumPatches()));
-    patches->ForEachPatch([&](const TPatch& patch) { inOrder.push_back(&patch); });
+    const std::vector<const TPatch*> inOrder = PatchesInOrder(*patches);
+    const std::vector<TPoint> locations = LocationsOf(inOrder);
     const std::vector<std::size_t> walk = SelectionSortOrder(KeysOf(*patches, axis));
+    std::vector<const TPatch*> inWalkOrder;
+    inWalkOrder.reserve(walk.size());
+    for (const std::size_t index : walk) inWalkOrder.push_back(inOrder[index]);
     const std::vector<int32_t> years = TCentroidTools::MakeYearList(patches);
     const std::vector<TTotal> totals = SumsOfYears<TTotal>(*patches, years);
 
     auto series = NewSeries();
-    std::vector<std::pair<std::size_t, double>> taken;  // collection index, abundance given
-    for (std::size_t i = 0; i < years.size(); ++i) {
-        taken.clear();
+    if (years.empty()) return series.release();
+    std::vector<double> given(inOrder.size(), 0.0);  // by collection index
+    std::vector<unsigned char> taken(inOrder.size(), 0);
+    TYearBlock block(std::move(inWalkOrder));
+    block.ForEachYear(years.front(), years.size(), [&](std::size_t i, const auto& column) {
         WalkToTarget(
-            walk.size(), fromStart, years[i], totals[i].Value * proportion,
-            [&](std::size_t position) -> const TPatch& { return *inOrder[walk[position]]; },
-            [&](std::size_t position, const TPatch&, double abundance) {
-                taken.emplace_back(walk[position], abundance);
+            walk.size(), fromStart, totals[i].Value * proportion,
+            [&](std::size_t position) { return column.Find(position); },
+            [&](std::size_t position, double abundance) {
+                given[walk[position]] = abundance;
+                taken[walk[position]] = 1;
             });
-        std::sort(taken.begin(), taken.end(),
-                  [](const auto& a, const auto& b) { return a.first < b.first; });
         Sum sum;
-        for (const auto& [index, abundance] : taken)
-            sum.Add(inOrder[index]->GetX(), inOrder[index]->GetY(), abundance);
+        for (std::size_t index = 0; index < inOrder.size(); ++index) {
+            if (taken[index] == 0) continue;
+            sum.Add(locations[index].X(), locations[index].Y(), given[index]);
+            taken[index] = 0;
+        }
         series->SetCoords(years[i], sum.Point());
-    }
+    });
     return series.release();
 }
 
@@ -281,6 +314,15 @@ double NthSmallest(std::vector<double>& values, std::size_t n) {
     std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(n), values.end(),
                      NumbersThenNaN);
     return values[n];
+}
+
+// ---------------------------------------------------------------------------------------------
+// Minimum convex polygons.
+
+double AreaOfHull(const std::vector<TPoint*>& points) {
+    const TPointTools::TOwnedPoints hull(TPointTools::FindConvexHull(points));
+    if (hull.Get().empty()) return 0.0;
+    return TPointTools::FindConvexPolygonArea(hull.Get());
 }
 
 }  // namespace
@@ -349,11 +391,15 @@ std::vector<std::string> TCentroidTools::SortOnOrdinate(TPatches* patches, char 
 TPatches* TCentroidTools::GetSubpopulation(TPatches* patches, std::vector<std::string> order,
                                            double proportion, int32_t year, bool fromStart) {
     auto subpopulation = std::make_unique<TPatches>();
+    const TPatch* fetched = nullptr;  // the patch at the position the walk asked about last
     WalkToTarget(
-        order.size(), fromStart, year, SumPopulations(patches, year) * proportion,
-        [&](std::size_t position) -> const TPatch& { return *patches->GetPatch(order[position]); },
-        [&](std::size_t, const TPatch& patch, double abundance) {
-            std::unique_ptr<TPatch> copy(patch.ShallowClone());
+        order.size(), fromStart, SumPopulations(patches, year) * proportion,
+        [&](std::size_t position) {
+            fetched = patches->GetPatch(order[position]);
+            return fetched->Years.Find(year);
+        },
+        [&](std::size_t, double abundance) {
+            std::unique_ptr<TPatch> copy(fetched->ShallowClone());
             copy->SetYear(year, abundance);
             subpopulation->AddPatch(copy.release());
         });
@@ -528,15 +574,38 @@ TCentroids* TCentroidTools::GetPropYearlyRangeCoordShifts(TCentroids* a, TCentro
 
 double TCentroidTools::GetMCPArea(TPatches* patches, int32_t year) {
     const TPointTools::TOwnedPoints occupied(SiftOccupied(patches, year));
-    const TPointTools::TOwnedPoints hull(TPointTools::FindConvexHull(occupied.Get()));
-    if (hull.Get().empty()) return 0.0;
-    return TPointTools::FindConvexPolygonArea(hull.Get());
+    return AreaOfHull(occupied.Get());
 }
 
+// The occupied points of each year are gathered from blocks of years as plain values and lent
+// to the hull, instead of being walked out of the patches and allocated one by one per year; the
+// hull sees the same points in the same order as GetMCPArea gives it.
 std::vector<double> TCentroidTools::GetMCPAreas(TPatches* patches) {
     const std::vector<int32_t> years = MakeYearList(patches);
     std::vector<double> areas;
+    if (years.empty()) return areas;
     areas.reserve(years.size());
-    for (const int32_t year : years) areas.push_back(GetMCPArea(patches, year));
+    const std::vector<const TPatch*> inOrder = PatchesInOrder(*patches);
+    std::vector<TPoint> locations = LocationsOf(inOrder);
+    std::vector<TPoint*> occupied;
+    occupied.reserve(inOrder.size());
+    TYearBlock block(inOrder);
+    block.ForEachYear(years.front(), years.size(), [&](std::size_t, const auto& column) {
+        occupied.clear();
+        for (std::size_t position = 0; position < locations.size(); ++position) {
+            const double* abundance = column.Find(position);
+            if (abundance != nullptr && *abundance > 0) occupied.push_back(&locations[position]);
+        }
+        areas.push_back(AreaOfHull(occupied));
+    });
     return areas;
+}
+
+std::vector<int64_t> TCentroidTools::GetOccupiedCounts(TPatches* patches) {
+    const std::vector<int32_t> years = MakeYearList(patches);
+    const std::vector<TOccupiedCount> counts = SumsOfYears<TOccupiedCount>(*patches, years);
+    std::vector<int64_t> values;
+    values.reserve(counts.size());
+    for (const TOccupiedCount& count : counts) values.push_back(count.Value);
+    return values;
 }

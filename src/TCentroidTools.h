@@ -24,6 +24,9 @@ class TCentroidTools {
     static double SumPopulations(TPatches* patches, int32_t year);
     // A new point at each occupied patch's location, in collection order; the caller owns them.
     static std::vector<TPoint*> SiftOccupied(TPatches* patches, int32_t year);
+    // The number of occupied patches in every year of the year list, in its order: the sizes of
+    // SiftOccupied's lists, without building them.
+    static std::vector<int64_t> GetOccupiedCounts(TPatches* patches);
     static TPoint* WeightedMeans(TPatches* patches, int32_t year);
     static TCentroids* WeightedMeans(TPatches* patches);
     static TPoint* Means(TPatches* patches, int32_t year);

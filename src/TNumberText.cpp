@@ -1,5 +1,6 @@
 #include "TNumberText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -116,4 +117,21 @@ void TNumberText::AppendInteger(std::string& out, int64_t value) {
 void TNumberText::AppendGeneral(std::string& out, double value) {
     char buffer[kMaxGeneral];
     out.append(buffer, WriteGeneral(buffer, value));
+}
+
+char* TNumberText::WriteShortest(char* out, double value) {
+    std::string_view text;
+    if (std::isnan(value)) {
+        text = "NaN";
+    } else if (std::isinf(value)) {
+        text = value > 0 ? "Inf" : "-Inf";
+    } else {
+        return std::to_chars(out, out + kMaxShortest, value).ptr;
+    }
+    return std::copy(text.begin(), text.end(), out);
+}
+
+void TNumberText::AppendShortest(std::string& out, double value) {
+    char buffer[kMaxShortest];
+    out.append(buffer, WriteShortest(buffer, value));
 }

@@ -5,8 +5,9 @@
 #include <string>
 #include <string_view>
 
-// Number conversions of the MP file reader and the listing: the readings of the C library's
-// atof and atol and the text of printf's "%g", without the cost of streams or of copying text.
+// Number conversions of the MP file reader, the listing and the tables: the readings of the C
+// library's atof and atol, the text of printf's "%g", and the shortest text that reads back to
+// the same double, without the cost of streams or of copying text.
 class TNumberText {
   public:
     TNumberText() = delete;
@@ -28,4 +29,12 @@ class TNumberText {
     static char* WriteInteger(char* out, int64_t value);
     static void AppendGeneral(std::string& out, double value);
     static void AppendInteger(std::string& out, int64_t value);
+
+    // Longest text that WriteShortest produces: "-2.2250738585072014e-308".
+    static constexpr std::size_t kMaxShortest = 24;
+    // Writes the shortest text that reads back to the same double (std::to_chars without a
+    // precision), and NaN, Inf and -Inf for the values without digits, as R and pandas read
+    // them; a NaN's sign is dropped. `out` has room for kMaxShortest characters.
+    static char* WriteShortest(char* out, double value);
+    static void AppendShortest(std::string& out, double value);
 };
