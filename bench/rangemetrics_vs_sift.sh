@@ -6,30 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-7}
-build=build-bench
-columns=200 rows=100 steps=500
-
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DSIFT_BUILD_TESTS=OFF -DSIFT_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" -j2 --target SiftOccupied RangeMetrics GenerateMP >/dev/null
-big="$build/big.mp"
-if [ ! -s "$big" ]; then
-  echo "generating $big ($columns x $rows patches, $steps time steps)..."
-  "$build/GenerateMP" "$big" "$columns" "$rows" "$steps"
-fi
-
-# Median wall time in seconds of a command, over $runs runs after one warm-up run.
-median_seconds() {
-  "$@" >/dev/null
-  local times=()
-  for ((i = 0; i < runs; i++)); do
-    local start end
-    start=$(date +%s%N)
-    "$@" >/dev/null
-    end=$(date +%s%N)
-    times+=($((end - start)))
-  done
-  printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {printf "%.4f", a[int((NR+1)/2)]/1e9}'
-}
+source bench/common.sh
+build_and_generate SiftOccupied RangeMetrics
 
 sift_time=$(median_seconds "$build/SiftOccupied" "$big" 1900)
 metrics_time=$(median_seconds "$build/RangeMetrics" "$big" 1900)
