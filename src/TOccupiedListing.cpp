@@ -10,6 +10,15 @@
 
 TOccupiedListing::TOccupiedListing(TPatches* patches)
     : Patches(patches), YearList(TCentroidTools::MakeYearList(patches)) {
+    // Without a year there is no line to list: the patches of a file without results are not
+    // formatted at all.
+    if (!YearList.empty()) FormatCoordinates();
+    Starts.push_back(CoordinateText.size());
+    Buffer.resize(TNumberText::kMaxInteger + 2 + CoordinateText.size() +
+                  (Starts.size() - 1) * (TNumberText::kMaxGeneral + 1));
+}
+
+void TOccupiedListing::FormatCoordinates() {
     // The points serve only to format the texts: they are released as soon as that is done.
     std::vector<std::unique_ptr<TPoint>> points;
     for (TPoint* point : Patches->GetCoordinates()) points.emplace_back(point);
@@ -21,9 +30,6 @@ TOccupiedListing::TOccupiedListing(TPatches* patches)
         TNumberText::AppendGeneral(CoordinateText, point->Y());
         CoordinateText += ',';
     }
-    Starts.push_back(CoordinateText.size());
-    Buffer.resize(TNumberText::kMaxInteger + 2 + CoordinateText.size() +
-                  points.size() * (TNumberText::kMaxGeneral + 1));
 }
 
 char* TOccupiedListing::WriteCoordinates(char* out, std::size_t i) const {

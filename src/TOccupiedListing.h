@@ -29,6 +29,8 @@ class TOccupiedListing {
     std::string_view Line(int32_t year);
 
   private:
+    // Appends the "x,y," text of every patch, in collection order, and marks where each begins.
+    void FormatCoordinates();
     // Copies the "x,y," text of patch i to `out` and returns the end of the copy.
     char* WriteCoordinates(char* out, std::size_t i) const;
 
