@@ -46,18 +46,21 @@ class TPatch {
         // nothing else uses: a reader hands out slices of one large block this way.
         void UseStorage(std::shared_ptr<double[]> storage, std::size_t count);
 
-        // Calls visit(year, value) for every entry in ascending year order.
+        // Calls visit(year, value) for every entry in ascending year order. The years count
+        // in 64 bits: a run may end at the largest year, past which a 32-bit count would wrap.
         template <typename Visit>
         void ForEach(Visit&& visit) const {
             if (Contiguous) {
-                int32_t year = FirstYear;
-                for (std::size_t i = 0; i < Size; ++i, ++year) visit(year, Values[i]);
+                int64_t year = FirstYear;
+                for (std::size_t i = 0; i < Size; ++i, ++year)
+                    visit(static_cast<int32_t>(year), Values[i]);
                 return;
             }
             for (std::size_t r = 0; r < Runs.size(); ++r) {
                 const std::size_t end = RunEnd(r);
-                int32_t year = Runs[r].FirstYear;
-                for (std::size_t i = Runs[r].Offset; i < end; ++i, ++year) visit(year, Values[i]);
+                int64_t year = Runs[r].FirstYear;
+                for (std::size_t i = Runs[r].Offset; i < end; ++i, ++year)
+                    visit(static_cast<int32_t>(year), Values[i]);
             }
         }
 

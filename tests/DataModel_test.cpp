@@ -111,8 +111,11 @@ TEST(PatchTest, SeriesMatchesAnOrderedMap) {
         }
         ASSERT_EQ(YearsOf(patch), expectedYears);
         ASSERT_EQ(patch.Years.size(), expected.size());
-        for (int32_t year = base - 2; year < base + span + 2 && year >= base - 2; ++year)
-            ASSERT_EQ(patch.Years.Find(year) != nullptr, expected.count(year) == 1) << year;
+        for (int64_t year = int64_t{base} - 2; year < int64_t{base} + span + 2; ++year) {
+            if (year > INT32_MAX) break;
+            const auto asYear = static_cast<int32_t>(year);
+            ASSERT_EQ(patch.Years.Find(asYear) != nullptr, expected.count(asYear) == 1) << year;
+        }
     }
 }
 
