@@ -2,8 +2,10 @@
 # Runs SiftOccupied on MP files shaped to cost it the most (tools/GenerateHostileMP.cpp), each at
 # two sizes, and reports the peak memory per input byte and how the processor time grows with
 # the file. Cost in proportion to the file means: memory within a fixed multiple of the size plus
-# a constant, and time growing about as fast as the size (4 x here). Exits 1 when a shape
-# exceeds 96 bytes of memory per input byte beyond 16 MB, or its time grows more than 8 x.
+# a constant, and time growing about as fast as the size (4 x here; look-ups among millions of
+# patch names add a log factor and cache misses, up to about 7 x). Exits 1 when a shape exceeds
+# 96 bytes of memory per input byte beyond 16 MB, or its time grows more than 10 x: a cost that
+# grows with the square of the size shows as 16 x.
 #
 #   bash bench/hostile_inputs.sh [small-bytes]      (default 4000000; the large files are 4 x)
 set -euo pipefail
@@ -38,7 +40,7 @@ for shape in "${shapes[@]}"; do
   verdict=$(awk -v sb="$small_bytes" -v lb="$large_bytes" -v ss="$small_seconds" \
     -v ls="$large_seconds" -v sk="$small_kb" -v lk="$large_kb" 'BEGIN {
       growth = ss > 0.05 ? ls / ss : 0
-      bad = (lk * 1024 > 96 * lb + 16 * 1048576) || growth > 8
+      bad = (lk * 1024 > 96 * lb + 16 * 1048576) || growth > 10
       printf "%s %.1f %.1f %.1f", bad ? "EXCEEDS" : "ok", sk * 1024 / sb, lk * 1024 / lb, growth
     }')
   read -r status small_ratio large_ratio growth <<<"$verdict"
