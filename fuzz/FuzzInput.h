@@ -11,8 +11,10 @@
 #include <streambuf>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "TOccupiedListing.h"
+#include "TPatch.h"
 #include "TPatches.h"
 
 struct FuzzInput {
@@ -51,6 +53,24 @@ class MemoryStreamBuffer : public std::streambuf {
         setg(begin, begin, begin + text.size());
     }
 };
+
+// Whether every patch's series agrees with itself: its years ascend strictly, each is found,
+// the bounds are the first and the last, and the loaded years are the run that a block gives.
+inline bool SeriesAreConsistent(const TPatches& patches) {
+    bool consistent = true;
+    patches.ForEachPatch([&](const TPatch& patch) {
+        const std::vector<int32_t> years = patch.GetYearList();
+        if (years.size() != patch.Years.size()) consistent = false;
+        for (std::size_t i = 0; i < years.size(); ++i) {
+            if (i > 0 && int64_t{years[i]} != int64_t{years[i - 1]} + 1) consistent = false;
+            if (!patch.HasYear(years[i])) consistent = false;
+        }
+        if (!years.empty() &&
+            (patch.GetMinYear() != years.front() || patch.GetMaxYear() != years.back()))
+            consistent = false;
+    });
+    return consistent;
+}
 
 // The listing as SiftOccupied writes it, into memory: every line, in year order. A year whose
 // abundances cannot be fetched ends the listing with the exception, as it ends the tool.

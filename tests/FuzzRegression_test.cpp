@@ -40,6 +40,7 @@ std::string LoadAndList(std::string_view text, int32_t startYear) {
     std::istream stream(&buffer);
     try {
         std::unique_ptr<TPatches> patches(TMPParser::LoadMP(stream, startYear));
+        if (!SeriesAreConsistent(*patches)) return "inconsistent series";
         ListInMemory(patches.get());
         return "listed";
     } catch (const char* message) {
@@ -57,7 +58,9 @@ TEST(FuzzRegressionTest, EveryKeptInputLoadsOrFailsCleanly) {
         const std::string bytes = ReadBytes(file);
         const FuzzInput input =
             SplitFuzzInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-        EXPECT_NO_THROW(LoadAndList(input.Text, input.StartYear)) << file;
+        std::string outcome;
+        EXPECT_NO_THROW(outcome = LoadAndList(input.Text, input.StartYear)) << file;
+        EXPECT_NE(outcome, "inconsistent series") << file;
     }
 }
 
