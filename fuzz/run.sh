@@ -24,9 +24,14 @@ if [ -z "$compiler" ]; then
   exit 1
 fi
 
-cmake -S . -B "$build" -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DSIFT_FUZZ=ON -DSIFT_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$jobs" --target "${targets[@]}" >/dev/null
+mkdir -p "$build"
+if ! { cmake -S . -B "$build" -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DSIFT_FUZZ=ON -DSIFT_BUILD_TESTS=OFF && cmake --build "$build" -j"$jobs" \
+  --target "${targets[@]}"; } >"$build/build.log" 2>&1; then
+  tail -n 40 "$build/build.log" >&2
+  echo "fuzz/run.sh: the fuzz targets do not build" >&2
+  exit 1
+fi
 
 # Per input: 2 s, 2 GB of resident memory, and no single allocation of 64 MB or more, which an
 # input of at most 64 KB never needs. Leaks are reported by LeakSanitizer at the end of each run.
