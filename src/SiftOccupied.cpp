@@ -5,7 +5,6 @@
 // Each line of the listing holds a year, ":", and for each occupied patch in the order of the
 // patch names its x, y and abundance ("x,y,abundance ").
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -17,13 +16,11 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "TCentroidTools.h"
 #include "TMPParser.h"
 #include "TNumberText.h"
+#include "TOccupiedListing.h"
 #include "TPatches.h"
-#include "TPoint.h"
 
 #ifndef SIFT_VERSION
 #define SIFT_VERSION "unknown"
@@ -43,76 +40,10 @@ void WriteOrThrow(std::string_view text) {
         throw std::runtime_error(std::string("Cannot write the listing: ") + std::strerror(errno));
 }
 
-// The "x,y," text of every patch, formatted once for the whole run.
-class CoordinateTexts {
-  public:
-    explicit CoordinateTexts(const std::vector<std::unique_ptr<TPoint>>& points) {
-        Starts.reserve(points.size() + 1);
-        for (const auto& point : points) {
-            Starts.push_back(Text.size());
-            TNumberText::AppendGeneral(Text, point->X());
-            Text += ',';
-            TNumberText::AppendGeneral(Text, point->Y());
-            Text += ',';
-        }
-        Starts.push_back(Text.size());
-    }
-
-    std::size_t Count() const { return Starts.size() - 1; }
-    std::size_t TotalLength() const { return Text.size(); }
-    // Copies the text of patch i to `out` and returns the end of the copy.
-    char* Write(char* out, std::size_t i) const {
-        const std::size_t length = Starts[i + 1] - Starts[i];
-        std::memcpy(out, Text.data() + Starts[i], length);
-        return out + length;
-    }
-
-  private:
-    std::string Text;
-    std::vector<std::size_t> Starts;
-};
-
-// Builds the line of one year, "year:x,y,abundance x,y,abundance \n", listing the patches whose
-// abundance is above 0, in a buffer sized once for the longest possible line.
-class YearLine {
-  public:
-    explicit YearLine(const CoordinateTexts& coordinates)
-        : Coordinates(coordinates),
-          Buffer(TNumberText::kMaxInteger + 2 + coordinates.TotalLength() +
-                 coordinates.Count() * (TNumberText::kMaxGeneral + 1)) {}
-
-    std::string_view Format(int32_t year, const std::vector<double>& sizes) {
-        char* out = TNumberText::WriteInteger(Buffer.data(), year);
-        *out++ = ':';
-        const std::size_t count = std::min(sizes.size(), Coordinates.Count());
-        for (std::size_t i = 0; i < count; ++i) {
-            if (!(sizes[i] > 0)) continue;  // zero, negative and NaN abundances are not listed
-            out = Coordinates.Write(out, i);
-            out = TNumberText::WriteGeneral(out, sizes[i]);
-            *out++ = ' ';
-        }
-        *out++ = '\n';
-        return std::string_view(Buffer.data(), static_cast<std::size_t>(out - Buffer.data()));
-    }
-
-  private:
-    const CoordinateTexts& Coordinates;
-    std::vector<char> Buffer;
-};
-
 void ListOccupied(const std::string& fileName, int32_t startYear) {
     const std::unique_ptr<TPatches> patches(TMPParser::LoadMP(fileName, startYear));
-    const std::vector<int32_t> years = TCentroidTools::MakeYearList(patches.get());
-    std::vector<std::unique_ptr<TPoint>> points;
-    for (TPoint* point : patches->GetCoordinates()) points.emplace_back(point);
-    const CoordinateTexts coordinates(points);
-    YearLine line(coordinates);
-
-    for (const int32_t year : years) {
-        // Fetched before the line is begun, so that a failing year writes nothing.
-        const std::vector<double> sizes = patches->GetPatchSizes(year);
-        WriteOrThrow(line.Format(year, sizes));
-    }
+    TOccupiedListing listing(patches.get());
+    for (const int32_t year : listing.Years()) WriteOrThrow(listing.Line(year));
 }
 
 int Fail(const char* message) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <new>
@@ -58,13 +59,24 @@ double ReadResolution(string_view line) {
     return TNumberText::ParseDouble(last);
 }
 
-TPatch* MakePatch(string_view line) {
+// What a patch line gives: its first three comma-separated fields.
+struct PatchFields {
+    std::string Name;
+    double X;
+    double Y;
+};
+
+PatchFields ReadPatchFields(string_view line) {
     std::size_t from = 0;
     const string_view name = NextToken(line, ",", from);
     const string_view x = NextToken(line, ",", from);
     const string_view y = NextToken(line, ",", from);
-    return new TPatch(std::string(name), "", TNumberText::ParseDouble(x),
-                      TNumberText::ParseDouble(y));
+    return {std::string(name), TNumberText::ParseDouble(x), TNumberText::ParseDouble(y)};
+}
+
+TPatch* MakePatch(string_view line) {
+    PatchFields fields = ReadPatchFields(line);
+    return new TPatch(std::move(fields.Name), "", fields.X, fields.Y);
 }
 
 // The first token of a value line split at spaces, read as atof reads it; a line of spaces
@@ -92,17 +104,20 @@ double ReadAbundance(string_view line) {
 
 // Reads bytes into a buffer at a time and hands out lines as views into it. A line is the text
 // up to the next line feed; the last line needs none; a carriage return that ends a line is not
-// part of it. The buffer grows only for a line longer than itself.
+// part of it. The buffer starts small, so that a small input costs little, doubles while reads
+// fill it, up to the chunk size that long files are read in, and beyond that only for a line
+// longer than itself.
 class LineReader {
   public:
     using Source = std::function<std::size_t(char*, std::size_t)>;
 
-    explicit LineReader(Source source) : Fill(std::move(source)), Buffer(kChunk) {}
+    explicit LineReader(Source source)
+        : Fill(std::move(source)), Buffer(new char[kFirstChunk]), Capacity(kFirstChunk) {}
 
     // False once the input holds no further line.
     bool Next(string_view& line) {
         for (;;) {
-            const char* base = Buffer.data();
+            const char* base = Buffer.get();
             const void* feed = std::memchr(base + Scanned, '\n', End - Scanned);
             if (feed != nullptr) {
                 const std::size_t stop =
@@ -123,6 +138,7 @@ class LineReader {
     }
 
   private:
+    static constexpr std::size_t kFirstChunk = std::size_t{64} << 10;
     static constexpr std::size_t kChunk = std::size_t{1} << 20;
 
     static string_view Trim(string_view line) {
@@ -132,34 +148,51 @@ class LineReader {
 
     [[gnu::noinline]] void Refill() {
         if (Begin > 0) {  // keep the unfinished line, at the front
-            std::memmove(Buffer.data(), Buffer.data() + Begin, End - Begin);
+            std::memmove(Buffer.get(), Buffer.get() + Begin, End - Begin);
             End -= Begin;
             Scanned -= Begin;
             Begin = 0;
         }
-        if (End == Buffer.size()) Buffer.resize(Buffer.size() * 2);
-        const std::size_t got = Fill(Buffer.data() + End, Buffer.size() - End);
+        if (End == Capacity || (Capacity < kChunk && LastReadFilled)) Grow();
+        const std::size_t room = Capacity - End;
+        const std::size_t got = Fill(Buffer.get() + End, room);
         if (got == 0) AtEnd = true;
+        LastReadFilled = got == room;
         End += got;
     }
 
+    void Grow() {
+        if (Capacity > SIZE_MAX / 2) throw std::bad_alloc();
+        std::unique_ptr<char[]> larger(new char[Capacity * 2]);
+        std::memcpy(larger.get(), Buffer.get(), End);
+        Buffer = std::move(larger);
+        Capacity *= 2;
+    }
+
     Source Fill;
-    std::vector<char> Buffer;
+    // Left uninitialised: only the bytes read are ever looked at, and a small input then touches
+    // no more than the pages it fills.
+    std::unique_ptr<char[]> Buffer;
+    std::size_t Capacity;
     std::size_t Begin = 0;    // first byte of the unread text
     std::size_t Scanned = 0;  // bytes before this hold no line feed of the unread text
     std::size_t End = 0;      // end of the bytes read so far
     bool AtEnd = false;
+    bool LastReadFilled = false;  // the input may well go on for longer than the buffer
 };
 
 // Hands out the storage of the abundance series in slices of large blocks. One block holds the
 // series of many patches, which saves an allocation per patch and, where the system offers
 // transparent huge pages, most of the page faults and TLB misses that the listing would
 // otherwise pay for millions of values. A block lives as long as any series that uses it.
+//
+// Blocks double in size from a small first one up to the largest: a small input allocates
+// little, and the storage never runs far ahead of the values actually read.
 class SeriesStorage {
   public:
     // Room for `count` values; `toCome` estimates the values that later blocks will need.
     std::shared_ptr<double[]> Take(std::size_t count, std::size_t toCome) {
-        if (count > Room) NewBlock(std::max(count, std::min(toCome, kBlockValues)));
+        if (count > Room) NewBlock(std::max(count, std::min(toCome, NextBlockValues)));
         std::shared_ptr<double[]> slice(Block, Block.get() + Used);
         Used += count;
         Room -= count;
@@ -168,16 +201,25 @@ class SeriesStorage {
 
   private:
     static constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    static constexpr std::size_t kFirstBlockValues = (std::size_t{64} << 10) / sizeof(double);
     static constexpr std::size_t kBlockValues = (std::size_t{32} << 20) / sizeof(double);
 
     void NewBlock(std::size_t values) {
         if (values > (SIZE_MAX - kHugePage) / sizeof(double)) throw std::bad_alloc();
-        const std::size_t bytes = (values * sizeof(double) + kHugePage - 1) / kHugePage * kHugePage;
-        void* memory = std::aligned_alloc(kHugePage, bytes);
-        if (memory == nullptr) throw std::bad_alloc();
+        NextBlockValues = std::min(NextBlockValues * 2, kBlockValues);
+        std::size_t bytes = values * sizeof(double);
+        void* memory;
+        if (bytes < kHugePage) {
+            memory = std::malloc(bytes);
+        } else {
+            bytes = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+            memory = std::aligned_alloc(kHugePage, bytes);
 #ifdef MADV_HUGEPAGE
-        ::madvise(memory, bytes, MADV_HUGEPAGE);  // advice only: failure changes nothing
+            if (memory != nullptr)
+                ::madvise(memory, bytes, MADV_HUGEPAGE);  // advice only: failure changes nothing
 #endif
+        }
+        if (memory == nullptr) throw std::bad_alloc();
         Block.reset(static_cast<double*>(memory), [](double* block) { std::free(block); });
         Used = 0;
         Room = bytes / sizeof(double);
@@ -186,6 +228,7 @@ class SeriesStorage {
     std::shared_ptr<double[]> Block;
     std::size_t Used = 0;
     std::size_t Room = 0;
+    std::size_t NextBlockValues = kFirstBlockValues;
 };
 
 class Loader {
@@ -225,10 +268,26 @@ class Loader {
             State = ListState::After;
             return;
         }
-        std::unique_ptr<TPatch> patch(MakePatch(line));
-        NumberTable.push_back(patch->Name);
-        Patches->AddPatch(patch.release());
+        NumberTable.push_back(EnterPatch(line));
         State = ListState::In;
+    }
+
+    // The patch of a list line, entered in the collection. A line that repeats a name replaces
+    // the patch of that name, which has no years yet: the patch held takes the new location in
+    // place, which gives the same collection without a new patch, and keeps the patch that the
+    // earlier line's number denotes alive.
+    TPatch* EnterPatch(string_view line) {
+        PatchFields fields = ReadPatchFields(line);
+        if (Patches->PatchExists(fields.Name)) {
+            TPatch* held = Patches->GetPatch(fields.Name);
+            held->Coords->X() = fields.X;
+            held->Coords->Y() = fields.Y;
+            return held;
+        }
+        auto patch = std::make_unique<TPatch>(std::move(fields.Name), "", fields.X, fields.Y);
+        TPatch* entered = patch.get();
+        Patches->AddPatch(patch.release());
+        return entered;
     }
 
     void ReadResults() {
@@ -244,15 +303,8 @@ class Loader {
         CheckLastYear(steps);
         std::string current(header);
         for (int64_t block = 0; block < Patches->GetNumPatches(); ++block) {
-            TPatch* patch = Patches->GetPatch(NameOfBlock(current));
-            if (patch->Years.empty()) {
-                const auto left = static_cast<std::size_t>(Patches->GetNumPatches() - block);
-                const auto perBlock = static_cast<std::size_t>(steps);
-                const std::size_t toCome = left > SIZE_MAX / std::max<std::size_t>(perBlock, 1)
-                                               ? SIZE_MAX
-                                               : left * perBlock;
-                patch->Years.UseStorage(Storage.Take(perBlock, toCome), perBlock);
-            }
+            TPatch* patch = PatchOfBlock(current);
+            if (patch->Years.empty()) GiveStorage(patch, steps, block);
             ReadValues(patch, steps, current);
             string_view next;
             if (!Lines.Next(next)) {
@@ -281,11 +333,25 @@ class Loader {
     }
 
     // The patch number is the second token of the header split at "." and " "; a number that
-    // the population list did not give names no patch (the empty name).
-    std::string NameOfBlock(string_view header) const {
+    // the population list did not give names no patch: it stands for the empty name, which a
+    // blank list line may have given a patch.
+    TPatch* PatchOfBlock(string_view header) const {
         const long number = TNumberText::ParseLong(NthToken(header, ". ", 2));
-        if (number < 1 || static_cast<unsigned long>(number) > NumberTable.size()) return "";
+        if (number < 1 || static_cast<unsigned long>(number) > NumberTable.size())
+            return Patches->GetPatch("");
         return NumberTable[static_cast<std::size_t>(number - 1)];
+    }
+
+    // Room for a block's values in the shared storage. The block's T values need not be there:
+    // the room taken is capped by the values read so far, so that a large T in front of a short
+    // file reserves little; a series that outgrows its room grows by itself.
+    void GiveStorage(TPatch* patch, int64_t steps, int64_t block) {
+        const auto perBlock = static_cast<std::size_t>(steps);
+        const std::size_t room = std::min(perBlock, ValuesRead + kFirstRoom);
+        const auto left = static_cast<std::size_t>(Patches->GetNumPatches() - block);
+        const std::size_t toCome =
+            left > SIZE_MAX / std::max<std::size_t>(perBlock, 1) ? SIZE_MAX : left * perBlock;
+        patch->Years.UseStorage(Storage.Take(room, toCome), room);
     }
 
     void ReadValues(TPatch* patch, int64_t steps, string_view header) {
@@ -298,6 +364,7 @@ class Loader {
             patch->SetYear(static_cast<int32_t>(StartYear + k), ReadAbundance(line));
             ++k;
         }
+        ValuesRead += static_cast<std::size_t>(steps);
     }
 
     LineReader& Lines;
@@ -306,8 +373,12 @@ class Loader {
     TPatches* Patches = nullptr;
     bool ResolutionRead = false;
     ListState State = ListState::Before;
-    std::vector<std::string> NumberTable;  // patch number n names NumberTable[n - 1]
+    static constexpr std::size_t kFirstRoom = 4096;  // values: the time steps of most models
+
+    // Patch number n denotes NumberTable[n - 1]. A deque grows without copying or spare room.
+    std::deque<TPatch*> NumberTable;
     SeriesStorage Storage;
+    std::size_t ValuesRead = 0;  // the values of all blocks read so far
 };
 
 TPatches* LoadLines(LineReader::Source source, int32_t startYear, std::string input) {

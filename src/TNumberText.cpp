@@ -34,6 +34,7 @@ double ParseWithCLibrary(std::string_view text) {
 
 double TNumberText::ParseDouble(std::string_view text) {
     const std::size_t start = SkipSpace(text);
+    if (start == text.size()) return 0.0;  // an empty field, as blank lines give
     std::size_t digits = start;
     const bool negative = digits < text.size() && text[digits] == '-';
     if (negative) ++digits;

@@ -208,6 +208,12 @@ TEST(LoadMPTest, ResultsSection) {
         {"duplicate names: as many blocks as names",
          "Pop A,1,2\nPop A,3,4\nMigration\nPop. ALL\n1\nPop. 1\n10\nPop. 2\n20\n",
          "1 | Pop A(3,4):1990=10"},
+        {"both numbers of a repeated name denote the patch at its later place",
+         "Pop A,1,2\nPop B,5,5\nPop A,3,4\nMigration\nPop. ALL\n1\nPop. 1\n10\nPop. 3\n30\n",
+         "1 | Pop A(3,4):1990=30 | Pop B(5,5):"},
+        {"a number the list did not give denotes the patch of a blank list line",
+         "Pop A,1,2\n\nMigration\nPop. ALL\n1\nPop. 7\n10\nPop. 0\n20\n",
+         "1 | (0,0):1990=20 | Pop A(1,2):"},
         {"nothing after the line that follows the last block is read",
          OnePatchFile("1\n", "50\nPop. 1\n60\nPop. ALL\n"), "1 | Pop A(1,2):1990=50"},
         {"no patches", "Pop Migration\nPop. ALL\n1\nPop. 1\n", "1"},
@@ -301,6 +307,20 @@ TEST(LoadMPTest, FileFormReadsLongFilesInChunks) {
     EXPECT_EQ(b->GetYear(99999), 199998);
     const TPatch* longName = patches->GetPatch("Pop " + std::string(3 << 20, 'n'));
     EXPECT_EQ(longName->GetYear(12345), 12345);
+}
+
+TEST(LoadMPTest, StreamFormReadsLinesAcrossItsGrowingBuffer) {
+    // Lines of many lengths, so that line ends fall on and around every buffer boundary while
+    // the buffer grows, and one line longer than the largest buffer.
+    std::string text = "Pop\n";
+    std::size_t lines = 0;
+    for (std::size_t length = 1; text.size() < (3u << 20); length = length % 5000 + 7, ++lines)
+        text += "P" + std::to_string(lines) + std::string(length, ' ') + ",1,2\n";
+    text += std::string(2u << 20, 'L') + ",3,4";
+    std::unique_ptr<TPatches> patches = Load(text);
+    EXPECT_EQ(patches->GetNumPatches(), static_cast<int>(lines) + 2);
+    EXPECT_TRUE(patches->PatchExists("P0 "));
+    EXPECT_EQ(patches->GetPatch(std::string(2u << 20, 'L'))->GetY(), 4);
 }
 
 TEST(LoadMPTest, RealModelFile) {

@@ -1,0 +1,107 @@
+// The listing of SiftOccupied, formatted in memory: the line of each year, which patches it
+// lists, and how its numbers read.
+
+#include "TOccupiedListing.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TPatches.h"
+
+namespace {
+
+struct PatchRow {
+    std::string Name;
+    double X, Y;
+    std::vector<std::pair<int32_t, double>> Years;
+};
+
+std::unique_ptr<TPatches> MakePatches(const std::vector<PatchRow>& rows) {
+    auto patches = std::make_unique<TPatches>();
+    for (const PatchRow& row : rows) {
+        auto patch = std::make_unique<TPatch>(row.Name, "", row.X, row.Y);
+        for (const auto& [year, value] : row.Years) patch->SetYear(year, value);
+        patches->AddPatch(patch.release());
+    }
+    return patches;
+}
+
+// Every line of the listing, or the look-up failure that ends it.
+std::string Listing(const std::vector<PatchRow>& rows) {
+    const auto patches = MakePatches(rows);
+    TOccupiedListing listing(patches.get());
+    std::string text;
+    try {
+        for (const int32_t year : listing.Years()) text += listing.Line(year);
+    } catch (const char* message) {
+        text += std::string("[") + message + "]";
+    }
+    return text;
+}
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+}  // namespace
+
+TEST(OccupiedListingTest, Lines) {
+    struct Case {
+        const char* what;
+        std::vector<PatchRow> rows;
+        std::string listing;
+    };
+    const Case cases[] = {
+        {"two occupied patches, one empty",
+         {{"a", 1.5, 2, {{2000, 10}}}, {"b", 3, 4, {{2000, 0}}}, {"c", 0.25, 7, {{2000, 2.5}}}},
+         "2000:1.5,2,10 0.25,7,2.5 \n"},
+        {"zero, negative, -0 and NaN abundances are not listed; 0.5 is",
+         {{"a", 1, 1, {{1, 0}}},
+          {"b", 2, 2, {{1, -3}}},
+          {"c", 3, 3, {{1, -0.0}}},
+          {"d", 4, 4, {{1, kNaN}}},
+          {"e", 5, 5, {{1, 0.5}}}},
+         "1:5,5,0.5 \n"},
+        {"a year where nothing is occupied holds the year and the colon",
+         {{"a", 1, 1, {{-1, 0}, {0, 7}}}},
+         "-1:\n0:1,1,7 \n"},
+        {"collection order: ascending bytes of the names",
+         {{"P2", 2, 0, {{5, 1}}},
+          {"P10", 10, 0, {{5, 1}}},
+          {"a", 0, 1, {{5, 1}}},
+          {"B", 0, 2, {{5, 1}}}},
+         "5:0,2,1 10,0,1 2,0,1 0,1,1 \n"},
+        {"numbers as %g writes them",
+         {{"a", 100, 200, {{7, 1234567}}},
+          {"b", 0.001, 1e-5, {{7, HUGE_VAL}}},
+          {"c", -0.0, kNaN, {{7, 1e300}}}},
+         "7:100,200,1.23457e+06 0.001,1e-05,inf -0,nan,1e+300 \n"},
+        {"up to the largest year",
+         {{"a", 1, 1, {{2147483646, 1}, {2147483647, 2}}},
+          {"b", 2, 2, {{2147483646, 0}, {2147483647, 3}}}},
+         "2147483646:1,1,1 \n2147483647:1,1,2 2,2,3 \n"},
+        {"a year that a patch lacks ends the listing after the whole lines before it",
+         {{"a", 1, 1, {{1, 1}, {2, 1}}}, {"b", 2, 2, {{1, 5}}}},
+         "1:1,1,1 2,2,5 \n[Year does not exist]"},
+        {"a patch without years fails the first year, before its line is begun",
+         {{"a", 1, 1, {{3, 1}}}, {"b", 2, 2, {}}},
+         "[Year does not exist]"},
+        {"no patch holds a year", {{"a", 1, 1, {}}}, ""},
+        {"no patch", {}, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Listing(c.rows), c.listing) << c.what;
+}
+
+TEST(OccupiedListingTest, LineOfAYearOutsideTheList) {
+    const auto empty = MakePatches({});
+    TOccupiedListing none(empty.get());
+    EXPECT_EQ(none.Line(INT32_MIN), "-2147483648:\n");
+    const auto patches = MakePatches({{"a", 1, 2, {{10, 4}}}});
+    TOccupiedListing listing(patches.get());
+    EXPECT_EQ(listing.Years(), std::vector<int32_t>{10});
+    EXPECT_THROW(listing.Line(11), const char*);
+    EXPECT_EQ(listing.Line(10), "10:1,2,4 \n");
+}
