@@ -32,6 +32,7 @@
 #include "TPatches.h"
 #include "TPoint.h"
 #include "TTableWriter.h"
+#include "TToolRun.h"
 
 #ifndef SIFT_VERSION
 #define SIFT_VERSION "unknown"
@@ -39,10 +40,8 @@
 
 namespace {
 
-// Exit statuses.
-constexpr int kWritten = 0;
+// Exit statuses beside those of TToolRun.
 constexpr int kBadOption = 1;
-constexpr int kFailed = 2;
 
 // ---------------------------------------------------------------------------------------------
 // The columns.
@@ -444,11 +443,6 @@ void Run(const TSettings& settings, int32_t startYear) {
     WriteTable(patches.get(), settings, figures);
 }
 
-int Fail(const char* message) {
-    std::fprintf(stderr, "%s\n", message);
-    return kFailed;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -470,23 +464,6 @@ int main(int argc, char** argv) {
         return kBadOption;
     }
 
-    const long startYear = TNumberText::ParseLong(settings.StartYearText);
-    if (startYear < INT32_MIN || startYear > INT32_MAX) {
-        std::fprintf(stderr,
-                     "The start year %s lies outside the range of years, -2147483648 to "
-                     "2147483647\n",
-                     settings.StartYearText.c_str());
-        return kFailed;
-    }
-
-    try {
-        Run(settings, static_cast<int32_t>(startYear));
-    } catch (const char* message) {
-        return Fail(message);
-    } catch (const std::bad_alloc&) {
-        return Fail("Out of memory");
-    } catch (const std::exception& error) {
-        return Fail(error.what());
-    }
-    return kWritten;
+    return TToolRun::WithStartYear(settings.StartYearText,
+                                   [&](int32_t startYear) { Run(settings, startYear); });
 }

@@ -21,6 +21,7 @@
 #include "TNumberText.h"
 #include "TOccupiedListing.h"
 #include "TPatches.h"
+#include "TToolRun.h"
 
 #ifndef SIFT_VERSION
 #define SIFT_VERSION "unknown"
@@ -30,10 +31,9 @@ namespace {
 
 constexpr const char* kUsage = "Usage: SiftOccupied metapopfile startyear";
 
-// Exit statuses.
+// Exit statuses beside those of TToolRun.
 constexpr int kListed = 0;
 constexpr int kUsageError = 1;
-constexpr int kFailed = 2;
 
 void WriteOrThrow(std::string_view text) {
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
@@ -44,11 +44,6 @@ void ListOccupied(const std::string& fileName, int32_t startYear) {
     const std::unique_ptr<TPatches> patches(TMPParser::LoadMP(fileName, startYear));
     TOccupiedListing listing(patches.get());
     for (const int32_t year : listing.Years()) WriteOrThrow(listing.Line(year));
-}
-
-int Fail(const char* message) {
-    std::fprintf(stderr, "%s\n", message);
-    return kFailed;
 }
 
 }  // namespace
@@ -74,23 +69,6 @@ int main(int argc, char** argv) {
     }
 
     const std::string fileName = argv[1];
-    const long startYear = TNumberText::ParseLong(argv[2]);
-    if (startYear < INT32_MIN || startYear > INT32_MAX) {
-        std::fprintf(stderr,
-                     "The start year %s lies outside the range of years, -2147483648 to "
-                     "2147483647\n",
-                     argv[2]);
-        return kFailed;
-    }
-
-    try {
-        ListOccupied(fileName, static_cast<int32_t>(startYear));
-    } catch (const char* message) {
-        return Fail(message);
-    } catch (const std::bad_alloc&) {
-        return Fail("Out of memory");
-    } catch (const std::exception& error) {
-        return Fail(error.what());
-    }
-    return kListed;
+    return TToolRun::WithStartYear(argv[2],
+                                   [&](int32_t startYear) { ListOccupied(fileName, startYear); });
 }
