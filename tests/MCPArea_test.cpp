@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "RangeTestSupport.h"
 #include "TCentroidTools.h"
 #include "TPatches.h"
 #include "TPointTools.h"
@@ -15,31 +16,18 @@
 
 namespace {
 
-struct TPatchSpec {
-    std::string Name;
-    double X, Y;
-    std::vector<std::pair<int32_t, double>> Abundances;
-};
-
-std::unique_ptr<TPatches> MakePatches(const std::vector<TPatchSpec>& specs) {
-    auto patches = std::make_unique<TPatches>();
-    for (const TPatchSpec& spec : specs) {
-        auto patch = std::make_unique<TPatch>(spec.Name, "", spec.X, spec.Y);
-        for (const auto& [year, abundance] : spec.Abundances) patch->SetYear(year, abundance);
-        patches->AddPatch(patch.release());
-    }
-    return patches;
-}
+using rangetest::MakeCollection;
+using rangetest::PatchRow;
 
 // Patches occupied in 2000 at the given places, named in the order given.
 std::unique_ptr<TPatches> OccupiedIn2000(const std::vector<TXY>& places) {
-    std::vector<TPatchSpec> specs;
+    std::vector<PatchRow> rows;
     for (std::size_t i = 0; i < places.size(); ++i) {
         std::string name = "P";
         name += std::to_string(10 + i);
-        specs.push_back({name, places[i].first, places[i].second, {{2000, 1.0}}});
+        rows.push_back({name, places[i].first, places[i].second, {{2000, 1.0}}});
     }
-    return MakePatches(specs);
+    return MakeCollection(rows);
 }
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -47,7 +35,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 }  // namespace
 
 TEST(SiftOccupiedTest, TakesPatchesWithPositiveAbundanceInNameOrder) {
-    const auto patches = MakePatches({
+    const auto patches = MakeCollection({
         {"P2", 4, 2, {{2000, 3}}},
         {"P1", 0, 0, {{2000, 1}}},
         {"P3", 10, 10, {{2000, 0}}},
@@ -63,7 +51,7 @@ TEST(SiftOccupiedTest, TakesPatchesWithPositiveAbundanceInNameOrder) {
 }
 
 TEST(SiftOccupiedTest, ReturnsPointsOfItsOwn) {
-    const auto patches = MakePatches({{"P1", 1, 2, {{2000, 1}}}});
+    const auto patches = MakeCollection({{"P1", 1, 2, {{2000, 1}}}});
     const TPointTools::TOwnedPoints points(TCentroidTools::SiftOccupied(patches.get(), 2000));
     ASSERT_EQ(points.Get().size(), 1u);
     const TPatch* patch = patches->GetPatch("P1");
@@ -104,7 +92,7 @@ TEST(GetMCPAreaTest, AreaOfTheOccupiedPatches) {
 }
 
 TEST(GetMCPAreaTest, CountsOnlyPatchesOccupiedInTheYear) {
-    const auto patches = MakePatches({
+    const auto patches = MakeCollection({
         {"A", 0, 0, {{2000, 1}}},
         {"B", 4, 0, {{2000, 2}}},
         {"C", 0, 4, {{2000, 3}}},
@@ -119,7 +107,7 @@ TEST(GetMCPAreaTest, CountsOnlyPatchesOccupiedInTheYear) {
 
 TEST(GetMCPAreasTest, OneAreaForEachYearOfTheYearList) {
     // 2002 is held by no patch, yet lies within the year list.
-    const auto patches = MakePatches({
+    const auto patches = MakeCollection({
         {"A", 0, 0, {{2000, 1}, {2001, 1}, {2003, 1}}},
         {"B", 2, 0, {{2000, 1}, {2001, 0}, {2003, 1}}},
         {"C", 2, 2, {{2000, 1}, {2001, 1}, {2003, 1}}},

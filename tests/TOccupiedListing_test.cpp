@@ -11,29 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "RangeTestSupport.h"
 #include "TPatches.h"
 
 namespace {
 
-struct PatchRow {
-    std::string Name;
-    double X, Y;
-    std::vector<std::pair<int32_t, double>> Years;
-};
-
-std::unique_ptr<TPatches> MakePatches(const std::vector<PatchRow>& rows) {
-    auto patches = std::make_unique<TPatches>();
-    for (const PatchRow& row : rows) {
-        auto patch = std::make_unique<TPatch>(row.Name, "", row.X, row.Y);
-        for (const auto& [year, value] : row.Years) patch->SetYear(year, value);
-        patches->AddPatch(patch.release());
-    }
-    return patches;
-}
+using rangetest::PatchRow;
 
 // Every line of the listing, or the look-up failure that ends it.
 std::string Listing(const std::vector<PatchRow>& rows) {
-    const auto patches = MakePatches(rows);
+    const auto patches = rangetest::MakeCollection(rows);
     TOccupiedListing listing(patches.get());
     std::string text;
     try {
@@ -96,10 +83,10 @@ TEST(OccupiedListingTest, Lines) {
 }
 
 TEST(OccupiedListingTest, LineOfAYearOutsideTheList) {
-    const auto empty = MakePatches({});
+    const auto empty = rangetest::MakeCollection({});
     TOccupiedListing none(empty.get());
     EXPECT_EQ(none.Line(INT32_MIN), "-2147483648:\n");
-    const auto patches = MakePatches({{"a", 1, 2, {{10, 4}}}});
+    const auto patches = rangetest::MakeCollection({{"a", 1, 2, {{10, 4}}}});
     TOccupiedListing listing(patches.get());
     EXPECT_EQ(listing.Years(), std::vector<int32_t>{10});
     EXPECT_THROW(listing.Line(11), const char*);
