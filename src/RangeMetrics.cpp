@@ -16,10 +16,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <functional>
 #include <memory>
-#include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -28,7 +26,6 @@
 #include "TCentroidTools.h"
 #include "TCentroids.h"
 #include "TMPParser.h"
-#include "TNumberText.h"
 #include "TPatches.h"
 #include "TPoint.h"
 #include "TTableWriter.h"

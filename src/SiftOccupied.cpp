@@ -6,19 +6,15 @@
 // patch names its x, y and abundance ("x,y,abundance ").
 
 #include <cerrno>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <memory>
-#include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "TMPParser.h"
-#include "TNumberText.h"
 #include "TOccupiedListing.h"
 #include "TPatches.h"
 #include "TToolRun.h"
