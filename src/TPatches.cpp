@@ -4,10 +4,12 @@ void TPatches::AddPatch(TPatch* patch) {
     std::unique_ptr<TPatch>& slot = Patches[patch->Name];
     if (slot.get() == patch) return;
     slot.reset(patch);
+    const std::lock_guard<std::mutex> guard(OrderedGuard);
     OrderedValid = false;
 }
 
 const std::vector<const TPatch*>& TPatches::InOrder() const {
+    const std::lock_guard<std::mutex> guard(OrderedGuard);
     if (!OrderedValid) {
         Ordered.clear();
         Ordered.reserve(Patches.size());

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -43,12 +44,14 @@ class TPatches {
   private:
     // The patches in collection order, as a flat array rebuilt after a change: walks over it
     // avoid chasing the map's nodes, which matters when a listing walks the whole collection
-    // once per year.
+    // once per year. The rebuild happens inside const calls, so it is guarded: several threads
+    // may read one collection at once (changing it still needs the caller's exclusive use).
     const std::vector<const TPatch*>& InOrder() const;
 
     // std::string compares its characters as unsigned bytes, which gives the collection order.
     std::map<std::string, std::unique_ptr<TPatch>> Patches;
     double Resolution = 1.0;
+    mutable std::mutex OrderedGuard;
     mutable std::vector<const TPatch*> Ordered;
     mutable bool OrderedValid = true;
 };
