@@ -745,9 +745,36 @@
         " of " + patchCount + " occupied, total abundance " + table.texts.total[index],
     );
     charts.forEach((chart) => chart.draw());
+    showYearFigures(index);
     showRow(index, previous);
     state.shown = index;
     state.lastRedrawMs = performance.now() - start;
+  }
+
+  // The chosen year's figures beside the map, rounded as in the table.
+  function showYearFigures(index) {
+    const column = (name) => table.columns[name][index];
+    const pair = (x, y) =>
+      column(x) === null ? "none" : "(" + formatFigure(column(x)) + ", " + formatFigure(column(y)) + ")";
+    const figures = [
+      ["occupied patches", table.texts.occupied[index] + " of " + patchCount.toLocaleString("en-US")],
+      ["total abundance", table.texts.total[index]],
+      ["weighted centroid", pair("weighted_x", "weighted_y")],
+      ["high edge (" + axis + ")", formatFigure(column("high_edge_" + axis))],
+      ["low edge (" + axis + ")", formatFigure(column("low_edge_" + axis))],
+      ["polygon area", formatFigure(column("mcp_area")) + " " + data.areaUnit],
+      ["shift of the centroid", index === 0 ? "none (first year)" : pair("shift_x", "shift_y")],
+    ];
+    const list = document.getElementById("year-figures");
+    list.textContent = "";
+    figures.forEach(([name, value]) => {
+      const term = document.createElement("dt");
+      term.textContent = name;
+      const description = document.createElement("dd");
+      description.textContent = value === "" ? "none" : value;
+      list.append(term, description);
+    });
+    document.getElementById("panel-year").textContent = String(years[index]);
   }
 
   function step(by) {
@@ -843,6 +870,9 @@
       hull: (year) => data.hulls[year - firstYear].slice(),
       classRange,
       lastRedrawMs: () => state.lastRedrawMs,
+      // Milliseconds from the start of navigation until the page was drawn, and of that the
+      // time of this script's start.
+      readyMs: performance.now(),
       startMs: performance.now() - begin,
     });
     document.documentElement.dataset.ready = "true";
