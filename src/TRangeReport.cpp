@@ -8,9 +8,9 @@
 
 #include "TCentroidTools.h"
 #include "TNumberText.h"
-#include "TOccupiedTable.h"
 #include "TPointTools.h"
 #include "TTableWriter.h"
+#include "TYearBlock.h"
 
 namespace {
 
@@ -153,17 +153,10 @@ std::vector<int32_t> PositionsIn(const std::vector<std::string>& all,
 
 // The corners of the minimum convex polygon of the points, counterclockwise, as x0, y0, x1,
 // y1, ...; empty when a point has no finite location.
-std::vector<double> HullCorners(const std::vector<double>& x, const std::vector<double>& y,
-                                std::size_t begin, std::size_t end) {
-    std::vector<TPoint*> raw;
-    raw.reserve(end - begin);
-    TPointTools::TOwnedPoints points({});
-    for (std::size_t r = begin; r < end; ++r) {
-        if (!std::isfinite(x[r]) || !std::isfinite(y[r])) return {};
-    }
-    for (std::size_t r = begin; r < end; ++r) raw.push_back(new TPoint(x[r], y[r]));
-    const TPointTools::TOwnedPoints owned(std::move(raw));
-    const TPointTools::TOwnedPoints corners(TPointTools::FindConvexHull(owned.Get()));
+std::vector<double> HullCorners(const std::vector<TPoint*>& points) {
+    for (const TPoint* point : points)
+        if (!std::isfinite(point->X()) || !std::isfinite(point->Y())) return {};
+    const TPointTools::TOwnedPoints corners(TPointTools::FindConvexHull(points));
     std::vector<double> flat;
     flat.reserve(2 * corners.Get().size());
     for (const TPoint* corner : corners.Get()) {
@@ -211,8 +204,8 @@ TRangeReport::TRangeReport(TPatches* patches, const TSettings& settings) : Setti
         }
     }
 
-    // The occupied patches: those of the cleaned collection when cleaning is asked for, as the
-    // figures count them.
+    // The occupied patches (abundance above 0, as SiftOccupied and TOccupiedTable take them):
+    // those of the cleaned collection when cleaning is asked for, as the figures count them.
     std::unique_ptr<TPatches> cleaned;
     TPatches* mapped = patches;
     if (settings.Figures.CleanWindow > 0) {
@@ -228,46 +221,58 @@ TRangeReport::TRangeReport(TPatches* patches, const TSettings& settings) : Setti
     Hulls.assign(yearCount, {});
     if (KeptPatches == 0 || yearCount == 0) return;
 
-    const TOccupiedTable occupied(mapped, scale, settings.FileName);
-    for (const std::string& warning : occupied.Warnings)
-        if (std::find(WarningTexts.begin(), WarningTexts.end(), warning) == WarningTexts.end())
-            WarningTexts.push_back(warning);
+    // The walk goes year by year through blocks of years (TYearBlock), holding one year's
+    // occupied patches at a time: a table of every occupied patch and year would hold millions
+    // of rows for a large model. Each patch's scaled location is one point, lent to the hull.
+    std::vector<const TPatch*> ordered;
+    std::vector<TPoint> locations;
+    ordered.reserve(KeptPatches);
+    locations.reserve(KeptPatches);
+    mapped->ForEachPatch([&](const TPatch& patch) {
+        ordered.push_back(&patch);
+        locations.emplace_back(patch.GetX() * scale, patch.GetY() * scale);
+    });
     const std::vector<int32_t> positions =
         mapped == patches ? std::vector<int32_t>{}
-                          : PositionsIn(patches->GetNames(), occupied.PatchNames);
+                          : PositionsIn(patches->GetNames(), mapped->GetNames());
+    TYearBlock block(ordered);
 
+    // First the extremes of the occupied abundances, which the classes span.
     bool any = false;
-    for (const double abundance : occupied.Abundance) {
-        if (!std::isfinite(abundance)) continue;
-        SmallestAbundance = any ? std::min(SmallestAbundance, abundance) : abundance;
-        LargestAbundance = any ? std::max(LargestAbundance, abundance) : abundance;
-        any = true;
-    }
-    if (!any && occupied.RowCount() > 0) SmallestAbundance = LargestAbundance = HUGE_VAL;
+    bool anyOccupied = false;
+    block.ForEachYear(
+        years.front(), yearCount, [&](std::size_t, const TYearBlock::TColumn& column) {
+            for (std::size_t i = 0; i < ordered.size(); ++i) {
+                const double* value = column.Find(i);
+                if (value == nullptr || !(*value > 0)) continue;
+                anyOccupied = true;
+                if (!std::isfinite(*value)) continue;
+                SmallestAbundance = any ? std::min(SmallestAbundance, *value) : *value;
+                LargestAbundance = any ? std::max(LargestAbundance, *value) : *value;
+                any = true;
+            }
+        });
+    if (!anyOccupied) return;
+    if (!any) SmallestAbundance = LargestAbundance = HUGE_VAL;
 
-    // Rows come year by year, and in collection order within a year.
-    const int64_t firstYear = years.front();
-    std::size_t begin = 0;
-    while (begin < occupied.RowCount()) {
-        const int32_t year = occupied.Years[begin];
-        std::size_t end = begin;
-        while (end < occupied.RowCount() && occupied.Years[end] == year) ++end;
-        const int64_t index = int64_t{year} - firstYear;
-        if (index < 0 || index >= static_cast<int64_t>(yearCount))
-            throw std::logic_error("an occupied patch lies outside the years of the table");
-        std::string& bytes = Occupied[static_cast<std::size_t>(index)];
-        bytes.reserve(maskBytes + (end - begin));
-        for (std::size_t r = begin; r < end; ++r) {
-            const int32_t own = occupied.PatchIndex[r];
-            const auto patch = static_cast<std::size_t>(
-                positions.empty() ? own : positions[static_cast<std::size_t>(own)]);
-            bytes[patch / 8] = static_cast<char>(bytes[patch / 8] | (1 << (patch % 8)));
-            bytes += static_cast<char>(
-                AbundanceClass(occupied.Abundance[r], SmallestAbundance, LargestAbundance));
-        }
-        Hulls[static_cast<std::size_t>(index)] = HullCorners(occupied.X, occupied.Y, begin, end);
-        begin = end;
-    }
+    std::vector<TPoint*> points;
+    points.reserve(ordered.size());
+    block.ForEachYear(
+        years.front(), yearCount, [&](std::size_t index, const TYearBlock::TColumn& column) {
+            std::string& bytes = Occupied[index];
+            points.clear();
+            for (std::size_t i = 0; i < ordered.size(); ++i) {
+                const double* value = column.Find(i);
+                if (value == nullptr || !(*value > 0)) continue;
+                const std::size_t patch =
+                    positions.empty() ? i : static_cast<std::size_t>(positions[i]);
+                bytes[patch / 8] = static_cast<char>(bytes[patch / 8] | (1 << (patch % 8)));
+                bytes +=
+                    static_cast<char>(AbundanceClass(*value, SmallestAbundance, LargestAbundance));
+                points.push_back(&locations[i]);
+            }
+            Hulls[index] = HullCorners(points);
+        });
 }
 
 TRangeReport::~TRangeReport() = default;

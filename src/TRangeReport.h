@@ -15,7 +15,7 @@
 // map of the patches with each year's minimum convex polygon, the weighted centroid's track and
 // the edge centroids), charts of the yearly figures, and the yearly table with a button that
 // saves it as CSV. The report computes every figure here, with the library (TRangeTable,
-// TOccupiedTable, TPointTools); the page's script only draws what it is given.
+// TYearBlock, TPointTools); the page's script only draws what it is given.
 //
 // The page is assembled from parts that the caller supplies (TPageParts): the command embeds
 // them in its executable, so that the library itself carries no page and no chart library.
@@ -50,8 +50,8 @@ class TRangeReport {
     // kAbundanceClasses when they are equal, or for an infinite abundance.
     static int AbundanceClass(double abundance, double smallest, double largest);
 
-    // Computes everything the page shows. Throws what TRangeTable and TOccupiedTable throw for
-    // a collection they refuse. The collection is only read.
+    // Computes everything the page shows. Throws what TRangeTable throws for a collection it
+    // refuses. The collection is only read.
     TRangeReport(TPatches* patches, const TSettings& settings);
     TRangeReport(const TRangeReport&) = delete;
     TRangeReport& operator=(const TRangeReport&) = delete;
@@ -59,8 +59,7 @@ class TRangeReport {
 
     // The yearly figures, as RangeMetrics tables them with the same settings.
     const TRangeTable& Table() const { return *Figures; }
-    // What a user should hear about (from the range table and the occupied-patch table); the
-    // page lists them too.
+    // What a user should hear about (the range table's warnings); the page lists them too.
     const std::vector<std::string>& Warnings() const { return WarningTexts; }
 
     // The whole page. Throws std::invalid_argument when the template lacks a marker.

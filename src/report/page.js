@@ -255,23 +255,26 @@
       if (finite(xs[i]) && finite(ys[i])) points.push(i);
     if (points.length < 2) return null;
     const cell = Math.sqrt(((extent.x1 - extent.x0) * (extent.y1 - extent.y0)) / points.length);
+    const columns = Math.floor((extent.x1 - extent.x0) / cell) + 1;
+    const key = (cx, cy) => cy * (columns + 10) + cx;
+    const cellOf = (i) => [Math.floor((xs[i] - extent.x0) / cell), Math.floor((ys[i] - extent.y0) / cell)];
     const grid = new Map();
-    const key = (cx, cy) => cx + "," + cy;
     points.forEach((i) => {
-      const k = key(Math.floor(xs[i] / cell), Math.floor(ys[i] / cell));
-      if (!grid.has(k)) grid.set(k, []);
-      grid.get(k).push(i);
+      const k = key(...cellOf(i));
+      const bucket = grid.get(k);
+      if (bucket === undefined) grid.set(k, [i]);
+      else bucket.push(i);
     });
-    const sampleStep = Math.max(1, Math.floor(points.length / 1500));
+    const sampleStep = Math.max(1, Math.floor(points.length / 400));
     const nearest = [];
     for (let s = 0; s < points.length; s += sampleStep) {
       const i = points[s];
-      const cx = Math.floor(xs[i] / cell);
-      const cy = Math.floor(ys[i] / cell);
+      const [cx, cy] = cellOf(i);
       let best = Infinity;
       for (let ring = 1; ring <= 4 && best === Infinity; ++ring) {
         for (let dx = -ring; dx <= ring; ++dx) {
           for (let dy = -ring; dy <= ring; ++dy) {
+            if (cx + dx < 0 || cx + dx > columns) continue;
             const bucket = grid.get(key(cx + dx, cy + dy));
             if (!bucket) continue;
             for (const j of bucket) {
@@ -621,7 +624,7 @@
             min: single ? firstYear - 1 : firstYear,
             max: single ? lastYear + 1 : lastYear,
             title: { display: true, text: "year" },
-            ticks: { precision: 0, maxRotation: 0, callback: (v) => String(v) },
+            ticks: { precision: 0, maxRotation: 0, includeBounds: false, callback: (v) => String(v) },
           },
           y: { beginAtZero: fromZero, title: { display: unit !== "", text: unit } },
         },
