@@ -103,7 +103,7 @@ CLI::Validator ScaleFactor() {
             if (!(value > 0)) return text + " is not above 0";
             return "";
         },
-        "FACTOR|resolution");
+        "above 0, or resolution");
 }
 
 struct TOptionTexts {

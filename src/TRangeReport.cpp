@@ -151,20 +151,83 @@ std::vector<int32_t> PositionsIn(const std::vector<std::string>& all,
     return positions;
 }
 
-// The corners of the minimum convex polygon of the points, counterclockwise, as x0, y0, x1,
-// y1, ...; empty when a point has no finite location.
-std::vector<double> HullCorners(const std::vector<TPoint*>& points) {
-    for (const TPoint* point : points)
-        if (!std::isfinite(point->X()) || !std::isfinite(point->Y())) return {};
-    const TPointTools::TOwnedPoints corners(TPointTools::FindConvexHull(points));
-    std::vector<double> flat;
-    flat.reserve(2 * corners.Get().size());
-    for (const TPoint* corner : corners.Get()) {
-        flat.push_back(corner->X());
-        flat.push_back(corner->Y());
+// The corners of a year's minimum convex polygon, from the locations of its occupied patches.
+// Of the points that share a y coordinate only the leftmost and the rightmost can be corners
+// (any other lies on the segment between them, and the hull never makes such a point a
+// corner), so only they are lent to TPointTools::FindConvexHull, whose corners are then those
+// of all the year's points: on a grid, a few hundred points rather than thousands.
+class THullCandidates {
+  public:
+    // The hull reads the points it is lent and never changes them.
+    explicit THullCandidates(std::vector<TPoint>& locations) : Locations(locations) {
+        std::vector<double> ys;
+        for (const TPoint& point : locations)
+            if (std::isfinite(point.X()) && std::isfinite(point.Y())) ys.push_back(point.Y());
+        std::sort(ys.begin(), ys.end());
+        ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+        RowOf.reserve(locations.size());
+        for (const TPoint& point : locations) {
+            const bool finite = std::isfinite(point.X()) && std::isfinite(point.Y());
+            RowOf.push_back(
+                finite ? static_cast<std::size_t>(
+                             std::lower_bound(ys.begin(), ys.end(), point.Y()) - ys.begin())
+                       : kNoRow);
+        }
+        Low.assign(ys.size(), kNone);
+        High.assign(ys.size(), kNone);
     }
-    return flat;
-}
+
+    void Clear() {
+        for (const std::size_t row : Touched) Low[row] = High[row] = kNone;
+        Touched.clear();
+        Unplaceable = false;
+    }
+
+    void Add(std::size_t patch) {
+        const std::size_t row = RowOf[patch];
+        if (row == kNoRow) {
+            Unplaceable = true;
+            return;
+        }
+        if (Low[row] == kNone) {
+            Low[row] = High[row] = patch;
+            Touched.push_back(row);
+            return;
+        }
+        if (Locations[patch].X() < Locations[Low[row]].X()) Low[row] = patch;
+        if (Locations[patch].X() > Locations[High[row]].X()) High[row] = patch;
+    }
+
+    // x0, y0, x1, y1, ... counterclockwise; empty when a point has no finite location.
+    std::vector<double> Corners() {
+        if (Unplaceable) return {};
+        Points.clear();
+        for (const std::size_t row : Touched) {
+            Points.push_back(&Locations[Low[row]]);
+            if (High[row] != Low[row]) Points.push_back(&Locations[High[row]]);
+        }
+        const TPointTools::TOwnedPoints corners(TPointTools::FindConvexHull(Points));
+        std::vector<double> flat;
+        flat.reserve(2 * corners.Get().size());
+        for (const TPoint* corner : corners.Get()) {
+            flat.push_back(corner->X());
+            flat.push_back(corner->Y());
+        }
+        return flat;
+    }
+
+  private:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    static constexpr std::size_t kNoRow = static_cast<std::size_t>(-1);
+
+    std::vector<TPoint>& Locations;
+    std::vector<std::size_t> RowOf;  // each patch's rank among the distinct y coordinates
+    std::vector<std::size_t> Low;    // per row: the occupied patch furthest left this year
+    std::vector<std::size_t> High;   // ... and furthest right
+    std::vector<std::size_t> Touched;
+    std::vector<TPoint*> Points;
+    bool Unplaceable = false;
+};
 
 }  // namespace
 
@@ -255,12 +318,11 @@ TRangeReport::TRangeReport(TPatches* patches, const TSettings& settings) : Setti
     if (!anyOccupied) return;
     if (!any) SmallestAbundance = LargestAbundance = HUGE_VAL;
 
-    std::vector<TPoint*> points;
-    points.reserve(ordered.size());
+    THullCandidates hull(locations);
     block.ForEachYear(
         years.front(), yearCount, [&](std::size_t index, const TYearBlock::TColumn& column) {
             std::string& bytes = Occupied[index];
-            points.clear();
+            hull.Clear();
             for (std::size_t i = 0; i < ordered.size(); ++i) {
                 const double* value = column.Find(i);
                 if (value == nullptr || !(*value > 0)) continue;
@@ -269,9 +331,9 @@ TRangeReport::TRangeReport(TPatches* patches, const TSettings& settings) : Setti
                 bytes[patch / 8] = static_cast<char>(bytes[patch / 8] | (1 << (patch % 8)));
                 bytes +=
                     static_cast<char>(AbundanceClass(*value, SmallestAbundance, LargestAbundance));
-                points.push_back(&locations[i]);
+                hull.Add(i);
             }
-            Hulls[index] = HullCorners(points);
+            Hulls[index] = hull.Corners();
         });
 }
 
