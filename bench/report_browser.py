@@ -56,6 +56,14 @@ print("open (ready, in page): " + ", ".join(f"{ready / 1000:.2f} s" for ready, _
       + f"  (median {statistics.median(r for r, _ in opens) / 1000:.2f} s)")
 print("open (wall, driver):   " + ", ".join(f"{wall:.2f} s" for _, wall in opens))
 script, frame = redraw["script"], redraw["frame"]
-print(f"redraw of a year:      median {statistics.median(script):.1f} ms, max {max(script):.1f} ms"
-      f" (script); median {statistics.median(frame):.1f} ms, max {max(frame):.1f} ms"
-      f" (to the next frame), {len(script)} years")
+
+
+def summary(values):
+    ordered = sorted(values)
+    tenth = ordered[min(len(ordered) - 1, (9 * len(ordered)) // 10)]
+    return (f"median {statistics.median(values):.1f} ms, 90th percentile {tenth:.1f} ms,"
+            f" max {max(values):.1f} ms")
+
+
+print(f"redraw of a year:      {summary(script)} (script), {len(script)} years")
+print(f"  to the next frame:   {summary(frame)}")

@@ -432,6 +432,14 @@
     c.stroke();
   }
 
+  const scratch = {
+    patches: new Int32Array(patchCount),
+    classes: new Uint8Array(patchCount),
+    sorted: new Int32Array(patchCount),
+    counts: new Int32Array(classCount + 1),
+    starts: new Int32Array(classCount + 1),
+  };
+
   function drawMap(index) {
     const layout = map;
     const c = mapContext;
@@ -443,21 +451,35 @@
     c.rect(layout.left, layout.top, layout.plotW, layout.plotH);
     c.clip();
 
-    // Occupied patches, one path per abundance class.
-    const paths = new Array(classCount + 1);
+    // Occupied patches, one path per abundance class: grouped by class with a counting sort
+    // into arrays kept from one redraw to the next, so that a redraw makes little garbage.
     const size = layout.size;
     const half = size / 2;
+    const counts = scratch.counts;
+    counts.fill(0);
+    let occupied = 0;
     forEachOccupied(index, (patch, abundanceClass) => {
-      const x = layout.patchX[patch];
-      if (Number.isNaN(x)) return;
-      let path = paths[abundanceClass];
-      if (path === undefined) path = paths[abundanceClass] = new Path2D();
-      path.rect(x - half, layout.patchY[patch] - half, size, size);
+      scratch.patches[occupied] = patch;
+      scratch.classes[occupied] = abundanceClass;
+      ++counts[abundanceClass];
+      ++occupied;
     });
-    for (let k = 1; k <= classCount; ++k) {
-      if (paths[k] === undefined) continue;
+    const starts = scratch.starts;
+    for (let k = 1, at = 0; k <= classCount; ++k) {
+      starts[k] = at;
+      at += counts[k];
+    }
+    for (let n = 0; n < occupied; ++n) scratch.sorted[starts[scratch.classes[n]]++] = scratch.patches[n];
+    for (let k = 1, at = 0; k <= classCount; ++k) {
+      if (counts[k] === 0) continue;
+      c.beginPath();
+      for (const end = at + counts[k]; at < end; ++at) {
+        const patch = scratch.sorted[at];
+        const x = layout.patchX[patch];
+        if (!Number.isNaN(x)) c.rect(x - half, layout.patchY[patch] - half, size, size);
+      }
       c.fillStyle = classColours[k];
-      c.fill(paths[k]);
+      c.fill();
     }
 
     // The minimum convex polygon.

@@ -117,7 +117,7 @@ class Browser:
         addresses of every request the browser made meanwhile."""
         self.driver.get_log("browser")
         self.driver.get_log("performance")
-        self.driver.get(Path(page).as_uri())
+        self.driver.get(Path(page).resolve().as_uri())
         self.wait_until("return document.documentElement.dataset.ready === 'true'")
         console = self.driver.get_log("browser")
         requests = []
