@@ -158,7 +158,7 @@ CLI::Validator ScaleValue() {
             if (!(value > 0)) return text + " is not above 0";
             return "";
         },
-        "FACTOR|resolution");
+        "");
 }
 
 // The texts of the options, read into settings once CLI11 has checked them.
