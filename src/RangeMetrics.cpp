@@ -27,6 +27,7 @@
 #include "TCentroids.h"
 #include "TMPParser.h"
 #include "TPatches.h"
+#include "TPlatform.h"
 #include "TPoint.h"
 #include "TTableWriter.h"
 #include "TToolRun.h"
@@ -382,7 +383,7 @@ class TOutput {
             File = stdout;
             return;
         }
-        File = std::fopen(name.c_str(), "wb");
+        File = TPlatform::OpenFile(name, "wb");
         if (File == nullptr) Fail("Cannot open");
     }
     TOutput(const TOutput&) = delete;
@@ -443,8 +444,10 @@ void Run(const TSettings& settings, int32_t startYear) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    TPlatform::PrepareTool(&argc, &argv);
     CLI::App app("Writes the range statistics of an MP file, one row per simulated year.",
                  "RangeMetrics");
+    app.allow_windows_style_options(false);  // "/data/model.mp" is a file on every system
     TOptionTexts texts;
     TSettings settings;
     DeclareOptions(app, texts, settings);
