@@ -9,7 +9,7 @@ set(RANGELIB_PACKAGE_MAINTAINER "rangelib developers <maintainers@rangelib.inval
 set(CPACK_PACKAGE_CONTACT "${RANGELIB_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "range analysis of metapopulation model files: SiftOccupied, RangeMetrics")
-set(CPACK_PACKAGE_DESCRIPTION
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "SiftOccupied lists, year by year, the patches of an MP file that hold individuals; "
     "RangeMetrics writes per-year range statistics (totals, centroids, range edges, shifts, "
     "minimum convex polygon areas) as a CSV or TSV table. Also the static C++ library behind "
