@@ -93,7 +93,13 @@ unset PKG_CONFIG_PATH
 echo "-- consumer: add_subdirectory and FetchContent, the library alone"
 hidden=(-DCMAKE_DISABLE_FIND_PACKAGE_CLI11=ON -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
   -DCMAKE_DISABLE_FIND_PACKAGE_Boost=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON)
-tar -czf "$work/rangelib-source.tar.gz" --exclude='./build*' --exclude=./.git .
+# The source archive holds what git tracks or would track: no build folders or generated models.
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  git ls-files -z --cached --others --exclude-standard |
+    tar --null -T - -czf "$work/rangelib-source.tar.gz"
+else
+  tar -czf "$work/rangelib-source.tar.gz" --exclude='./build*' --exclude=./big.mp .
+fi
 for from in subdirectory fetchcontent; do
   source=$repo
   [ $from = fetchcontent ] && source="$work/rangelib-source.tar.gz"

@@ -22,7 +22,7 @@ trap cleanup EXIT
 
 echo "-- Linux build"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j2 --target SiftOccupied RangeMetrics >/dev/null
+cmake --build build -j2 --target SiftOccupied RangeMetrics GenerateMP >/dev/null
 
 echo "-- Windows cross build"
 # CLI11 is header-only: the cross build sees its headers alone, not the rest of /usr/include.
@@ -100,6 +100,9 @@ compare "shipped example, TSV" RangeMetrics northward.mp 2000 --format tsv --axi
 compare "shipped example, exponential" RangeMetrics northward.mp 1990 --smooth exponential \
   --alpha 0.3 --proportion 0.25
 compare_file "CR LF line ends" 2000 crlf.mp
+# Big enough for the reader's large, aligned storage blocks (2,000 patches x 300 years).
+"$linux/GenerateMP" generated.mp 50 40 300 7 >/dev/null
+compare_file "generated model" 1900 generated.mp
 compare_file "number forms" 1990 forms.mp
 if [ -f "$repo/../shared/data/example.mp" ]; then
   ln -s "$repo/../shared/data/example.mp" example.mp
