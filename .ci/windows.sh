@@ -22,7 +22,7 @@ trap cleanup EXIT
 
 echo "-- Linux build"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j2 --target SiftOccupied RangeMetrics GenerateMP >/dev/null
+cmake --build build -j2 --target SiftOccupied RangeMetrics RangeReport GenerateMP >/dev/null
 
 echo "-- Windows cross build"
 # CLI11 is header-only: the cross build sees its headers alone, not the rest of /usr/include.
@@ -30,7 +30,7 @@ mkdir -p "$work/cli11"
 ln -s /usr/include/CLI "$work/cli11/CLI"
 cmake -S . -B build-mingw -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DCLI11_INCLUDE_DIR="$work/cli11" >/dev/null
-cmake --build build-mingw -j2 --target SiftOccupied RangeMetrics >"$work/build.log" 2>&1 ||
+cmake --build build-mingw -j2 --target SiftOccupied RangeMetrics RangeReport >"$work/build.log" 2>&1 ||
   { cat "$work/build.log"; exit 1; }
 if grep -i 'warning' "$work/build.log"; then
   echo "the cross build gives warnings"
@@ -44,7 +44,7 @@ fail() {
   failed=$((failed + 1))
 }
 
-for tool in SiftOccupied RangeMetrics; do
+for tool in SiftOccupied RangeMetrics RangeReport; do
   dlls=$(x86_64-w64-mingw32-objdump -p "build-mingw/$tool.exe" | awk '/DLL Name:/ {print tolower($3)}' |
     sort | tr '\n' ' ')
   if [ "$dlls" = "kernel32.dll msvcrt.dll shell32.dll " ]; then pass; else fail "$tool.exe needs $dlls"; fi
@@ -139,6 +139,13 @@ mv données/tableau.csv windows.csv
 "$linux/RangeMetrics" northward.mp 2000 --output données/tableau.csv
 if cmp -s données/tableau.csv windows.csv; then pass; else fail "--output: the files differ"; fi
 compare "output to a missing folder" RangeMetrics northward.mp 2000 --output absent/tableau.csv
+
+# The report to a non-ASCII name: the same page, byte for byte.
+compare "report" RangeReport northward.mp 2000 --output données/rapport.html
+mv données/rapport.html windows.html
+"$linux/RangeReport" northward.mp 2000 --output données/rapport.html
+if cmp -s données/rapport.html windows.html; then pass; else fail "RangeReport: the pages differ"; fi
+compare "report of a missing file" RangeReport données/absent.mp 2000
 
 echo "windows: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

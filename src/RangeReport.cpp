@@ -28,6 +28,7 @@
 #include "ReportAssets.h"
 #include "TMPParser.h"
 #include "TPatches.h"
+#include "TPlatform.h"
 #include "TRangeReport.h"
 #include "TRangeTable.h"
 #include "TToolRun.h"
@@ -232,24 +233,31 @@ TRangeReport::TSettings ReportSettings(const CLI::App& app, const TOptionTexts& 
     throw std::runtime_error(std::string(what) + " \"" + name + "\": " + std::strerror(error));
 }
 
+// A UTF-8 file name as a path: on Windows a plain std::string would be read in the ANSI code
+// page, which loses every character outside it.
+std::filesystem::path PathOf(const std::string& utf8Name) {
+    return std::filesystem::path(std::u8string(utf8Name.begin(), utf8Name.end()));
+}
+
 // Writes the page beside the output under a temporary name and then renames it over the
 // output, so that a run that fails at any point leaves an existing output file as it was.
 void WritePage(const std::string& page, const std::string& outputName) {
     const std::string partName = outputName + ".part";
-    std::FILE* file = std::fopen(partName.c_str(), "wb");
+    std::FILE* file = TPlatform::OpenFile(partName, "wb");
     if (file == nullptr) Fail("Cannot open", outputName, errno);
     const bool written = std::fwrite(page.data(), 1, page.size(), file) == page.size();
     int error = errno;
     const bool closed = std::fclose(file) == 0;
     if (written && !closed) error = errno;
+    std::error_code ignored;
     if (!written || !closed) {
-        std::remove(partName.c_str());
+        std::filesystem::remove(PathOf(partName), ignored);
         Fail("Cannot write", outputName, error);
     }
     std::error_code renamed;
-    std::filesystem::rename(partName, outputName, renamed);
+    std::filesystem::rename(PathOf(partName), PathOf(outputName), renamed);
     if (renamed) {
-        std::remove(partName.c_str());
+        std::filesystem::remove(PathOf(partName), ignored);
         throw std::runtime_error("Cannot write \"" + outputName + "\": " + renamed.message());
     }
 }
@@ -268,10 +276,12 @@ void Run(const TRangeReport::TSettings& settings, const std::string& outputName,
 }  // namespace
 
 int main(int argc, char** argv) {
+    TPlatform::PrepareTool(&argc, &argv);
     CLI::App app(
         "Writes the range of an MP file, year by year, as one HTML page that opens offline in any "
         "browser: a map of the patches, charts of the yearly figures and the yearly table.",
         "RangeReport");
+    app.allow_windows_style_options(false);  // "/data/model.mp" is a file on every system
     TOptionTexts texts;
     DeclareOptions(app, texts);
     TRangeReport::TSettings settings;
