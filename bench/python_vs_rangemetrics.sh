@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Times the Python package against RangeMetrics on the generated MP file of 20,000 patches x 500
+# time steps (about 125 MB): read_mp + range_table inside a running interpreter against the
+# whole RangeMetrics process, and the parts (reading, the table, the abundance matrix, the
+# import) apart. The package is installed into a virtual environment in build-bench/ that sees
+# Debian's numpy, pandas and pybind11.
+#
+#   bash bench/python_vs_rangemetrics.sh [runs]      (default 7 runs of each)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${1:-7}
+source bench/common.sh
+build_and_generate RangeMetrics
+
+venv="$build/python-venv"
+[ -x "$venv/bin/python" ] || /usr/bin/python3 -m venv --system-site-packages "$venv"
+"$venv/bin/python" -m pip install --quiet --no-build-isolation --no-index ./python
+
+metrics_time=$(median_seconds "$build/RangeMetrics" "$big" 1900)
+metrics_kb=$(/usr/bin/time -f %M "$build/RangeMetrics" "$big" 1900 2>&1 >/dev/null | tail -n 1)
+
+echo "file:                          $big ($(du -m "$big" | cut -f1) MB, $((columns * rows)) patches x $steps years)"
+echo "RangeMetrics (median):         ${metrics_time} s, all columns, peak $((metrics_kb / 1024)) MB"
+"$venv/bin/python" bench/python_bench.py "$big" 1900 "$runs" "$metrics_time"
