@@ -4,7 +4,6 @@
 """
 
 import statistics
-import subprocess
 import sys
 import time
 
@@ -32,21 +31,9 @@ table = median_seconds(lambda: rangelib.range_table(model))
 abundance = median_seconds(lambda: model._core.abundance())  # the uncached construction
 shape = model.abundance.shape
 
-# Peak memory of a fresh interpreter that imports the package and computes one table.
-script = ("import resource, sys, rangelib; rangelib.range_table(sys.argv[1], int(sys.argv[2])); "
-          "print(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)")
-peak_kb = int(subprocess.run([sys.executable, "-c", script, path, str(start)], check=True,
-                             capture_output=True, text=True).stdout)
-baseline = ("import resource, rangelib; "
-            "print(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)")
-import_kb = int(subprocess.run([sys.executable, "-c", baseline], check=True,
-                               capture_output=True, text=True).stdout)
-
 print(f"read_mp + range_table (median): {both:.4f} s, {both / metrics:.2f} x RangeMetrics "
       "(target: at most 1.3)")
 print(f"  read_mp alone:                {read:.4f} s")
 print(f"  range_table of a Model:       {table:.4f} s")
 print(f"Model.abundance {shape[0]} x {shape[1]}: {abundance:.4f} s")
 print(f"import rangelib (numpy, pandas): {import_seconds:.3f} s, once per interpreter")
-print(f"peak memory, one table:         {peak_kb / 1024:.0f} MB "
-      f"({import_kb / 1024:.0f} MB of it the interpreter with numpy and pandas)")

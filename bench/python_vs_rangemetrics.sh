@@ -12,6 +12,8 @@ runs=${1:-7}
 source bench/common.sh
 build_and_generate RangeMetrics
 
+bash scripts/install-deps.sh python3-dev python3-pip python3-venv python3-setuptools \
+  python3-pybind11 pybind11-dev python3-numpy python3-pandas time
 venv="$build/python-venv"
 [ -x "$venv/bin/python" ] || /usr/bin/python3 -m venv --system-site-packages "$venv"
 "$venv/bin/python" -m pip install --quiet --no-build-isolation --no-index ./python
@@ -22,3 +24,9 @@ metrics_kb=$(/usr/bin/time -f %M "$build/RangeMetrics" "$big" 1900 2>&1 >/dev/nu
 echo "file:                          $big ($(du -m "$big" | cut -f1) MB, $((columns * rows)) patches x $steps years)"
 echo "RangeMetrics (median):         ${metrics_time} s, all columns, peak $((metrics_kb / 1024)) MB"
 "$venv/bin/python" bench/python_bench.py "$big" 1900 "$runs" "$metrics_time"
+
+# Peak memory of a fresh interpreter that computes one table, and of one that only imports.
+peak_kb=$(/usr/bin/time -f %M "$venv/bin/python" -c \
+  'import sys, rangelib; rangelib.range_table(sys.argv[1], 1900)' "$big" 2>&1 >/dev/null | tail -n 1)
+import_kb=$(/usr/bin/time -f %M "$venv/bin/python" -c 'import rangelib' 2>&1 >/dev/null | tail -n 1)
+echo "peak memory, one table:        $((peak_kb / 1024)) MB ($((import_kb / 1024)) MB of it the interpreter with numpy and pandas)"
