@@ -5,7 +5,8 @@ import support
 
 @pytest.fixture(scope="session")
 def generated(tmp_path_factory):
-    """Generated models: (path, start year) of a small grid and of a larger one."""
+    """Generated models: (path, start year) of a small grid, a larger one and one of special
+    values."""
     folder = tmp_path_factory.mktemp("generated")
     models = []
     for name, shape, seed in (("small.mp", (6, 5, 12), 7), ("grid.mp", (30, 20, 40), 11)):
@@ -13,6 +14,12 @@ def generated(tmp_path_factory):
         status, _, err = support.run("GenerateMP", path, *shape, seed)
         assert status == 0, err
         models.append((path, 1950))
+    # Values the reader takes as they are: NaN, infinities, negative zero, tiny and negative.
+    special = folder / "special.mp"
+    special.write_text("Special values\nPop A,1,2\nPop B,3,4\nPop C,-5,6.5\nMigration\n"
+                       "Pop. ALL\n10\n20\n30\n40\nPop. 1\nnan\ninf\n-0 0\n12\n"
+                       "Pop. 2\n1e-5\n-7 x\n12.5 3\n-inf\nPop. 3\n00\n40\n0.25\n1e300\n")
+    models.append((special, 1950))
     return models
 
 

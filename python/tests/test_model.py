@@ -36,7 +36,8 @@ def test_abundance_agrees_with_siftoccupied(generated, request):
         assert listing_of_model(model) == listing.splitlines(), path
         assert model.abundance.shape == (len(model.years), len(model.patches))
         assert model.abundance.dtype == np.float64 and model.years.dtype == np.int32
-        assert not np.isnan(model.abundance).any()
+        # Every patch holds every year: NaN only where the file writes nan.
+        assert np.isnan(model.abundance).sum() == (1 if path.name == "special.mp" else 0)
         assert model.path == os.fspath(path)
 
 
