@@ -83,6 +83,8 @@ std::unique_ptr<TModel> Load(const std::string& path, int64_t startYear) {
         throw std::invalid_argument("start_year " + std::to_string(startYear) +
                                     " lies outside the range of years, -2147483648 to "
                                     "2147483647");
+    if (path.find('\0') != std::string::npos)
+        throw std::invalid_argument("path: the path holds a null byte");
     std::unique_ptr<TPatches> patches;
     {
         py::gil_scoped_release unlocked;

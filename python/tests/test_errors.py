@@ -128,6 +128,8 @@ def test_bad_start_years_and_sources(write_mp):
         rangelib.occupied(support.EXAMPLE)
     with pytest.raises(TypeError):
         rangelib.read_mp(42, 2000)
+    with pytest.raises(ValueError, match="^path: "):
+        rangelib.read_mp(str(support.EXAMPLE) + "\0.txt", 2000)
     with pytest.raises(TypeError, match="pickled"):
         import pickle
         pickle.dumps(model)
@@ -175,3 +177,25 @@ def test_the_interpreter_survives_the_fuzz_inputs(tmp_path):
     done = subprocess.run([sys.executable, "-c", script, *arguments], capture_output=True,
                           text=True, timeout=600)
     assert done.returncode == 0 and done.stdout == "survived\n", done.stderr
+
+
+def test_the_extension_checks_its_own_arguments():
+    # The Python layer checks options first; the extension checks them again, so that a direct
+    # call hands the library nothing it does not take.
+    from rangelib import _core
+
+    model = _core.load(os.fsencode(support.EXAMPLE), 2000)
+    good = dict(axis="Y", proportion=0.1, clean=0, smooth="none", window=3, alpha=0.5, scale=1.0,
+                scale_by_resolution=False, columns=["year"])
+    for change in ({"axis": "Q"}, {"axis": ""}, {"proportion": 0.0}, {"clean": -1},
+                   {"smooth": "fast"}, {"window": 0}, {"alpha": float("nan")},
+                   {"scale": float("inf")}, {"columns": ["area"]}):
+        with pytest.raises(ValueError):
+            _core.range_table(model, **{**good, **change})
+    with pytest.raises(ValueError):
+        _core.occupied(model, -1.0, False)
+    for year in (2**31, -(2**31) - 1):
+        with pytest.raises(ValueError):
+            _core.load(os.fsencode(support.EXAMPLE), year)
+    with pytest.raises(ValueError):
+        _core.load(b"a\0b", 2000)

@@ -45,6 +45,8 @@ def path_of(path):
     if not isinstance(path, (str, bytes, os.PathLike)):
         raise TypeError(f"expected a path (str, bytes or os.PathLike), not {type(path).__name__}")
     text = os.fsdecode(path)
+    if "\0" in text:
+        raise ValueError(f"path: {text!r} holds a null byte")
     return text, os.fsencode(text)
 
 
