@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Times the Python package against RangeMetrics on the generated MP file of 20,000 patches x 500
 # time steps (about 125 MB): read_mp + range_table inside a running interpreter against the
-# whole RangeMetrics process, and the parts (reading, the table, the abundance matrix, the
-# import) apart. The package is installed into a virtual environment in build-bench/ that sees
-# Debian's numpy, pandas and pybind11.
+# whole RangeMetrics process (medians of runs taken in turn, after a warm-up), then the parts
+# (reading, the table, the abundance matrix, the import) apart, and the peak memory. The package
+# is installed into a virtual environment in build-bench/ that sees Debian's numpy, pandas and
+# pybind11.
 #
 #   bash bench/python_vs_rangemetrics.sh [runs]      (default 7 runs of each)
 set -euo pipefail
@@ -18,15 +19,12 @@ venv="$build/python-venv"
 [ -x "$venv/bin/python" ] || /usr/bin/python3 -m venv --system-site-packages "$venv"
 "$venv/bin/python" -m pip install --quiet --no-build-isolation --no-index ./python
 
-metrics_time=$(median_seconds "$build/RangeMetrics" "$big" 1900)
 metrics_kb=$(/usr/bin/time -f %M "$build/RangeMetrics" "$big" 1900 2>&1 >/dev/null | tail -n 1)
-
-echo "file:                          $big ($(du -m "$big" | cut -f1) MB, $((columns * rows)) patches x $steps years)"
-echo "RangeMetrics (median):         ${metrics_time} s, all columns, peak $((metrics_kb / 1024)) MB"
-"$venv/bin/python" bench/python_bench.py "$big" 1900 "$runs" "$metrics_time"
+echo "file:                           $big ($(du -m "$big" | cut -f1) MB, $((columns * rows)) patches x $steps years)"
+"$venv/bin/python" bench/python_bench.py "$big" 1900 "$runs" "$build/RangeMetrics"
 
 # Peak memory of a fresh interpreter that computes one table, and of one that only imports.
 peak_kb=$(/usr/bin/time -f %M "$venv/bin/python" -c \
   'import sys, rangelib; rangelib.range_table(sys.argv[1], 1900)' "$big" 2>&1 >/dev/null | tail -n 1)
 import_kb=$(/usr/bin/time -f %M "$venv/bin/python" -c 'import rangelib' 2>&1 >/dev/null | tail -n 1)
-echo "peak memory, one table:        $((peak_kb / 1024)) MB ($((import_kb / 1024)) MB of it the interpreter with numpy and pandas)"
+echo "peak memory:                    RangeMetrics $((metrics_kb / 1024)) MB; an interpreter computing one table $((peak_kb / 1024)) MB, $((import_kb / 1024)) MB of it numpy and pandas"
