@@ -5,8 +5,8 @@ import support
 
 @pytest.fixture(scope="session")
 def generated(tmp_path_factory):
-    """Generated models: (path, start year) of a small grid, a larger one and one of special
-    values."""
+    """Generated models: (path, start year) of a small grid, a larger one, one of special
+    values, and the small grid with a map resolution."""
     folder = tmp_path_factory.mktemp("generated")
     models = []
     for name, shape, seed in (("small.mp", (6, 5, 12), 7), ("grid.mp", (30, 20, 40), 11)):
@@ -20,6 +20,11 @@ def generated(tmp_path_factory):
                        "Pop. ALL\n10\n20\n30\n40\nPop. 1\nnan\ninf\n-0 0\n12\n"
                        "Pop. 2\n1e-5\n-7 x\n12.5 3\n-inf\nPop. 3\n00\n40\n0.25\n1e300\n")
     models.append((special, 1950))
+    # A map resolution, for scale="resolution".
+    resolution = folder / "resolution.mp"
+    lines = (folder / "small.mp").read_text().splitlines(keepends=True)
+    resolution.write_text("".join([lines[0], "0.5 km\n", *lines[1:]]))
+    models.append((resolution, 1950))
     return models
 
 

@@ -47,6 +47,17 @@ def run(name, *args):
     return done.returncode, decode(done.stdout), decode(done.stderr)
 
 
+_HELP = {}
+
+
+def require_rangemetrics(option, what):
+    """Skips the test when RangeMetrics's help does not name the option yet."""
+    if "text" not in _HELP:
+        _HELP["text"] = run("RangeMetrics", "--help")[1]
+    if option not in _HELP["text"]:
+        pytest.skip(f"RangeMetrics has no {option} yet: {what} not compared")
+
+
 def range_metrics(*args):
     """RangeMetrics's CSV as (header, rows); fails the test when RangeMetrics fails."""
     status, out, err = run("RangeMetrics", *args)
@@ -54,16 +65,20 @@ def range_metrics(*args):
     return read_csv(out)
 
 
+TEXT_COLUMNS = ("file", "patch")
+
+
 def read_csv(text):
-    """Every cell as Python reads it: int for the whole-number columns, float (NaN, Inf) for the
-    others, MISSING for an empty field."""
+    """Every cell as Python reads it: int for the whole-number columns, text for file and patch,
+    float (NaN, Inf) for the others, MISSING for an empty field."""
     records = list(csv.reader(io.StringIO(text, newline="")))
     header, rows = records[0], records[1:]
     cells = []
     for record in rows:
         assert len(record) == len(header), record
-        cells.append([MISSING if text == "" else int(text) if name in INTEGER_COLUMNS
-                      else float(text) for name, text in zip(header, record)])
+        cells.append([text if name in TEXT_COLUMNS else MISSING if text == "" else
+                      int(text) if name in INTEGER_COLUMNS else float(text)
+                      for name, text in zip(header, record)])
     return header, cells
 
 
@@ -82,6 +97,9 @@ def assert_matches_csv(frame, header, rows, *, missing="nan"):
     assert len(frame) == len(rows)
     for position, name in enumerate(header):
         column = frame[name]
+        if name in TEXT_COLUMNS:
+            assert column.dtype == object and column.tolist() == [r[position] for r in rows]
+            continue
         if name in INTEGER_COLUMNS:
             assert column.dtype.kind == "i", (name, column.dtype)
         else:

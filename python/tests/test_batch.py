@@ -12,6 +12,20 @@ UNKNOWN_PATCH = "Pop A,1,2\nPop B,3,4\nMigration\nPop. ALL\n10\nPop. 7\n10\nPop.
 ENDS_EARLY = "Pop A,1,2\nMigration\nPop. ALL\n10\n20\nPop. 1\n50\n"
 
 
+def assert_matches_rangemetrics(table, paths, start, options):
+    """The table is RangeMetrics's table of all the files at once, or, where RangeMetrics takes
+    one file only, its tables file by file."""
+    arguments = support.options_as_arguments(options)
+    status, out, err = support.run("RangeMetrics", *arguments, *paths, start)
+    if status == 1 and len(paths) > 1:
+        print(f"RangeMetrics takes one file at a time: compared file by file ({err.strip()})")
+        assert_matches_each_file(table, paths, start, options)
+        return
+    assert status == 0, err
+    header, rows = support.read_csv(out)
+    support.assert_matches_csv(table, header, rows)
+
+
 def assert_matches_each_file(table, paths, start, options):
     """Each file's rows are RangeMetrics's table for that file, in the order of `paths`."""
     assert table.columns[0] == "file"
@@ -31,6 +45,7 @@ def test_local_batch_equals_rangemetrics_file_by_file(generated):
     for options in ({}, {"smooth": "median", "window": 3, "columns": ["year", "shift_x"]}):
         table = rangelib.range_tables(paths, 1950, **options)
         assert_matches_each_file(table, paths, 1950, options)
+        assert_matches_rangemetrics(table, paths, 1950, options)
         pd.testing.assert_frame_equal(table, rangelib.range_tables(paths, 1950, workers=1,
                                                                    **options))
         assert table.attrs == {"failed": [], "warnings": []}
@@ -93,4 +108,4 @@ def test_dask_cluster_gives_the_local_table(generated, write_mp):
     pd.testing.assert_frame_equal(kept, local, check_exact=True)
     assert kept.attrs["failed"] == [{"file": str(unknown), "error": "MPFileError",
                                      "message": "Patch does not exist"}]
-    assert_matches_each_file(remote, paths, 1950, options)
+    assert_matches_rangemetrics(remote, paths, 1950, options)

@@ -40,6 +40,28 @@ def test_range_table_of_the_shared_example(shared_example, options):
     support.assert_matches_csv(rangelib.range_table(shared_example, 1, **options), header, rows)
 
 
+@pytest.mark.filterwarnings("ignore::rangelib.RangeWarning")
+@pytest.mark.parametrize("scale", [2.5, 0.001, "resolution"])
+def test_scaled_tables_equal_rangemetrics(generated, scale):
+    support.require_rangemetrics("--scale", "scaled tables")
+    for path, start in models(generated):
+        header, rows = support.range_metrics(path, start, "--scale", scale, "--smooth", "mean")
+        support.assert_matches_csv(rangelib.range_table(path, start, scale=scale, smooth="mean"),
+                                   header, rows)
+
+
+@pytest.mark.filterwarnings("ignore::rangelib.RangeWarning")
+@pytest.mark.parametrize("scale", [1.0, 2.5, "resolution"])
+def test_occupied_equals_the_patch_table_of_rangemetrics(generated, scale):
+    support.require_rangemetrics("--table", "occupied-patch tables")
+    scaled = ["--scale", scale] if scale != 1.0 else []
+    if scaled:
+        support.require_rangemetrics("--scale", "scaled occupied-patch tables")
+    for path, start in models(generated):
+        header, rows = support.range_metrics(path, start, "--table", "patches", *scaled)
+        support.assert_matches_csv(rangelib.occupied(path, start, scale=scale), header, rows)
+
+
 def test_the_fixtures_hold_nan_and_empty_fields():
     # So that the comparisons above tell a NaN figure from a missing one: the four-patch
     # fixture's last year holds no individuals (NaN centroids), its first year has no shift.
@@ -56,6 +78,17 @@ def test_warnings_of_the_library_reach_the_caller():
     assert texts == frame.attrs["warnings"] and len(texts) == 1
     assert texts[0].startswith(f'"{support.FOUR_PATCHES}": the smoothing window of 5 years')
     assert frame["centroid_x"].isna().all()
+    with pytest.warns(rangelib.RangeWarning, match="resolution"):
+        frame = rangelib.range_table(support.EXAMPLE, 2000, scale="resolution")
+    assert frame.attrs["scale"] == 1.0 and len(frame.attrs["warnings"]) == 1
+    with pytest.warns(rangelib.RangeWarning, match="resolution"):
+        assert rangelib.occupied(support.EXAMPLE, 2000, scale="resolution").attrs["scale"] == 1.0
+
+
+def test_the_scale_applied_is_kept(generated):
+    path, start = generated[-1]  # a map resolution of 0.5
+    assert rangelib.range_table(path, start, scale="resolution").attrs["scale"] == 0.5
+    assert rangelib.occupied(path, start, scale=3).attrs["scale"] == 3.0
 
 
 def test_occupied_lists_the_patches_of_siftoccupied(generated):
