@@ -47,17 +47,6 @@ def run(name, *args):
     return done.returncode, decode(done.stdout), decode(done.stderr)
 
 
-_HELP = {}
-
-
-def require_rangemetrics(option, what):
-    """Skips the test when RangeMetrics's help does not name the option yet."""
-    if "text" not in _HELP:
-        _HELP["text"] = run("RangeMetrics", "--help")[1]
-    if option not in _HELP["text"]:
-        pytest.skip(f"RangeMetrics has no {option} yet: {what} not compared")
-
-
 def range_metrics(*args):
     """RangeMetrics's CSV as (header, rows); fails the test when RangeMetrics fails."""
     status, out, err = run("RangeMetrics", *args)

@@ -13,16 +13,11 @@ ENDS_EARLY = "Pop A,1,2\nMigration\nPop. ALL\n10\n20\nPop. 1\n50\n"
 
 
 def assert_matches_rangemetrics(table, paths, start, options):
-    """The table is RangeMetrics's table of all the files at once, or, where RangeMetrics takes
-    one file only, its tables file by file."""
-    arguments = support.options_as_arguments(options)
-    status, out, err = support.run("RangeMetrics", *arguments, *paths, start)
-    if status == 1 and len(paths) > 1:
-        print(f"RangeMetrics takes one file at a time: compared file by file ({err.strip()})")
-        assert_matches_each_file(table, paths, start, options)
-        return
-    assert status == 0, err
-    header, rows = support.read_csv(out)
+    """The table is RangeMetrics's table of all the files at once (whose --columns must name
+    the file column to have it)."""
+    if "columns" in options:
+        options = {**options, "columns": ["file", *options["columns"]]}
+    header, rows = support.range_metrics(*paths, start, *support.options_as_arguments(options))
     support.assert_matches_csv(table, header, rows)
 
 

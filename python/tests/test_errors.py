@@ -52,9 +52,7 @@ def test_files_the_reader_refuses(write_mp, text, start):
 def test_files_that_load_but_give_no_table(write_mp, text, reason):
     path = write_mp(text)
     expected = f'"{path}": {reason}'
-    status, out, err = support.run("RangeMetrics", path, 2000)
-    if status == 2:  # RangeMetrics refuses such files through the same library call
-        assert err == expected + "\n"
+    assert rangemetrics_message(path, 2000) == expected
     model = rangelib.read_mp(path, 2000)  # loads: the tables refuse it
     for call in (lambda: rangelib.range_table(model), lambda: rangelib.occupied(model),
                  lambda: rangelib.range_table(path, 2000, columns=["year"])):

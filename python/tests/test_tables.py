@@ -43,7 +43,6 @@ def test_range_table_of_the_shared_example(shared_example, options):
 @pytest.mark.filterwarnings("ignore::rangelib.RangeWarning")
 @pytest.mark.parametrize("scale", [2.5, 0.001, "resolution"])
 def test_scaled_tables_equal_rangemetrics(generated, scale):
-    support.require_rangemetrics("--scale", "scaled tables")
     for path, start in models(generated):
         header, rows = support.range_metrics(path, start, "--scale", scale, "--smooth", "mean")
         support.assert_matches_csv(rangelib.range_table(path, start, scale=scale, smooth="mean"),
@@ -53,12 +52,8 @@ def test_scaled_tables_equal_rangemetrics(generated, scale):
 @pytest.mark.filterwarnings("ignore::rangelib.RangeWarning")
 @pytest.mark.parametrize("scale", [1.0, 2.5, "resolution"])
 def test_occupied_equals_the_patch_table_of_rangemetrics(generated, scale):
-    support.require_rangemetrics("--table", "occupied-patch tables")
-    scaled = ["--scale", scale] if scale != 1.0 else []
-    if scaled:
-        support.require_rangemetrics("--scale", "scaled occupied-patch tables")
     for path, start in models(generated):
-        header, rows = support.range_metrics(path, start, "--table", "patches", *scaled)
+        header, rows = support.range_metrics(path, start, "--table", "patches", "--scale", scale)
         support.assert_matches_csv(rangelib.occupied(path, start, scale=scale), header, rows)
 
 
