@@ -23,6 +23,12 @@ metrics_kb=$(/usr/bin/time -f %M "$build/RangeMetrics" "$big" 1900 2>&1 >/dev/nu
 echo "file:                           $big ($(du -m "$big" | cut -f1) MB, $((columns * rows)) patches x $steps years)"
 "$venv/bin/python" bench/python_bench.py "$big" 1900 "$runs" "$build/RangeMetrics"
 
+# A fresh interpreter for one table: the import of numpy and pandas included, and none of the
+# memory a running interpreter already holds from earlier tables.
+fresh=$(median_seconds "$venv/bin/python" -c 'import sys, rangelib; rangelib.range_table(sys.argv[1], 1900)' "$big")
+only_import=$(median_seconds "$venv/bin/python" -c 'import rangelib')
+echo "fresh interpreter, one table:   ${fresh} s (median), of which ${only_import} s the import"
+
 # Peak memory of a fresh interpreter that computes one table, and of one that only imports.
 peak_kb=$(/usr/bin/time -f %M "$venv/bin/python" -c \
   'import sys, rangelib; rangelib.range_table(sys.argv[1], 1900)' "$big" 2>&1 >/dev/null | tail -n 1)
