@@ -39,6 +39,7 @@
 #include "TMPParser.h"
 #include "TOccupiedTable.h"
 #include "TPatches.h"
+#include "TPlatform.h"
 #include "TRangeTable.h"
 #include "TTableWriter.h"
 #include "TToolRun.h"
@@ -561,7 +562,7 @@ class TOutput {
             File = stdout;
             return;
         }
-        File = std::fopen(name.c_str(), "wb");
+        File = TPlatform::OpenFile(name, "wb");
         if (File == nullptr) Fail("Cannot open");
     }
     TOutput(const TOutput&) = delete;
@@ -661,10 +662,12 @@ int Run(const TSettings& settings, int32_t startYear) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    TPlatform::PrepareTool(&argc, &argv);
     CLI::App app(
         "Writes the range statistics of MP files, one row per simulated year (or one row per "
         "occupied patch and year), as a CSV or TSV table.",
         "RangeMetrics");
+    app.allow_windows_style_options(false);  // "/data/model.mp" is a file on every system
     TOptionTexts texts;
     TSettings settings;
     DeclareOptions(app, texts, settings);
