@@ -1,0 +1,907 @@
+// The page of a range report. It only presents: every figure, the occupied patches of each
+// year and the corners of each year's minimum convex polygon come from the program that wrote
+// the page, in the JSON block "report-data".
+(function () {
+  "use strict";
+
+  const data = JSON.parse(document.getElementById("report-data").textContent);
+
+  // ---------------------------------------------------------------------------------------
+  // The yearly table, read from the very CSV text that the save button writes.
+
+  // A field of the table: null for an empty field (no figure), else the number it spells.
+  function readField(text) {
+    if (text === "" || text === '""') return null;
+    if (text === "NaN") return NaN;
+    if (text === "Inf") return Infinity;
+    if (text === "-Inf") return -Infinity;
+    return Number(text);
+  }
+
+  function readTable(csv) {
+    const lines = csv.split("\r\n");
+    if (lines.length > 0 && lines[lines.length - 1] === "") lines.pop();
+    const names = lines[0].split(",");
+    const columns = {};
+    const texts = {};
+    names.forEach((name) => {
+      columns[name] = [];
+      texts[name] = [];
+    });
+    for (let r = 1; r < lines.length; ++r) {
+      const fields = lines[r].split(",");
+      names.forEach((name, c) => {
+        const field = fields[c] === undefined ? "" : fields[c];
+        texts[name].push(field === '""' ? "" : field);
+        columns[name].push(readField(field));
+      });
+    }
+    return { names, columns, texts, rows: lines.length - 1 };
+  }
+
+  const table = readTable(data.csv);
+  const years = table.columns.year;
+  const firstYear = years[0];
+  const lastYear = years[years.length - 1];
+  const yearCount = years.length;
+  const patchCount = data.x.length;
+  const axis = data.axis.toLowerCase();
+
+  // ---------------------------------------------------------------------------------------
+  // The occupied patches of a year: a bit per patch (lowest bit first), then one abundance
+  // class (1 to data.abundance.classes) per occupied patch, in patch order; base64 in the page.
+
+  const maskBytes = (patchCount + 7) >> 3;
+  const yearBytesCache = new Array(yearCount);
+
+  function decodeBase64(text) {
+    if (typeof Uint8Array.fromBase64 === "function") return Uint8Array.fromBase64(text);
+    const binary = atob(text);
+    const bytes = new Uint8Array(binary.length);
+    for (let i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
+    return bytes;
+  }
+
+  function yearBytes(index) {
+    let bytes = yearBytesCache[index];
+    if (bytes === undefined) {
+      bytes = decodeBase64(data.occupied[index]);
+      yearBytesCache[index] = bytes;
+    }
+    return bytes;
+  }
+
+  // Calls visit(patch, abundanceClass) for every patch occupied in the year at `index`.
+  function forEachOccupied(index, visit) {
+    const bytes = yearBytes(index);
+    let next = maskBytes;
+    for (let b = 0; b < maskBytes; ++b) {
+      const bits = bytes[b];
+      if (bits === 0) continue;
+      for (let bit = 0; bit < 8; ++bit) {
+        if ((bits >> bit) & 1) visit(b * 8 + bit, bytes[next++]);
+      }
+    }
+  }
+
+  const classCount = data.abundance.classes;
+  const logMin = data.abundance.min === null ? 0 : Math.log(data.abundance.min);
+  const logMax = data.abundance.max === null ? 0 : Math.log(data.abundance.max);
+
+  // The abundances that class c stands for: [low, high).
+  function classRange(c) {
+    if (!(logMax > logMin)) return [data.abundance.min, data.abundance.max];
+    const step = (logMax - logMin) / classCount;
+    return [Math.exp(logMin + (c - 1) * step), Math.exp(logMin + c * step)];
+  }
+
+  // ---------------------------------------------------------------------------------------
+  // Colours. Abundance: viridis, light for few individuals and dark for many, stopping short
+  // of its palest yellow so that every class shows on white paper; it stays readable for the
+  // common colour-vision deficiencies and in greyscale. Lines and markers: Okabe and Ito's
+  // palette, told apart by dash and shape as well.
+
+  const viridis = [
+    [68, 1, 84], [72, 36, 117], [65, 68, 135], [53, 95, 141], [42, 120, 142], [33, 145, 140],
+    [34, 168, 132], [68, 191, 112], [122, 209, 81], [189, 223, 38], [253, 231, 37],
+  ];
+  const palest = 0.88;
+
+  function viridisAt(t) {
+    const scaled = Math.min(Math.max(t, 0), 1) * (viridis.length - 1);
+    const i = Math.min(Math.floor(scaled), viridis.length - 2);
+    const f = scaled - i;
+    const mix = (k) => Math.round(viridis[i][k] + (viridis[i + 1][k] - viridis[i][k]) * f);
+    return "rgb(" + mix(0) + "," + mix(1) + "," + mix(2) + ")";
+  }
+
+  // Class 1 (fewest individuals) gets the palest colour, the top class the darkest.
+  function classColour(c) {
+    const t = classCount > 1 ? (c - 1) / (classCount - 1) : 1;
+    return viridisAt(palest * (1 - t));
+  }
+  const classColours = [];
+  for (let c = 0; c <= classCount; ++c) classColours.push(classColour(c));
+
+  const colours = {
+    total: "#0072b2",
+    occupied: "#009e73",
+    area: "#cc79a7",
+    weighted: "#000000",
+    low: "#d55e00",
+    high: "#56b4e9",
+    empty: "#dedede",
+    hull: "#222222",
+  };
+
+  // ---------------------------------------------------------------------------------------
+  // Number texts.
+
+  function formatFigure(value) {
+    if (value === null) return "";
+    if (Number.isNaN(value)) return "NaN";
+    if (value === Infinity) return "Inf";
+    if (value === -Infinity) return "-Inf";
+    if (Number.isInteger(value) && Math.abs(value) < 1e15) return String(value);
+    const text = value.toPrecision(6);
+    if (text.includes("e")) {
+      const [mantissa, exponent] = text.split("e");
+      return trimZeros(mantissa) + "e" + exponent;
+    }
+    return trimZeros(text);
+  }
+
+  function trimZeros(text) {
+    return text.includes(".") ? text.replace(/0+$/, "").replace(/\.$/, "") : text;
+  }
+
+  function formatLegend(value) {
+    if (value >= 100) return String(Math.round(value));
+    return String(Number(value.toPrecision(2)));
+  }
+
+  // Ticks at 1, 2 or 5 times a power of ten, about `count` of them across [low, high].
+  function niceTicks(low, high, count) {
+    const span = high - low;
+    if (!(span > 0)) return { ticks: [low], decimals: 0 };
+    const raw = span / count;
+    const power = Math.pow(10, Math.floor(Math.log10(raw)));
+    const step = [1, 2, 5, 10].map((m) => m * power).find((s) => s >= raw) || 10 * power;
+    const ticks = [];
+    for (let t = Math.ceil(low / step) * step; t <= high + step * 1e-9; t += step) ticks.push(t);
+    const decimals = Math.max(0, -Math.floor(Math.log10(step) + 1e-9));
+    return { ticks, decimals };
+  }
+
+  // ---------------------------------------------------------------------------------------
+  // The header.
+
+  const title = data.title;
+  document.getElementById("title").textContent = title;
+  document.getElementById("fact-file").textContent = data.file;
+  document.getElementById("fact-patches").textContent =
+    patchCount.toLocaleString("en-US") +
+    (data.keptPatches === patchCount
+      ? ""
+      : " (" + data.keptPatches.toLocaleString("en-US") + " kept by --clean)");
+  document.getElementById("fact-years").textContent =
+    yearCount.toLocaleString("en-US") + " (" + firstYear + "\u2013" + lastYear + ")";
+  const optionsFact = document.getElementById("fact-options");
+  data.options.forEach((pair, k) => {
+    if (k > 0) optionsFact.appendChild(document.createTextNode(", "));
+    const span = document.createElement("span");
+    span.textContent = pair[0] + " " + pair[1];
+    optionsFact.appendChild(span);
+  });
+  document.getElementById("fact-units").textContent =
+    "coordinates and distances in " + data.lengthUnit + ", areas in " + data.areaUnit;
+  if (data.warnings.length > 0) {
+    const list = document.getElementById("warnings");
+    data.warnings.forEach((text) => {
+      const item = document.createElement("li");
+      item.textContent = text;
+      list.appendChild(item);
+    });
+    list.hidden = false;
+  }
+  document.getElementById("key-low-text").textContent = "edge centroid at low " + axis;
+  document.getElementById("key-high-text").textContent = "edge centroid at high " + axis;
+
+  // ---------------------------------------------------------------------------------------
+  // The map.
+
+  const mapCanvas = document.getElementById("map");
+  const mapContext = mapCanvas.getContext("2d");
+  const background = document.createElement("canvas");
+  const xs = data.x;
+  const ys = data.y;
+  const weightedX = table.columns.weighted_x;
+  const weightedY = table.columns.weighted_y;
+  const lowX = table.columns.low_edge_x;
+  const lowY = table.columns.low_edge_y;
+  const highX = table.columns.high_edge_x;
+  const highY = table.columns.high_edge_y;
+  let map = null; // the current layout
+
+  function finite(value) {
+    return value !== null && Number.isFinite(value);
+  }
+
+  const extent = (function () {
+    let x0 = Infinity, x1 = -Infinity, y0 = Infinity, y1 = -Infinity;
+    for (let i = 0; i < patchCount; ++i) {
+      if (!finite(xs[i]) || !finite(ys[i])) continue;
+      x0 = Math.min(x0, xs[i]);
+      x1 = Math.max(x1, xs[i]);
+      y0 = Math.min(y0, ys[i]);
+      y1 = Math.max(y1, ys[i]);
+    }
+    if (x0 > x1) return { x0: 0, x1: 1, y0: 0, y1: 1 };
+    const widen = (low, high) => {
+      if (high > low) return [low, high];
+      const half = Math.abs(low) * 0.05 || 0.5;
+      return [low - half, high + half];
+    };
+    [x0, x1] = widen(x0, x1);
+    [y0, y1] = widen(y0, y1);
+    return { x0, x1, y0, y1 };
+  })();
+
+  // The typical distance between neighbouring patches (the median over a sample of patches of
+  // the distance to the nearest other patch), which sets the size of a patch on the map.
+  const spacing = (function () {
+    const points = [];
+    for (let i = 0; i < patchCount; ++i)
+      if (finite(xs[i]) && finite(ys[i])) points.push(i);
+    if (points.length < 2) return null;
+    const cell = Math.sqrt(((extent.x1 - extent.x0) * (extent.y1 - extent.y0)) / points.length);
+    const columns = Math.floor((extent.x1 - extent.x0) / cell) + 1;
+    const key = (cx, cy) => cy * (columns + 10) + cx;
+    const cellOf = (i) => [Math.floor((xs[i] - extent.x0) / cell), Math.floor((ys[i] - extent.y0) / cell)];
+    const grid = new Map();
+    points.forEach((i) => {
+      const k = key(...cellOf(i));
+      const bucket = grid.get(k);
+      if (bucket === undefined) grid.set(k, [i]);
+      else bucket.push(i);
+    });
+    const sampleStep = Math.max(1, Math.floor(points.length / 400));
+    const nearest = [];
+    for (let s = 0; s < points.length; s += sampleStep) {
+      const i = points[s];
+      const [cx, cy] = cellOf(i);
+      let best = Infinity;
+      for (let ring = 1; ring <= 4 && best === Infinity; ++ring) {
+        for (let dx = -ring; dx <= ring; ++dx) {
+          for (let dy = -ring; dy <= ring; ++dy) {
+            if (cx + dx < 0 || cx + dx > columns) continue;
+            const bucket = grid.get(key(cx + dx, cy + dy));
+            if (!bucket) continue;
+            for (const j of bucket) {
+              if (j === i) continue;
+              const d = Math.hypot(xs[j] - xs[i], ys[j] - ys[i]);
+              if (d > 0 && d < best) best = d;
+            }
+          }
+        }
+      }
+      if (best < Infinity) nearest.push(best);
+    }
+    if (nearest.length === 0) return null;
+    nearest.sort((a, b) => a - b);
+    return nearest[Math.floor(nearest.length / 2)];
+  })();
+
+  function layoutMap() {
+    const ratio = window.devicePixelRatio || 1;
+    // Beside the legend when there is room for both, else above it.
+    const figureWidth = document.getElementById("map-figure").clientWidth || 800;
+    const legendWidth = document.getElementById("map-legend").offsetWidth + 24;
+    const room = figureWidth - legendWidth >= 560 ? figureWidth - legendWidth : figureWidth;
+    const margin = { left: 70, right: 18, top: 14, bottom: 50 };
+    const spanX = extent.x1 - extent.x0;
+    const spanY = extent.y1 - extent.y0;
+    const pad = 0.03 * Math.max(spanX, spanY) + (spacing || 0) * 0.6;
+    const worldW = spanX + 2 * pad;
+    const worldH = spanY + 2 * pad;
+    const maxPlotH = Math.max(280, Math.min(720, (window.innerHeight || 800) * 0.72));
+    let scale = Math.max(200, room - margin.left - margin.right) / worldW;
+    if (worldH * scale > maxPlotH) scale = maxPlotH / worldH;
+    const plotW = worldW * scale;
+    const plotH = worldH * scale;
+    const left = margin.left;
+    const width = Math.ceil(plotW + margin.left + margin.right);
+    const height = Math.ceil(plotH + margin.top + margin.bottom);
+    const layout = {
+      ratio, width, height, scale, left, top: margin.top, plotW, plotH,
+      x0: extent.x0 - pad, y0: extent.y0 - pad,
+    };
+    layout.px = (x) => layout.left + (x - layout.x0) * scale;
+    layout.py = (y) => layout.top + plotH - (y - layout.y0) * scale;
+    const size = spacing === null ? 8 : spacing * scale * 0.82;
+    layout.size = Math.min(Math.max(size, 1.5), 22);
+    layout.patchX = new Float32Array(patchCount);
+    layout.patchY = new Float32Array(patchCount);
+    for (let i = 0; i < patchCount; ++i) {
+      layout.patchX[i] = finite(xs[i]) ? layout.px(xs[i]) : NaN;
+      layout.patchY[i] = finite(ys[i]) ? layout.py(ys[i]) : NaN;
+    }
+    mapCanvas.width = Math.round(width * ratio);
+    mapCanvas.height = Math.round(height * ratio);
+    mapCanvas.style.width = width + "px";
+    mapCanvas.style.height = height + "px";
+    background.width = mapCanvas.width;
+    background.height = mapCanvas.height;
+    drawBackground(layout);
+    return layout;
+  }
+
+  // Axes, grid and every patch in a faint grey: drawn once per layout.
+  function drawBackground(layout) {
+    const c = background.getContext("2d");
+    c.setTransform(layout.ratio, 0, 0, layout.ratio, 0, 0);
+    c.fillStyle = "#ffffff";
+    c.fillRect(0, 0, layout.width, layout.height);
+    const x1 = layout.x0 + layout.plotW / layout.scale;
+    const y1 = layout.y0 + layout.plotH / layout.scale;
+    const countX = Math.max(2, Math.round(layout.plotW / 90));
+    const countY = Math.max(2, Math.round(layout.plotH / 70));
+    const tx = niceTicks(layout.x0, x1, countX);
+    const ty = niceTicks(layout.y0, y1, countY);
+    const right = layout.left + layout.plotW;
+    const bottom = layout.top + layout.plotH;
+
+    c.strokeStyle = "#ececec";
+    c.lineWidth = 1;
+    c.beginPath();
+    tx.ticks.forEach((t) => {
+      const x = Math.round(layout.px(t)) + 0.5;
+      c.moveTo(x, layout.top);
+      c.lineTo(x, bottom);
+    });
+    ty.ticks.forEach((t) => {
+      const y = Math.round(layout.py(t)) + 0.5;
+      c.moveTo(layout.left, y);
+      c.lineTo(right, y);
+    });
+    c.stroke();
+
+    c.fillStyle = "#333";
+    c.font = "12px system-ui, sans-serif";
+    c.textAlign = "center";
+    c.textBaseline = "top";
+    c.strokeStyle = "#555";
+    c.beginPath();
+    tx.ticks.forEach((t) => {
+      const x = Math.round(layout.px(t)) + 0.5;
+      c.moveTo(x, bottom);
+      c.lineTo(x, bottom + 5);
+      c.fillText(t.toFixed(tx.decimals), x, bottom + 7);
+    });
+    c.textAlign = "right";
+    c.textBaseline = "middle";
+    ty.ticks.forEach((t) => {
+      const y = Math.round(layout.py(t)) + 0.5;
+      c.moveTo(layout.left - 5, y);
+      c.lineTo(layout.left, y);
+      c.fillText(t.toFixed(ty.decimals), layout.left - 7, y);
+    });
+    c.stroke();
+    c.strokeRect(layout.left + 0.5, layout.top + 0.5, layout.plotW - 1, layout.plotH - 1);
+
+    c.font = "13px system-ui, sans-serif";
+    c.textAlign = "center";
+    c.textBaseline = "bottom";
+    c.fillText("x (" + data.lengthUnit + ")", layout.left + layout.plotW / 2, layout.height - 4);
+    c.save();
+    c.translate(16, layout.top + layout.plotH / 2);
+    c.rotate(-Math.PI / 2);
+    c.textBaseline = "middle";
+    c.fillText("y (" + data.lengthUnit + ")", 0, 0);
+    c.restore();
+
+    c.save();
+    c.beginPath();
+    c.rect(layout.left, layout.top, layout.plotW, layout.plotH);
+    c.clip();
+    c.fillStyle = colours.empty;
+    const half = layout.size / 2;
+    for (let i = 0; i < patchCount; ++i) {
+      const x = layout.patchX[i];
+      if (Number.isNaN(x)) continue;
+      c.fillRect(x - half, layout.patchY[i] - half, layout.size, layout.size);
+    }
+    c.restore();
+  }
+
+  function marker(c, x, y, shape, fill, size) {
+    c.beginPath();
+    if (shape === "circle") {
+      c.arc(x, y, size, 0, 2 * Math.PI);
+    } else {
+      const up = shape === "up" ? -1 : 1;
+      c.moveTo(x - size, y - up * size * 0.6);
+      c.lineTo(x + size, y - up * size * 0.6);
+      c.lineTo(x, y + up * size * 1.1);
+      c.closePath();
+    }
+    c.fillStyle = fill;
+    c.fill();
+    c.lineWidth = 1.5;
+    c.strokeStyle = "#000";
+    c.stroke();
+  }
+
+  const scratch = {
+    patches: new Int32Array(patchCount),
+    classes: new Uint8Array(patchCount),
+    sorted: new Int32Array(patchCount),
+    counts: new Int32Array(classCount + 1),
+    starts: new Int32Array(classCount + 1),
+  };
+
+  function drawMap(index) {
+    const layout = map;
+    const c = mapContext;
+    c.setTransform(1, 0, 0, 1, 0, 0);
+    c.drawImage(background, 0, 0);
+    c.setTransform(layout.ratio, 0, 0, layout.ratio, 0, 0);
+    c.save();
+    c.beginPath();
+    c.rect(layout.left, layout.top, layout.plotW, layout.plotH);
+    c.clip();
+
+    // Occupied patches, one path per abundance class: grouped by class with a counting sort
+    // into arrays kept from one redraw to the next, so that a redraw makes little garbage.
+    const size = layout.size;
+    const half = size / 2;
+    const counts = scratch.counts;
+    counts.fill(0);
+    let occupied = 0;
+    forEachOccupied(index, (patch, abundanceClass) => {
+      scratch.patches[occupied] = patch;
+      scratch.classes[occupied] = abundanceClass;
+      ++counts[abundanceClass];
+      ++occupied;
+    });
+    const starts = scratch.starts;
+    for (let k = 1, at = 0; k <= classCount; ++k) {
+      starts[k] = at;
+      at += counts[k];
+    }
+    for (let n = 0; n < occupied; ++n) scratch.sorted[starts[scratch.classes[n]]++] = scratch.patches[n];
+    for (let k = 1, at = 0; k <= classCount; ++k) {
+      if (counts[k] === 0) continue;
+      c.beginPath();
+      for (const end = at + counts[k]; at < end; ++at) {
+        const patch = scratch.sorted[at];
+        const x = layout.patchX[patch];
+        if (!Number.isNaN(x)) c.rect(x - half, layout.patchY[patch] - half, size, size);
+      }
+      c.fillStyle = classColours[k];
+      c.fill();
+    }
+
+    // The minimum convex polygon.
+    const hull = data.hulls[index];
+    if (hull.length >= 4 && hull.every((v) => v !== null)) {
+      c.beginPath();
+      c.moveTo(layout.px(hull[0]), layout.py(hull[1]));
+      for (let k = 2; k < hull.length; k += 2) c.lineTo(layout.px(hull[k]), layout.py(hull[k + 1]));
+      c.closePath();
+      c.fillStyle = "rgba(0,0,0,0.045)";
+      c.fill();
+      c.setLineDash([7, 4]);
+      c.lineWidth = 1.75;
+      c.strokeStyle = colours.hull;
+      c.stroke();
+      c.setLineDash([]);
+    }
+
+    // The weighted centroid's track up to the chosen year, with a white halo to stand out.
+    const track = new Path2D();
+    let open = false;
+    for (let k = 0; k <= index; ++k) {
+      if (!finite(weightedX[k]) || !finite(weightedY[k])) {
+        open = false;
+        continue;
+      }
+      const x = layout.px(weightedX[k]);
+      const y = layout.py(weightedY[k]);
+      if (open) track.lineTo(x, y);
+      else track.moveTo(x, y);
+      open = true;
+    }
+    c.lineJoin = "round";
+    c.lineCap = "round";
+    c.strokeStyle = "rgba(255,255,255,0.9)";
+    c.lineWidth = 5;
+    c.stroke(track);
+    c.strokeStyle = colours.weighted;
+    c.lineWidth = 2;
+    c.stroke(track);
+
+    const markSize = Math.max(6, Math.min(9, layout.size * 0.6));
+    if (finite(lowX[index]) && finite(lowY[index]))
+      marker(c, layout.px(lowX[index]), layout.py(lowY[index]), "down", colours.low, markSize);
+    if (finite(highX[index]) && finite(highY[index]))
+      marker(c, layout.px(highX[index]), layout.py(highY[index]), "up", colours.high, markSize);
+    if (finite(weightedX[index]) && finite(weightedY[index]))
+      marker(c, layout.px(weightedX[index]), layout.py(weightedY[index]), "circle", "#fff",
+             markSize * 0.7);
+    c.restore();
+
+    // The year, large in a corner of the map, for screenshots and recordings.
+    c.font = "600 22px system-ui, sans-serif";
+    c.textAlign = "right";
+    c.textBaseline = "top";
+    c.fillStyle = "rgba(255,255,255,0.8)";
+    const label = String(years[index]);
+    const w = c.measureText(label).width;
+    c.fillRect(layout.left + layout.plotW - w - 14, layout.top + 4, w + 10, 28);
+    c.fillStyle = "#222";
+    c.fillText(label, layout.left + layout.plotW - 8, layout.top + 8);
+  }
+
+  function drawLegend() {
+    const bar = document.getElementById("legend-bar");
+    const c = bar.getContext("2d");
+    for (let px = 0; px < bar.width; ++px) {
+      const k = 1 + Math.min(classCount - 1, Math.floor((px / bar.width) * classCount));
+      c.fillStyle = classColours[k];
+      c.fillRect(px, 0, 1, bar.height);
+    }
+    const ticks = document.getElementById("legend-ticks");
+    ticks.textContent = "";
+    if (data.abundance.min === null) {
+      ticks.textContent = "no patch is occupied in any year";
+      return;
+    }
+    const marks =
+      logMax > logMin
+        ? [0, 0.5, 1].map((f) => [f, Math.exp(logMin + f * (logMax - logMin))])
+        : [[0.5, data.abundance.min]];
+    marks.forEach(([f, value]) => {
+      const span = document.createElement("span");
+      span.textContent = formatLegend(value);
+      span.style.left = f * 220 + "px";
+      span.style.transform = f === 0 ? "none" : f === 1 ? "translateX(-100%)" : "translateX(-50%)";
+      ticks.appendChild(span);
+    });
+    ticks.title =
+      "Colours on a logarithmic scale, from the smallest to the largest abundance of an " +
+      "occupied patch in any year";
+  }
+
+  // ---------------------------------------------------------------------------------------
+  // The charts.
+
+  const yearMarker = {
+    id: "yearMarker",
+    afterDatasetsDraw(chart) {
+      const index = state.index;
+      const x = chart.scales.x.getPixelForValue(years[index]);
+      const area = chart.chartArea;
+      const c = chart.ctx;
+      c.save();
+      c.strokeStyle = "#000";
+      c.lineWidth = 1.25;
+      c.setLineDash([4, 3]);
+      c.beginPath();
+      c.moveTo(x, area.top);
+      c.lineTo(x, area.bottom);
+      c.stroke();
+      c.setLineDash([]);
+      chart.data.datasets.forEach((set) => {
+        const point = set.data[index];
+        if (!point || point.y === null) return;
+        c.beginPath();
+        c.arc(x, chart.scales.y.getPixelForValue(point.y), 4, 0, 2 * Math.PI);
+        c.fillStyle = set.borderColor;
+        c.fill();
+        c.lineWidth = 1.5;
+        c.strokeStyle = "#fff";
+        c.stroke();
+      });
+      c.restore();
+    },
+  };
+
+  function series(name) {
+    return table.columns[name].map((value, k) => ({
+      x: years[k],
+      y: finite(value) ? value : null,
+    }));
+  }
+
+  const charts = [];
+
+  function makeChart(id, datasets, unit, fromZero) {
+    const single = yearCount === 1;
+    const chart = new Chart(document.getElementById(id), {
+      type: "line",
+      data: {
+        datasets: datasets.map((set) => ({
+          label: set.label,
+          data: set.data,
+          borderColor: set.colour,
+          backgroundColor: set.colour,
+          borderDash: set.dash || [],
+          borderWidth: 2,
+          pointRadius: single ? 3 : 0,
+          pointHoverRadius: 4,
+          spanGaps: false,
+        })),
+      },
+      options: {
+        animation: false,
+        parsing: false,
+        normalized: true,
+        responsive: true,
+        maintainAspectRatio: false,
+        interaction: { mode: "nearest", axis: "x", intersect: false },
+        scales: {
+          x: {
+            type: "linear",
+            min: single ? firstYear - 1 : firstYear,
+            max: single ? lastYear + 1 : lastYear,
+            title: { display: true, text: "year" },
+            ticks: { precision: 0, maxRotation: 0, includeBounds: false, callback: (v) => String(v) },
+          },
+          y: { beginAtZero: fromZero, title: { display: unit !== "", text: unit } },
+        },
+        plugins: {
+          legend: { display: datasets.length > 1, labels: { boxHeight: 2 } },
+          tooltip: {
+            callbacks: {
+              title: (items) => (items.length ? String(items[0].parsed.x) : ""),
+              label: (item) => item.dataset.label + ": " + formatFigure(item.parsed.y),
+            },
+          },
+        },
+        onClick: (event, elements, chart) => {
+          const year = chart.scales.x.getValueForPixel(event.x);
+          if (Number.isFinite(year)) setYear(Math.round(year));
+        },
+      },
+      plugins: [yearMarker],
+    });
+    charts.push(chart);
+  }
+
+  function buildCharts() {
+    Chart.defaults.font.family = getComputedStyle(document.documentElement).fontFamily;
+    Chart.defaults.color = "#333";
+    makeChart("chart-total", [{ label: "total abundance", data: series("total"), colour: colours.total }], "individuals", true);
+    makeChart("chart-occupied", [{ label: "occupied patches", data: series("occupied"), colour: colours.occupied }], "patches", true);
+    makeChart("chart-area", [{ label: "minimum convex polygon area", data: series("mcp_area"), colour: colours.area }], data.areaUnit, true);
+    document.getElementById("caption-area").textContent =
+      "Minimum convex polygon area (" + data.areaUnit + ")";
+    document.getElementById("caption-position").textContent =
+      "Position along " + axis + ": weighted centroid and edges (" + data.lengthUnit + ")";
+    makeChart(
+      "chart-position",
+      [
+        { label: "high edge", data: series("high_edge_" + axis), colour: colours.high, dash: [2, 3] },
+        { label: "weighted centroid", data: series("weighted_" + axis), colour: colours.weighted },
+        { label: "low edge", data: series("low_edge_" + axis), colour: colours.low, dash: [8, 4] },
+      ],
+      axis + " (" + data.lengthUnit + ")",
+      false,
+    );
+  }
+
+  // ---------------------------------------------------------------------------------------
+  // The table.
+
+  const rows = [];
+
+  function buildTable() {
+    const element = document.getElementById("figures-table");
+    const head = element.createTHead().insertRow();
+    table.names.forEach((name) => {
+      const cell = document.createElement("th");
+      cell.scope = "col";
+      cell.textContent = name;
+      head.appendChild(cell);
+    });
+    const body = element.createTBody();
+    const fragment = document.createDocumentFragment();
+    for (let r = 0; r < table.rows; ++r) {
+      const row = document.createElement("tr");
+      table.names.forEach((name) => {
+        const cell = document.createElement("td");
+        cell.textContent = formatFigure(table.columns[name][r]);
+        row.appendChild(cell);
+      });
+      row.addEventListener("click", () => setYear(years[r]));
+      rows.push(row);
+      fragment.appendChild(row);
+    }
+    body.appendChild(fragment);
+  }
+
+  function showRow(index, previous) {
+    if (previous !== null && rows[previous]) rows[previous].classList.remove("chosen");
+    const row = rows[index];
+    row.classList.add("chosen");
+    const box = document.getElementById("table-box");
+    const header = box.querySelector("thead").offsetHeight;
+    const top = row.offsetTop - header;
+    if (top < box.scrollTop) box.scrollTop = top;
+    else if (row.offsetTop + row.offsetHeight > box.scrollTop + box.clientHeight)
+      box.scrollTop = row.offsetTop + row.offsetHeight - box.clientHeight;
+  }
+
+  function saveCsv() {
+    const blob = new Blob([data.csv], { type: "text/csv" });
+    const url = URL.createObjectURL(blob);
+    const link = document.createElement("a");
+    link.href = url;
+    link.download = data.csvName;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 60000);
+  }
+
+  // ---------------------------------------------------------------------------------------
+  // The chosen year.
+
+  const slider = document.getElementById("year");
+  const playButton = document.getElementById("play");
+  const state = { index: 0, shown: null, timer: null, lastRedrawMs: 0 };
+
+  function setYear(year) {
+    const wanted = Math.round(Number(year));
+    if (!Number.isFinite(wanted)) return;
+    const index = Math.min(Math.max(wanted - firstYear, 0), yearCount - 1);
+    const start = performance.now();
+    const previous = state.shown;
+    state.index = index;
+    slider.value = String(years[index]);
+    document.getElementById("year-value").textContent = String(years[index]);
+    document.getElementById("year-total").textContent = table.texts.total[index];
+    document.getElementById("year-occupied").textContent = table.texts.occupied[index];
+    drawMap(index);
+    mapCanvas.setAttribute(
+      "aria-label",
+      "Map of the patches in " + years[index] + ": " + table.texts.occupied[index] +
+        " of " + patchCount + " occupied, total abundance " + table.texts.total[index],
+    );
+    charts.forEach((chart) => chart.draw());
+    showYearFigures(index);
+    showRow(index, previous);
+    state.shown = index;
+    state.lastRedrawMs = performance.now() - start;
+  }
+
+  // The chosen year's figures beside the map, rounded as in the table.
+  function showYearFigures(index) {
+    const column = (name) => table.columns[name][index];
+    const pair = (x, y) =>
+      column(x) === null ? "none" : "(" + formatFigure(column(x)) + ", " + formatFigure(column(y)) + ")";
+    const figures = [
+      ["occupied patches", table.texts.occupied[index] + " of " + patchCount.toLocaleString("en-US")],
+      ["total abundance", table.texts.total[index]],
+      ["weighted centroid", pair("weighted_x", "weighted_y")],
+      ["high edge (" + axis + ")", formatFigure(column("high_edge_" + axis))],
+      ["low edge (" + axis + ")", formatFigure(column("low_edge_" + axis))],
+      ["polygon area", formatFigure(column("mcp_area")) + " " + data.areaUnit],
+      ["shift of the centroid", index === 0 ? "none (first year)" : pair("shift_x", "shift_y")],
+    ];
+    const list = document.getElementById("year-figures");
+    list.textContent = "";
+    figures.forEach(([name, value]) => {
+      const term = document.createElement("dt");
+      term.textContent = name;
+      const description = document.createElement("dd");
+      description.textContent = value === "" ? "none" : value;
+      list.append(term, description);
+    });
+    document.getElementById("panel-year").textContent = String(years[index]);
+  }
+
+  function step(by) {
+    setYear(years[state.index] + by);
+  }
+
+  function play() {
+    if (state.index === yearCount - 1) setYear(firstYear);
+    const delay = Math.min(500, Math.max(60, 15000 / yearCount));
+    state.timer = setInterval(() => {
+      if (state.index >= yearCount - 1) {
+        pause();
+        return;
+      }
+      step(1);
+    }, delay);
+    playButton.innerHTML = "&#10074;&#10074; Pause";
+    playButton.setAttribute("aria-label", "Pause");
+  }
+
+  function pause() {
+    if (state.timer !== null) clearInterval(state.timer);
+    state.timer = null;
+    playButton.innerHTML = "&#9654; Play";
+    playButton.setAttribute("aria-label", "Play");
+  }
+
+  function isTyping(target) {
+    if (!(target instanceof HTMLElement)) return false;
+    const tag = target.tagName;
+    return tag === "INPUT" || tag === "TEXTAREA" || tag === "SELECT" || target.isContentEditable;
+  }
+
+  // ---------------------------------------------------------------------------------------
+  // Start.
+
+  function start() {
+    const begin = performance.now();
+    slider.min = String(firstYear);
+    slider.max = String(lastYear);
+    slider.value = String(firstYear);
+    slider.setAttribute("aria-label", "Year");
+    buildTable();
+    drawLegend();
+    map = layoutMap();
+    buildCharts();
+    setYear(firstYear);
+
+    slider.addEventListener("input", () => setYear(slider.value));
+    playButton.addEventListener("click", () => (state.timer === null ? play() : pause()));
+    document.getElementById("save-csv").addEventListener("click", saveCsv);
+    document.addEventListener("keydown", (event) => {
+      if (event.altKey || event.ctrlKey || event.metaKey || isTyping(event.target)) return;
+      if (event.key === "ArrowLeft" || event.key === "ArrowRight") {
+        event.preventDefault();
+        step(event.key === "ArrowLeft" ? -1 : 1);
+      }
+    });
+    let resizeFrame = null;
+    window.addEventListener("resize", () => {
+      if (resizeFrame !== null) cancelAnimationFrame(resizeFrame);
+      resizeFrame = requestAnimationFrame(() => {
+        resizeFrame = null;
+        map = layoutMap();
+        drawMap(state.index);
+      });
+    });
+    const refit = () => {
+      charts.forEach((chart) => chart.resize());
+      map = layoutMap();
+      drawMap(state.index);
+    };
+    window.addEventListener("beforeprint", refit);
+    window.addEventListener("afterprint", refit);
+
+    // For scripts that drive the page (the browser tests and the benchmark): read-only views.
+    window.RangeReport = Object.freeze({
+      firstYear,
+      lastYear,
+      setYear,
+      year: () => years[state.index],
+      csv: () => data.csv,
+      occupied: (year) => {
+        const patches = [];
+        const classes = [];
+        forEachOccupied(year - firstYear, (patch, abundanceClass) => {
+          patches.push(patch);
+          classes.push(abundanceClass);
+        });
+        return { patches, classes };
+      },
+      patch: (index) => [xs[index], ys[index]],
+      hull: (year) => data.hulls[year - firstYear].slice(),
+      classRange,
+      lastRedrawMs: () => state.lastRedrawMs,
+      // Milliseconds from the start of navigation until the page was drawn, and of that the
+      // time of this script's start.
+      readyMs: performance.now(),
+      startMs: performance.now() - begin,
+    });
+    document.documentElement.dataset.ready = "true";
+  }
+
+  start();
+})();

@@ -1,0 +1,249 @@
+"""RangeReport's page in a real browser (headless Chromium), the way its readers meet it: opened
+from a file:// address, driven with the slider, the keyboard and the buttons.
+
+Every figure the page shows is held against the tools: the yearly table and the chosen year's
+total and occupied count against RangeMetrics with the same options, the map's occupied patches
+against SiftOccupied's listing, each year's polygon against RangeMetrics's mcp_area.
+"""
+
+import math
+import time
+from pathlib import Path
+
+import pytest
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+
+from conftest import ROOT, run, tool
+
+NORTHWARD = ROOT / "examples" / "northward.mp"
+FOUR_PATCHES = ROOT / "tests" / "fixtures" / "four_patches.mp"
+
+
+def supports_scale():
+    return "--scale" in run([tool("RangeMetrics"), "--help"]).stdout.decode()
+
+
+# (name, model, start year, options). The options run through every figure option of the tools.
+CASES = [
+    ("northward", "northward", 2000, []),
+    ("four patches, the last year empty", "four", 2000, []),
+    ("northward, x edges smoothed by mean", "northward", 2000,
+     ["--axis", "x", "--proportion", "0.25", "--smooth", "mean", "--window", "4"]),
+    ("generated, median", "generated", 1990, ["--smooth", "median", "--window", "5"]),
+    ("generated, cleaned, exponential", "generated", 1990,
+     ["--clean", "3", "--smooth", "exponential", "--alpha", "0.3"]),
+    ("shared example", "shared", 2000, []),
+    ("northward, scaled", "northward", 2000, ["--scale", "2.5"]),
+]
+
+
+@pytest.fixture(scope="module", params=CASES, ids=[case[0] for case in CASES])
+def case(request, reports, generated_model):
+    name, model_name, start_year, options = request.param
+    if "--scale" in options and not supports_scale():
+        pytest.skip("this RangeMetrics has no --scale to hold the scaled page against")
+    if model_name == "shared":
+        model = request.getfixturevalue("shared_example")
+    else:
+        model = {"northward": NORTHWARD, "four": FOUR_PATCHES,
+                 "generated": generated_model}[model_name]
+    return {
+        "model": model,
+        "start": start_year,
+        "options": options,
+        "page": reports.write(model, start_year, options),
+        "table": reports.table(model, start_year, options),
+    }
+
+
+@pytest.fixture(scope="module")
+def loaded(case, browser):
+    """The case's page as loaded for the first time: its console entries and requests."""
+    console, requests = browser.open(case["page"])
+    return {"console": console, "requests": requests}
+
+
+@pytest.fixture
+def opened(case, browser, loaded):
+    """The case's page, in the browser for this test (another test may have left another)."""
+    if browser.driver.current_url != Path(case["page"]).as_uri():
+        browser.open(case["page"])
+    return loaded
+
+
+def parse_table(text):
+    lines = text.split("\r\n")
+    assert lines[-1] == ""
+    header = lines[0].split(",")
+    return [dict(zip(header, line.split(","))) for line in lines[1:-1]]
+
+
+def test_page_loads_offline_without_console_errors(case, opened):
+    errors = [entry for entry in opened["console"] if entry["level"] in ("SEVERE", "WARNING")]
+    assert errors == []
+    # The only request is the page itself: no script, style, font, image or data from anywhere.
+    assert opened["requests"] == [Path(case["page"]).as_uri()]
+
+
+def test_slider_covers_every_year_and_shows_the_table_figures(case, opened, browser):
+    rows = parse_table(case["table"])
+    slider = browser.script(
+        "const s = document.getElementById('year');"
+        "return [s.type, s.min, s.max, s.step, s.value];")
+    assert slider == ["range", rows[0]["year"], rows[-1]["year"], "1", rows[0]["year"]]
+    shown = browser.script(
+        """
+        const slider = document.getElementById('year');
+        const text = (id) => document.getElementById(id).textContent;
+        const shown = [];
+        for (let year = Number(slider.min); year <= Number(slider.max); ++year) {
+          slider.value = String(year);
+          slider.dispatchEvent(new Event('input', {bubbles: true}));
+          shown.push([text('year-value'), text('year-total'), text('year-occupied'),
+                      document.querySelector('#figures-table tr.chosen td').textContent]);
+        }
+        return shown;
+        """)
+    assert shown == [[row["year"], row["total"], row["occupied"], row["year"]] for row in rows]
+
+
+def test_saved_csv_equals_the_rangemetrics_table(case, opened, browser):
+    saved = browser.downloads / (Path(case["model"]).stem + ".csv")
+    saved.unlink(missing_ok=True)
+    browser.driver.find_element(By.ID, "save-csv").click()
+    deadline = time.time() + 30
+    while not saved.exists() and time.time() < deadline:
+        time.sleep(0.1)
+    time.sleep(0.2)
+    assert saved.read_bytes() == case["table"].encode()
+    saved.unlink()
+
+
+def hull_area(corners):
+    points = list(zip(corners[0::2], corners[1::2]))
+    twice = sum(x0 * y1 - x1 * y0 for (x0, y0), (x1, y1) in zip(points, points[1:] + points[:1]))
+    return abs(twice) / 2
+
+
+def listing(model, start_year):
+    """SiftOccupied's listing: year -> [(x, y, abundance) texts in %g]."""
+    done = run([tool("SiftOccupied"), str(model), str(start_year)])
+    assert done.returncode == 0
+    years = {}
+    for line in done.stdout.decode().splitlines():
+        year, _, rest = line.partition(":")
+        years[year] = [tuple(item.split(",")) for item in rest.split()]
+    return years
+
+
+def test_map_draws_the_occupied_patches_and_polygon_of_each_year(case, opened, browser):
+    rows = parse_table(case["table"])
+    years = browser.script(
+        """
+        const report = window.RangeReport;
+        const years = [];
+        for (let year = report.firstYear; year <= report.lastYear; ++year) {
+          const occupied = report.occupied(year);
+          years.push({
+            points: occupied.patches.map((patch) => report.patch(patch)),
+            ranges: occupied.classes.map((c) => report.classRange(c)),
+            hull: report.hull(year),
+          });
+        }
+        return years;
+        """)
+    assert len(years) == len(rows)
+    plain = "--clean" not in case["options"] and "--scale" not in case["options"]
+    sifted = listing(case["model"], case["start"]) if plain else None
+    for row, drawn in zip(rows, years):
+        points = drawn["points"]
+        assert len(points) == int(row["occupied"]), row["year"]
+        if sifted is not None:
+            # The same patches, in the same order, as SiftOccupied lists them; each coloured by
+            # the class its abundance falls in.
+            expected = sifted[row["year"]]
+            assert ["%g,%g" % tuple(point) for point in points] == \
+                [x + "," + y for x, y, _ in expected], row["year"]
+            for (low, high), (_, _, abundance) in zip(drawn["ranges"], expected):
+                assert low * (1 - 1e-5) <= float(abundance) <= high * (1 + 1e-5), row["year"]
+        # The polygon: corners among the occupied patches, every occupied patch inside or on it,
+        # and the table's area.
+        corners = drawn["hull"]
+        pairs = list(zip(corners[0::2], corners[1::2]))
+        assert all(list(pair) in points for pair in pairs), row["year"]
+        assert math.isclose(hull_area(corners), float(row["mcp_area"]), rel_tol=1e-9,
+                            abs_tol=1e-9), row["year"]
+        for a, b in zip(pairs, pairs[1:] + pairs[:1]) if len(pairs) >= 3 else []:
+            for x, y in points:
+                cross = (b[0] - a[0]) * (y - a[1]) - (b[1] - a[1]) * (x - a[0])
+                assert cross >= -1e-9 * (1 + abs(b[0]) + abs(b[1])) ** 2, row["year"]
+
+
+def test_keyboard_and_play(reports, browser):
+    page = reports.write(NORTHWARD, 2000)
+    browser.open(page)
+    year = lambda: browser.script("return document.getElementById('year-value').textContent")
+    # The page does not start playing by itself.
+    time.sleep(1.0)
+    assert year() == "2000"
+
+    # The slider takes the keyboard as any native range input does...
+    slider = browser.driver.find_element(By.ID, "year")
+    slider.send_keys(Keys.END)
+    assert year() == "2014"
+    slider.send_keys(Keys.HOME)
+    for expected in range(2001, 2015):
+        slider.send_keys(Keys.ARROW_RIGHT)
+        assert year() == str(expected)
+    # ... and the arrow keys step the year anywhere else on the page.
+    browser.driver.find_element(By.ID, "title").click()
+    ActionChains(browser.driver).send_keys(Keys.ARROW_LEFT, Keys.ARROW_LEFT).perform()
+    assert year() == "2012"
+
+    play = browser.driver.find_element(By.ID, "play")
+    slider.send_keys(Keys.HOME)
+    play.click()
+    browser.wait_until("return document.getElementById('year-value').textContent !== '2000'", 20)
+    play.click()
+    stopped = year()
+    time.sleep(1.5)
+    assert year() == stopped
+    # Played to the end, it stops at the last year.
+    browser.script("window.RangeReport.setYear(2012)")
+    play.click()
+    browser.wait_until("return document.getElementById('play').getAttribute('aria-label') === 'Play'", 20)
+    assert year() == "2014"
+
+
+def test_title_and_file_name_are_shown_as_text(reports, browser, tmp_path):
+    title = '</script><script>document.title = "taken"</script> & <b>"bold"</b>'
+    model = tmp_path / "a <b>model & more.mp"
+    model.write_bytes(NORTHWARD.read_bytes())
+    page = reports.write(model, 2000, ["--title", title])
+    console, _ = browser.open(page)
+    assert [entry for entry in console if entry["level"] == "SEVERE"] == []
+    shown = browser.script(
+        "return [document.title, document.getElementById('title').textContent,"
+        " document.getElementById('fact-file').textContent,"
+        " document.querySelectorAll('script').length, document.querySelectorAll('b').length];")
+    assert shown == [title, title, model.name, 3, 0]
+
+
+def test_page_of_a_model_cleaned_of_every_patch(reports, browser):
+    page = reports.write(FOUR_PATCHES, 2000, ["--clean", "4"])
+    console, _ = browser.open(page)
+    assert [entry for entry in console if entry["level"] in ("SEVERE", "WARNING")] == []
+    shown = browser.script(
+        """
+        const report = window.RangeReport;
+        const shown = [];
+        for (let year = report.firstYear; year <= report.lastYear; ++year) {
+          report.setYear(year);
+          shown.push([document.getElementById('year-occupied').textContent,
+                      report.occupied(year).patches.length, report.hull(year).length]);
+        }
+        return shown;
+        """)
+    assert shown == [["0", 0, 0]] * 4
