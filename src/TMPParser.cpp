@@ -19,6 +19,7 @@
 #include <string_view>
 #include <utility>
 
+#include "TFileError.h"
 #include "TNumberText.h"
 #include "TPlatform.h"
 
@@ -385,8 +386,10 @@ TPatches* LoadLines(LineReader::Source source, int32_t startYear, std::string in
     return Loader(lines, startYear, std::move(input)).Load();
 }
 
-std::string SystemError(const char* what, const std::string& fileName, int error) {
-    return std::string(what) + " \"" + fileName + "\": " + std::strerror(error);
+[[noreturn]] void ThrowFileError(const char* what, const std::string& fileName) {
+    const int error = errno;
+    throw TFileError(std::string(what) + " \"" + fileName + "\": " + std::strerror(error), error,
+                     fileName);
 }
 
 }  // namespace
@@ -420,12 +423,11 @@ TPatches* TMPParser::LoadMP(std::string fileName, int32_t startYear) {
         void operator()(std::FILE* file) const { std::fclose(file); }
     };
     std::unique_ptr<std::FILE, Closer> file(TPlatform::OpenFile(fileName, "rb"));
-    if (!file) throw std::runtime_error(SystemError("Cannot open", fileName, errno));
+    if (!file) ThrowFileError("Cannot open", fileName);
     return LoadLines(
         [&file, &fileName](char* into, std::size_t size) -> std::size_t {
             const std::size_t got = std::fread(into, 1, size, file.get());
-            if (got == 0 && std::ferror(file.get()))
-                throw std::runtime_error(SystemError("Cannot read", fileName, errno));
+            if (got == 0 && std::ferror(file.get())) ThrowFileError("Cannot read", fileName);
             return got;
         },
         startYear, "\"" + fileName + "\"");

@@ -13,8 +13,9 @@
 // section, stored under the year start year + step.
 //
 // Look-up failures are thrown as the C strings "Patch does not exist"; a file that cannot be
-// read, input that ends inside the results section, and years beyond the 32-bit range are
-// thrown as std::runtime_error with a message that says what went wrong.
+// opened or read as a TFileError (a std::runtime_error that also carries the system's error
+// number); input that ends inside the results section, and years beyond the 32-bit range, as
+// std::runtime_error with a message that says what went wrong.
 class TMPParser {
   public:
     TMPParser() = delete;

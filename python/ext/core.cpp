@@ -1,0 +1,321 @@
+// rangelib._core: the range-analysis library seen from Python. This layer only converts: it
+// reads files and computes tables with the library, with the GIL released, and hands the
+// results over as numpy arrays; the package's Python layer checks options and builds the pandas
+// frames. Every exception of the library leaves here as a Python exception.
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <limits>
+#include <memory>
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "TCentroidTools.h"
+#include "TFileError.h"
+#include "TMPParser.h"
+#include "TOccupiedTable.h"
+#include "TPatch.h"
+#include "TPatches.h"
+#include "TRangeTable.h"
+#include "TYearBlock.h"
+
+namespace py = pybind11;
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// rangelib.MPFileError, created when the module is loaded.
+PyObject* MPFileError = nullptr;
+
+// Text from the library (patch names, messages quoting file contents) may hold any bytes:
+// undecodable ones travel as surrogate escapes, as Python's own file names do.
+py::str Text(std::string_view text) {
+    PyObject* decoded =
+        PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "surrogateescape");
+    if (decoded == nullptr) throw py::error_already_set();
+    return py::reinterpret_steal<py::str>(decoded);
+}
+
+// A numpy array that takes over the storage of a vector, without copying it.
+template <typename T>
+py::array_t<T> ToArray(std::vector<T>&& values) {
+    auto owned = std::make_unique<std::vector<T>>(std::move(values));
+    std::vector<T>* raw = owned.get();
+    py::capsule owner(raw, [](void* held) { delete static_cast<std::vector<T>*>(held); });
+    owned.release();  // the capsule owns it now
+    return py::array_t<T>(static_cast<py::ssize_t>(raw->size()), raw->data(), owner);
+}
+
+// One loaded MP file: the patch collection and the name that messages give the file (the path
+// as the caller wrote it, as RangeMetrics quotes its argument). The collection is only read
+// after loading, so several threads may use one model at once.
+class TModel {
+  public:
+    TModel(std::unique_ptr<TPatches> patches, std::string source)
+        : Collection(std::move(patches)), Source(std::move(source)) {}
+    TModel(const TModel&) = delete;
+    TModel& operator=(const TModel&) = delete;
+
+    TPatches* Patches() const { return Collection.get(); }
+    const std::string& Name() const { return Source; }
+
+  private:
+    std::unique_ptr<TPatches> Collection;
+    std::string Source;
+};
+
+std::unique_ptr<TModel> Load(const std::string& path, int64_t startYear) {
+    if (startYear < std::numeric_limits<int32_t>::min() ||
+        startYear > std::numeric_limits<int32_t>::max())
+        throw std::invalid_argument("start_year " + std::to_string(startYear) +
+                                    " lies outside the range of years, -2147483648 to "
+                                    "2147483647");
+    if (path.find('\0') != std::string::npos)
+        throw std::invalid_argument("path: the path holds a null byte");
+    std::unique_ptr<TPatches> patches;
+    {
+        py::gil_scoped_release unlocked;
+        patches.reset(TMPParser::LoadMP(path, static_cast<int32_t>(startYear)));
+    }
+    return std::make_unique<TModel>(std::move(patches), path);
+}
+
+std::vector<const TPatch*> PatchList(const TPatches& patches) {
+    std::vector<const TPatch*> list;
+    list.reserve(static_cast<std::size_t>(patches.GetNumPatches()));
+    patches.ForEachPatch([&](const TPatch& patch) { list.push_back(&patch); });
+    return list;
+}
+
+py::array_t<int32_t> Years(const TModel& model) {
+    std::vector<int32_t> years;
+    {
+        py::gil_scoped_release unlocked;
+        years = TCentroidTools::MakeYearList(model.Patches());
+    }
+    return ToArray(std::move(years));
+}
+
+// (names, x, y) of every patch in collection order.
+py::tuple PatchTable(const TModel& model) {
+    const std::vector<const TPatch*> list = PatchList(*model.Patches());
+    py::list names(list.size());
+    std::vector<double> x(list.size()), y(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        names[i] = Text(list[i]->Name);
+        x[i] = list[i]->GetX();
+        y[i] = list[i]->GetY();
+    }
+    return py::make_tuple(names, ToArray(std::move(x)), ToArray(std::move(y)));
+}
+
+// Years x patches, NaN where a patch holds no value for a year. The values are copied a block of
+// years at a time, laid out year by year, so that both the series and the rows are read and
+// written in sequence.
+py::array_t<double> Abundance(const TModel& model) {
+    const std::vector<const TPatch*> list = PatchList(*model.Patches());
+    const std::vector<int32_t> years = TCentroidTools::MakeYearList(model.Patches());
+    const std::size_t width = list.size();
+    py::array_t<double> matrix(
+        {static_cast<py::ssize_t>(years.size()), static_cast<py::ssize_t>(width)});
+    double* cells = matrix.mutable_data();
+    if (years.empty() || width == 0) return matrix;
+    {
+        py::gil_scoped_release unlocked;
+        TYearBlock block(list);
+        block.ForEachYear(years.front(), years.size(),
+                          [&](std::size_t row, const TYearBlock::TColumn& column) {
+                              double* out = cells + row * width;
+                              for (std::size_t p = 0; p < width; ++p) {
+                                  const double* value = column.Find(p);
+                                  out[p] = value != nullptr ? *value : kNaN;
+                              }
+                          });
+    }
+    return matrix;
+}
+
+TSmoothing SmoothingNamed(const std::string& name) {
+    if (name == "none") return TSmoothing::None;
+    if (name == "median") return TSmoothing::Median;
+    if (name == "mean") return TSmoothing::Mean;
+    if (name == "exponential") return TSmoothing::Exponential;
+    throw std::invalid_argument("smooth: '" + name +
+                                "' is none of none, median, mean, exponential");
+}
+
+// The settings as the Python layer passes them, checked again here, so that no call into this
+// module hands the library what it does not take.
+TRangeSettings Settings(const std::string& axis, double proportion, int64_t clean,
+                        const std::string& smooth, int64_t window, double alpha, double scale,
+                        bool scaleByResolution) {
+    TRangeSettings settings;
+    if (axis != "X" && axis != "Y") throw std::invalid_argument("axis: must be 'X' or 'Y'");
+    settings.Axis = axis[0];
+    if (!(proportion > 0 && proportion <= 1))
+        throw std::invalid_argument("proportion: must lie in (0, 1]");
+    settings.Proportion = proportion;
+    if (clean < 0 || clean > std::numeric_limits<int32_t>::max())
+        throw std::invalid_argument("clean: must lie in 1 to 2147483647");
+    settings.CleanWindow = static_cast<int32_t>(clean);
+    settings.Smoothing = SmoothingNamed(smooth);
+    if (window < 1 || window > std::numeric_limits<int32_t>::max())
+        throw std::invalid_argument("window: must lie in 1 to 2147483647");
+    settings.Window = static_cast<long>(window);
+    if (!(alpha >= 0 && alpha <= 1)) throw std::invalid_argument("alpha: must lie in [0, 1]");
+    settings.Alpha = alpha;
+    if (!(std::isfinite(scale) && scale > 0))
+        throw std::invalid_argument("scale: must be a finite number above 0");
+    settings.Scale = scale;
+    settings.ScaleByResolution = scaleByResolution;
+    return settings;
+}
+
+std::vector<TRangeTable::TColumnId> ColumnIds(const std::vector<std::string>& names) {
+    std::vector<TRangeTable::TColumnId> ids;
+    for (const std::string& name : names) {
+        const std::optional<TRangeTable::TColumnId> id = TRangeTable::FindColumn(name);
+        if (!id)
+            throw std::invalid_argument("columns: '" + name + "' is no column; the columns are " +
+                                        TRangeTable::ColumnNames());
+        ids.push_back(*id);
+    }
+    return ids;
+}
+
+py::list Texts(const std::vector<std::string>& texts) {
+    py::list list;
+    for (const std::string& text : texts) list.append(Text(text));
+    return list;
+}
+
+// ([(name, values, missing or None)], warnings, applied scale). Whole-number columns come as
+// int64 arrays, the others as float64 arrays with NaN where a figure is missing; `missing` is a
+// bool array, given when some figure of the column is missing.
+py::tuple RangeTable(const TModel& model, const std::string& axis, double proportion, int64_t clean,
+                     const std::string& smooth, int64_t window, double alpha, double scale,
+                     bool scaleByResolution, const std::vector<std::string>& columns) {
+    const TRangeSettings settings =
+        Settings(axis, proportion, clean, smooth, window, alpha, scale, scaleByResolution);
+    std::vector<TRangeTable::TColumnId> ids = ColumnIds(columns);
+    std::optional<TRangeTable> table;
+    {
+        py::gil_scoped_release unlocked;
+        table.emplace(model.Patches(), settings, std::move(ids), model.Name());
+    }
+    py::list out;
+    for (const TRangeTable::TColumn& column : table->Columns()) {
+        py::object values;
+        if (column.IsInteger())
+            values = py::array_t<int64_t>(static_cast<py::ssize_t>(column.Integers.size()),
+                                          column.Integers.data());
+        else
+            values = py::array_t<double>(static_cast<py::ssize_t>(column.Numbers.size()),
+                                         column.Numbers.data());
+        py::object missing = py::none();
+        bool anyMissing = false;
+        for (unsigned char flag : column.Missing) anyMissing = anyMissing || flag != 0;
+        if (anyMissing) {
+            py::array_t<bool> flags(static_cast<py::ssize_t>(column.Missing.size()));
+            bool* cells = flags.mutable_data();
+            for (std::size_t row = 0; row < column.Missing.size(); ++row)
+                cells[row] = column.Missing[row] != 0;
+            missing = flags;
+        }
+        out.append(py::make_tuple(Text(column.Name), values, missing));
+    }
+    return py::make_tuple(out, Texts(table->Warnings()), table->Scale());
+}
+
+// (years, patch positions, x, y, abundance, patch names, warnings, applied scale).
+py::tuple OccupiedTable(const TModel& model, double scale, bool scaleByResolution) {
+    if (!(std::isfinite(scale) && scale > 0))
+        throw std::invalid_argument("scale: must be a finite number above 0");
+    std::optional<TOccupiedTable> table;
+    {
+        py::gil_scoped_release unlocked;
+        table.emplace(model.Patches(), scale, model.Name(), scaleByResolution);
+    }
+    return py::make_tuple(ToArray(std::move(table->Years)), ToArray(std::move(table->PatchIndex)),
+                          ToArray(std::move(table->X)), ToArray(std::move(table->Y)),
+                          ToArray(std::move(table->Abundance)), Texts(table->PatchNames),
+                          Texts(table->Warnings), table->Scale);
+}
+
+py::list ColumnNames() {
+    py::list names;
+    for (TRangeTable::TColumnId id : TRangeTable::AllColumns())
+        names.append(Text(TRangeTable::ColumnName(id)));
+    return names;
+}
+
+void RaiseFileError(const TFileError& error) {
+    py::str name = Text(error.FileName());
+    errno = error.Errno();
+    PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, name.ptr());
+}
+
+// The library throws C strings for failed look-ups, TFileError for files it cannot open or
+// read, std::runtime_error for malformed input and std::bad_alloc when memory runs out. The
+// message of an MPFileError is the one the command-line tools print.
+void TranslateExceptions(std::exception_ptr thrown) {
+    try {
+        if (thrown) std::rethrow_exception(thrown);
+    } catch (const py::builtin_exception&) {
+        throw;  // pybind11's own errors: its default translation applies
+    } catch (const TFileError& error) {
+        RaiseFileError(error);
+    } catch (const char* message) {
+        PyErr_SetObject(MPFileError, Text(message != nullptr ? message : "").ptr());
+    } catch (const std::bad_alloc&) {
+        PyErr_SetString(PyExc_MemoryError, "Out of memory");
+    } catch (const std::runtime_error& error) {
+        PyErr_SetObject(MPFileError, Text(error.what()).ptr());
+    }
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_core, module) {
+    module.doc() = "The range-analysis library: MP files and range tables as numpy arrays.";
+
+    MPFileError = PyErr_NewExceptionWithDoc(
+        "rangelib.MPFileError",
+        "An MP file the library cannot take: malformed, truncated, or lacking what a table needs. "
+        "The message is the one the command-line tools print.",
+        PyExc_ValueError, nullptr);
+    if (MPFileError == nullptr) throw py::error_already_set();
+    module.add_object("MPFileError", py::handle(MPFileError));
+    py::register_exception_translator(&TranslateExceptions);
+
+    py::class_<TModel>(module, "Model")
+        .def_property_readonly("source", [](const TModel& model) { return Text(model.Name()); })
+        .def_property_readonly("resolution",
+                               [](const TModel& model) { return model.Patches()->GetResolution(); })
+        .def_property_readonly("patch_count",
+                               [](const TModel& model) { return model.Patches()->GetNumPatches(); })
+        .def("years", &Years)
+        .def("patches", &PatchTable)
+        .def("abundance", &Abundance);
+
+    module.def("load", &Load, py::arg("path"), py::arg("start_year"));
+    module.def("range_table", &RangeTable, py::arg("model"), py::arg("axis"), py::arg("proportion"),
+               py::arg("clean"), py::arg("smooth"), py::arg("window"), py::arg("alpha"),
+               py::arg("scale"), py::arg("scale_by_resolution"), py::arg("columns"));
+    module.def("occupied", &OccupiedTable, py::arg("model"), py::arg("scale"),
+               py::arg("scale_by_resolution"));
+    module.def("column_names", &ColumnNames);
+}

@@ -1,0 +1,28 @@
+"""Range statistics of metapopulation model (MP) files as numpy arrays and pandas DataFrames.
+
+    read_mp(path, start_year) -> Model        years, patches, abundance, resolution
+    range_table(source, start_year=None, ...) the table of RangeMetrics, one row per year
+    occupied(source, start_year=None, ...)    the occupied patches, one row per year and patch
+    range_tables(paths, start_year, ...)      many files at once, on threads or a Dask cluster
+
+The figures come from the project's C++ library, computed without holding the GIL. A file the
+library refuses raises MPFileError (a ValueError) with the message the command-line tools print.
+"""
+
+from ._batch import range_tables
+from ._core import MPFileError
+from ._model import Model, RangeWarning, occupied, range_table, read_mp
+from ._options import COLUMNS
+
+__version__ = "1.0.0"
+
+__all__ = [
+    "COLUMNS",
+    "MPFileError",
+    "Model",
+    "RangeWarning",
+    "occupied",
+    "range_table",
+    "range_tables",
+    "read_mp",
+]

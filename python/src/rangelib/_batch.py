@@ -1,0 +1,99 @@
+"""The range tables of many files: on a thread pool here, or over a Dask cluster."""
+
+import os
+from concurrent.futures import ThreadPoolExecutor
+
+import numpy as np
+import pandas as pd
+
+from . import _model, _options
+
+
+def one_file(path, start_year, settings):
+    """("ok", frame, warnings) or ("failed", exception) for one file. Runs on this machine's
+    threads or on a Dask worker; failures come back as values, so that every file's outcome
+    reaches the caller in the order of the paths."""
+    try:
+        frame, texts = _model.table_frame(_model.read_mp(path, start_year), settings)
+    except Exception as error:  # noqa: BLE001 - every failure is reported for its file
+        return ("failed", error)
+    return ("ok", frame, texts)
+
+
+def _naming_file(path, error):
+    """The error, with the file named in its message when the message does not name it."""
+    if isinstance(error, OSError) or f'"{path}"' in str(error):
+        return error
+    try:
+        named = type(error)(f'"{path}": {error}')
+    except Exception:  # noqa: BLE001 - an exception type that takes other arguments
+        return error
+    named.__cause__ = error
+    return named
+
+
+def _empty_table(columns, missing):
+    data = {"file": pd.Series([], dtype=object)}
+    for name in columns:
+        if name in ("year", "occupied"):
+            data[name] = pd.Series([], dtype=np.int64)
+        else:
+            data[name] = pd.Series([], dtype="Float64" if missing == "na" else np.float64)
+    return pd.DataFrame(data)
+
+
+def range_tables(paths, start_year, *, client=None, errors="raise", workers=None, **options):
+    """The range tables of many files as one DataFrame: a first column `file` (each path as
+    given), then the columns of range_table, the files' rows in the order of `paths`.
+
+    Without `client` the files are read on a pool of `workers` threads (default: one per core).
+    With a dask.distributed Client each file is one task on the cluster's workers, which must
+    be able to import rangelib and read the paths; the result is the same. The options are
+    those of range_table.
+
+    A file that fails raises its error, with the file named in the message (for the first
+    failing file in the order of `paths`); with errors="keep" it is left out and listed in
+    `frame.attrs["failed"]` as {"file", "error", "message"}. Warnings are issued as
+    RangeWarning and kept in `frame.attrs["warnings"]`.
+    """
+    if errors not in ("raise", "keep"):
+        raise ValueError(f"errors: {errors!r} is neither 'raise' nor 'keep'")
+    settings = _options.range_settings(**options)
+    year = _options.start_year(start_year)
+    names = [_options.path_of(path)[0] for path in paths]
+    if workers is not None:
+        workers = _options.whole("workers", workers, 1, 1024)
+
+    if not names:
+        outcomes = []
+    elif client is None:
+        count = workers or min(len(names), os.cpu_count() or 1)
+        with ThreadPoolExecutor(max_workers=count) as pool:
+            outcomes = list(pool.map(lambda name: one_file(name, year, settings), names))
+    else:
+        futures = client.map(one_file, names, start_year=year, settings=settings, pure=False)
+        try:
+            outcomes = client.gather(futures)
+        finally:
+            client.cancel(futures)
+
+    frames, failed, texts = [], [], []
+    for name, outcome in zip(names, outcomes):
+        if outcome[0] == "failed":
+            error = outcome[1]
+            if errors == "raise":
+                raise _naming_file(name, error)
+            failed.append({"file": name, "error": type(error).__name__, "message": str(error)})
+            continue
+        frame = outcome[1]
+        frame.insert(0, "file", name)
+        frames.append(frame)
+        texts.extend(outcome[2])
+
+    if frames:
+        table = pd.concat(frames, ignore_index=True)
+    else:
+        table = _empty_table(settings["columns"], settings["missing"])
+    table.attrs = {"failed": failed, "warnings": texts}
+    _model._warn(texts, 2)
+    return table

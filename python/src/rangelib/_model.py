@@ -1,0 +1,179 @@
+"""A loaded MP file and the frames computed from it."""
+
+import warnings
+
+import numpy as np
+import pandas as pd
+
+from . import _core, _options
+
+
+class RangeWarning(UserWarning):
+    """Something about a table a user should hear of (a smoothing window longer than the series,
+    a resolution asked for that the file lacks); the table is still computed."""
+
+
+class Model:
+    """An MP file as loaded by the library: its years, patches and abundances.
+
+    Made by read_mp. Only read after loading, so several threads may use one model at once; the
+    figures are computed without holding the GIL.
+    """
+
+    __slots__ = ("_core", "_start_year", "_years", "_abundance", "_patches")
+
+    def __init__(self, core, start_year):
+        self._core = core
+        self._start_year = start_year
+        self._years = None
+        self._abundance = None
+        self._patches = None
+
+    @property
+    def path(self):
+        """The path the model was read from, as it was given."""
+        return self._core.source
+
+    @property
+    def start_year(self):
+        """The calendar year of the model's first time step."""
+        return self._start_year
+
+    @property
+    def resolution(self):
+        """The map resolution the file gives (1.0 when it gives none)."""
+        return self._core.resolution
+
+    @property
+    def years(self):
+        """The file's years, ascending, as a read-only numpy int32 array (empty for a file
+        without simulation results)."""
+        if self._years is None:
+            self._years = _read_only(self._core.years())
+        return self._years
+
+    @property
+    def patches(self):
+        """The patches, in the order SiftOccupied lists them: a DataFrame of patch, x, y."""
+        if self._patches is None:
+            self._patches = self._core.patches()
+        names, x, y = self._patches
+        return pd.DataFrame({"patch": pd.Series(names, dtype=object), "x": x, "y": y})
+
+    @property
+    def abundance(self):
+        """Abundance by year (rows, as in `years`) and patch (columns, as in `patches`): a
+        read-only float64 array with NaN where a patch holds no value for a year."""
+        if self._abundance is None:
+            self._abundance = _read_only(self._core.abundance())
+        return self._abundance
+
+    def range_table(self, **options):
+        """range_table(self, **options): see rangelib.range_table."""
+        return range_table(self, **options)
+
+    def occupied(self, **options):
+        """occupied(self, **options): see rangelib.occupied."""
+        return occupied(self, **options)
+
+    def __reduce__(self):
+        raise TypeError("a rangelib.Model cannot be pickled; send the file's path instead")
+
+    def __repr__(self):
+        years = self.years
+        span = f"{years[0]}-{years[-1]}" if len(years) else "no years"
+        return (f"<rangelib.Model {self.path!r}: {self._core.patch_count} patches, {span}, "
+                f"resolution {self.resolution:g}>")
+
+
+def _read_only(array):
+    array.setflags(write=False)
+    return array
+
+
+def read_mp(path, start_year):
+    """Reads an MP file; `start_year` is the calendar year of its first time step.
+
+    Every file the reader accepts loads: a patch without a value for a year shows NaN in
+    `abundance`, a file without results gives a model without years. Raises FileNotFoundError,
+    PermissionError or IsADirectoryError when the file cannot be opened or read, and MPFileError
+    when it is malformed.
+    """
+    _, encoded = _options.path_of(path)
+    year = _options.start_year(start_year)
+    return Model(_core.load(encoded, year), year)
+
+
+def model_of(source, start_year):
+    """The model a table is computed from: `source` itself, or the file it names."""
+    if isinstance(source, Model):
+        if start_year is not None:
+            raise ValueError("start_year: a Model has its years already; give start_year only "
+                             "with a path")
+        return source
+    if start_year is None:
+        raise ValueError("start_year: required when the source is a path")
+    return read_mp(source, start_year)
+
+
+def _warn(texts, stacklevel):
+    for text in texts:
+        warnings.warn(text, RangeWarning, stacklevel=stacklevel + 1)
+
+
+def table_frame(model, settings):
+    """(frame, warnings): the range table of a model, for checked settings."""
+    missing = settings["missing"]
+    arguments = {key: value for key, value in settings.items() if key != "missing"}
+    columns, texts, scale = _core.range_table(model._core, **arguments)
+    data = {}
+    for name, values, gaps in columns:
+        if missing == "na" and values.dtype.kind == "f":
+            mask = gaps if gaps is not None else np.zeros(len(values), dtype=bool)
+            values = pd.arrays.FloatingArray(values, mask)
+        data[name] = values
+    frame = pd.DataFrame(data)
+    frame.attrs.update({"source": model.path, "scale": scale, "warnings": list(texts)})
+    return frame, list(texts)
+
+
+def range_table(source, start_year=None, *, axis="Y", proportion=0.1, clean=None, smooth=None,
+                window=3, alpha=0.5, scale=1.0, columns=None, missing="nan"):
+    """The range table of RangeMetrics as a DataFrame: one row per year, the same columns in
+    the same order, the same doubles.
+
+    `source` is a path (then `start_year` is required) or a Model. The options are those of
+    RangeMetrics: axis ("X" or "Y"), proportion (0 < P <= 1), clean (a window of at least 1, or
+    None), smooth (None, "median", "mean" or "exponential"), window (years of a median or mean
+    window), alpha (weight of the newest year of exponential smoothing), scale (a factor above
+    0 for every coordinate figure, its square for the areas, or "resolution" for the file's map
+    resolution) and columns (names, or one comma-separated text).
+
+    `year` and `occupied` are int64. A figure RangeMetrics leaves empty (the first year of the
+    shifts, the years a smoothing window leaves out) is NaN, as is a figure it writes as NaN;
+    with missing="na" the numeric columns are pandas' nullable Float64 and the empty figures
+    are pd.NA, the NaN figures NaN. The table's warnings are issued as RangeWarning and kept in
+    `frame.attrs["warnings"]`.
+    """
+    settings = _options.range_settings(axis=axis, proportion=proportion, clean=clean,
+                                       smooth=smooth, window=window, alpha=alpha, scale=scale,
+                                       columns=columns, missing=missing)
+    frame, texts = table_frame(model_of(source, start_year), settings)
+    _warn(texts, 2)
+    return frame
+
+
+def occupied(source, start_year=None, *, scale=1.0):
+    """The occupied patches as a tidy DataFrame (year, patch, x, y, abundance): one row per
+    year and patch with an abundance above 0, years ascending, patches in the order of
+    SiftOccupied's listing; x and y multiplied by `scale` (a number, or "resolution")."""
+    factor, by_resolution = _options.scale_of(scale)
+    model = model_of(source, start_year)
+    years, positions, x, y, abundance, names, texts, applied = _core.occupied(
+        model._core, factor, by_resolution)
+    patch = np.array(names, dtype=object)[positions]
+    frame = pd.DataFrame({"year": years.astype(np.int64), "patch": patch, "x": x, "y": y,
+                          "abundance": abundance})
+    frame.attrs.update({"source": model.path, "scale": applied, "warnings": list(texts)})
+    _warn(texts, 2)
+    return frame

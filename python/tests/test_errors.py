@@ -1,0 +1,199 @@
+"""Every failure is a Python exception: MPFileError with RangeMetrics's message for a bad file,
+OSError subclasses for a file that cannot be opened, ValueError naming a bad option."""
+
+import errno
+import os
+import shutil
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+import rangelib
+import support
+
+# Value lines of fewer than two characters are no time step: values here have two or more.
+ENDS_EARLY = "Pop A,1,2\nMigration\nPop. ALL\n10\n20\nPop. 1\n50\n"
+UNKNOWN_PATCH = "Pop A,1,2\nPop B,3,4\nMigration\nPop. ALL\n10\nPop. 7\n10\nPop. 1\n20\n"
+MISSING_BLOCK = ("Pop A,1,2\nPop B,3,4\nPop C,5,6\nMigration\nPop. ALL\n10\n20\n"
+                 "Pop. 1\n10\n20\nPop. 1\n11\n21\nPop. 3\n0 0\n50\n")
+NO_RESULTS = "Pop A,1,2\nPop B,3,4\nMigration\n"
+TWO_STEPS = "Pop A,1,2\nMigration\nPop. ALL\n10\n20\nPop. 1\n30\n40\n"
+
+
+def rangemetrics_message(path, start):
+    status, out, err = support.run("RangeMetrics", path, start)
+    assert status == 2 and out == "", (status, out, err)
+    return err.rstrip("\n")
+
+
+@pytest.mark.parametrize("text, start", [
+    (ENDS_EARLY, 2000),                  # a truncated results section
+    (UNKNOWN_PATCH, 2000),               # a block naming a patch the list does not give
+    (TWO_STEPS, 2147483647),             # the last year beyond the 32-bit range
+], ids=["ends-early", "unknown-patch", "last-year-too-large"])
+def test_files_the_reader_refuses(write_mp, text, start):
+    path = write_mp(text)
+    expected = rangemetrics_message(path, start)
+    for call in (lambda: rangelib.read_mp(path, start), lambda: rangelib.range_table(path, start),
+                 lambda: rangelib.occupied(path, start)):
+        with pytest.raises(rangelib.MPFileError) as raised:
+            call()
+        assert str(raised.value) == expected
+        assert isinstance(raised.value, ValueError)
+
+
+@pytest.mark.parametrize("text, reason", [
+    (MISSING_BLOCK, 'patch "Pop B" has no abundance for 2000 (its results block is missing or '
+                    'repeated)'),
+    (NO_RESULTS, "the file holds no simulation results"),
+], ids=["missing-block", "no-results"])
+def test_files_that_load_but_give_no_table(write_mp, text, reason):
+    path = write_mp(text)
+    expected = f'"{path}": {reason}'
+    assert rangemetrics_message(path, 2000) == expected
+    model = rangelib.read_mp(path, 2000)  # loads: the tables refuse it
+    for call in (lambda: rangelib.range_table(model), lambda: rangelib.occupied(model),
+                 lambda: rangelib.range_table(path, 2000, columns=["year"])):
+        with pytest.raises(rangelib.MPFileError) as raised:
+            call()
+        assert str(raised.value) == expected
+
+
+def test_files_that_cannot_be_opened(tmp_path):
+    missing = tmp_path / "absent.mp"
+    for path, kind, number in ((missing, FileNotFoundError, errno.ENOENT),
+                               (tmp_path, IsADirectoryError, errno.EISDIR)):
+        for call in (lambda: rangelib.read_mp(path, 2000), lambda: rangelib.range_table(path, 2000)):
+            with pytest.raises(kind) as raised:
+                call()
+            assert raised.value.errno == number and raised.value.filename == str(path)
+
+
+def test_an_unreadable_file_is_a_permission_error(tmp_path):
+    # Root reads any file: the check runs as nobody when the system lets it.
+    path = tmp_path / "secret.mp"
+    shutil.copy(support.EXAMPLE, path)
+    path.chmod(0)
+    tmp_path.chmod(0o755)
+    script = ("import rangelib, sys\ntry:\n    rangelib.read_mp(sys.argv[1], 2000)\n"
+              "except PermissionError as e:\n    print(e.errno, e.filename)\n")
+    command = [sys.executable, "-c", script, str(path)]
+    if os.geteuid() == 0:
+        if shutil.which("setpriv") is None:
+            pytest.skip("running as root without setpriv to run the check as nobody")
+        command = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", *command]
+    done = subprocess.run(command, capture_output=True, text=True, timeout=120)
+    if done.returncode != 0 and "rangelib" in done.stderr and "No module" in done.stderr:
+        pytest.skip("nobody cannot import rangelib from where it is installed")
+    assert done.stdout == f"{errno.EACCES} {path}\n", done.stderr
+
+
+@pytest.mark.parametrize("options, name", [
+    ({"axis": "Z"}, "axis"),
+    ({"proportion": 0}, "proportion"),
+    ({"proportion": 1.5}, "proportion"),
+    ({"proportion": float("nan")}, "proportion"),
+    ({"clean": 0}, "clean"),
+    ({"clean": 2.5}, "clean"),
+    ({"smooth": "gaussian"}, "smooth"),
+    ({"window": 0}, "window"),
+    ({"window": True}, "window"),
+    ({"alpha": 1.01}, "alpha"),
+    ({"scale": 0}, "scale"),
+    ({"scale": "km"}, "scale"),
+    ({"columns": ["year", "area"]}, "columns"),
+    ({"columns": "year,year"}, "columns"),
+    ({"columns": []}, "columns"),
+    ({"missing": "none"}, "missing"),
+])
+def test_bad_options_name_the_option(options, name):
+    with pytest.raises(ValueError, match=f"^{name}: "):
+        rangelib.range_table(support.EXAMPLE, 2000, **options)
+    with pytest.raises(ValueError, match=f"^{name}: "):
+        rangelib.range_tables([support.EXAMPLE], 2000, **options)
+
+
+def test_bad_start_years_and_sources(write_mp):
+    for year in (2**31, -(2**31) - 1, 2000.0, "2000", None):
+        with pytest.raises(ValueError, match="^start_year: "):
+            rangelib.read_mp(support.EXAMPLE, year)
+    model = rangelib.read_mp(support.EXAMPLE, 2000)
+    with pytest.raises(ValueError, match="^start_year: "):
+        rangelib.range_table(model, 2000)
+    with pytest.raises(ValueError, match="^start_year: "):
+        rangelib.occupied(support.EXAMPLE)
+    with pytest.raises(TypeError):
+        rangelib.read_mp(42, 2000)
+    with pytest.raises(ValueError, match="^path: "):
+        rangelib.read_mp(str(support.EXAMPLE) + "\0.txt", 2000)
+    with pytest.raises(TypeError, match="pickled"):
+        import pickle
+        pickle.dumps(model)
+
+
+def test_the_interpreter_survives_the_fuzz_inputs(tmp_path):
+    # Every input that ever found a fault in the reader, and the fuzz seeds, through every
+    # function, in a child interpreter: a crash shows as its exit status.
+    inputs = sorted((support.FUZZ / "regressions").iterdir()) + sorted(
+        (support.FUZZ / "seeds").iterdir())
+    assert inputs
+    script = textwrap.dedent("""
+        import struct, sys, rangelib
+
+        def run(target, start):
+            calls = (
+                lambda: rangelib.read_mp(target, start).abundance,
+                lambda: rangelib.read_mp(target, start).patches,
+                lambda: rangelib.range_table(target, start),
+                lambda: rangelib.range_table(target, start, smooth="median", clean=2, axis="X"),
+                lambda: rangelib.occupied(target, start),
+            )
+            for call in calls:
+                try:
+                    call()
+                except (rangelib.MPFileError, OSError):
+                    pass
+
+        for source, target in zip(sys.argv[1::2], sys.argv[2::2]):
+            data = open(source, "rb").read()
+            # As the fuzz targets read it (the first four bytes give the start year), and whole.
+            if len(data) >= 4:
+                year = struct.unpack("<i", data[:4])[0]
+                cases = [(data[4:], year), (data, 2000)]
+            else:
+                cases = [(data, 2000)]
+            for text, start in cases:
+                open(target, "wb").write(text)
+                run(target, start)
+        print("survived")
+    """)
+    arguments = []
+    for number, source in enumerate(inputs):
+        arguments += [str(source), str(tmp_path / f"input{number}.mp")]
+    done = subprocess.run([sys.executable, "-c", script, *arguments], capture_output=True,
+                          text=True, timeout=600)
+    assert done.returncode == 0 and done.stdout == "survived\n", done.stderr
+
+
+def test_the_extension_checks_its_own_arguments():
+    # The Python layer checks options first; the extension checks them again, so that a direct
+    # call hands the library nothing it does not take.
+    from rangelib import _core
+
+    model = _core.load(os.fsencode(support.EXAMPLE), 2000)
+    good = dict(axis="Y", proportion=0.1, clean=0, smooth="none", window=3, alpha=0.5, scale=1.0,
+                scale_by_resolution=False, columns=["year"])
+    for change in ({"axis": "Q"}, {"axis": ""}, {"proportion": 0.0}, {"clean": -1},
+                   {"smooth": "fast"}, {"window": 0}, {"alpha": float("nan")},
+                   {"scale": float("inf")}, {"columns": ["area"]}):
+        with pytest.raises(ValueError):
+            _core.range_table(model, **{**good, **change})
+    with pytest.raises(ValueError):
+        _core.occupied(model, -1.0, False)
+    for year in (2**31, -(2**31) - 1):
+        with pytest.raises(ValueError):
+            _core.load(os.fsencode(support.EXAMPLE), year)
+    with pytest.raises(ValueError):
+        _core.load(b"a\0b", 2000)
