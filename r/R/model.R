@@ -64,7 +64,7 @@ start_year_argument <- function(start_year, call) {
     fail(sprintf("The start year %s lies outside the range of years, -2147483648 to 2147483647",
                  format(start_year, scientific = FALSE)), call)
   }
-  as.integer(start_year)
+  as.double(start_year)  # -2147483648 has no R integer
 }
 
 model_argument <- function(m, call) {
@@ -80,8 +80,8 @@ model_from <- function(x, start_year, call) {
     if (!is.null(start_year)) {
       year <- start_year_argument(start_year, call)
       if (year != model_info(x, call)$start_year) {
-        fail(sprintf("start_year: the model was read with start year %d; read it again with read_mp for another",
-                     model_info(x, call)$start_year), call)
+        fail(sprintf("start_year: the model was read with start year %s; read it again with read_mp for another",
+                     format(model_info(x, call)$start_year, scientific = FALSE)), call)
       }
     }
     return(x)

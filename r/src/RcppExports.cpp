@@ -11,13 +11,13 @@ Rcpp::Rostream<false>& Rcpp::Rcerr = Rcpp::Rcpp_cerr_get();
 #endif
 
 // ReadModel
-SEXP ReadModel(std::string path, int startYear);
-RcppExport SEXP _rangelib_ReadModel(SEXP pathSEXP, SEXP startYearSEXP) {
+SEXP ReadModel(std::string path, double startYearValue);
+RcppExport SEXP _rangelib_ReadModel(SEXP pathSEXP, SEXP startYearValueSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::traits::input_parameter< std::string >::type path(pathSEXP);
-    Rcpp::traits::input_parameter< int >::type startYear(startYearSEXP);
-    rcpp_result_gen = Rcpp::wrap(ReadModel(path, startYear));
+    Rcpp::traits::input_parameter< double >::type startYearValue(startYearValueSEXP);
+    rcpp_result_gen = Rcpp::wrap(ReadModel(path, startYearValue));
     return rcpp_result_gen;
 END_RCPP
 }

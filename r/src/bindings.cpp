@@ -266,11 +266,9 @@ SEXP RangeTableFrame(const TRangeTable& table) {
             SET_VECTOR_ELT(frame, static_cast<R_xlen_t>(c), values);
             for (R_xlen_t r = 0; r < rows; ++r) {
                 const auto row = static_cast<std::size_t>(r);
-                if (column.IsInteger())
-                    INTEGER(values)
-                    [r] = column.IsMissing(row) ? NA_INTEGER : RInteger(column.Integers[row]);
-                else
-                    REAL(values)[r] = column.IsMissing(row) ? NA_REAL : column.Numbers[row];
+                if (column.IsInteger()) INTEGER(values)
+                [r] = column.IsMissing(row) ? NA_INTEGER : RInteger(column.Integers[row]);
+                else REAL(values)[r] = column.IsMissing(row) ? NA_REAL : column.Numbers[row];
             }
         }
         Rf_setAttrib(frame, R_NamesSymbol, names);
@@ -316,8 +314,10 @@ SEXP OccupiedFrame(const TOccupiedTable& table) {
 }  // namespace
 
 // [[Rcpp::export(name = ".read_mp", rng = false)]]
-SEXP ReadModel(std::string path, int startYear) {
+SEXP ReadModel(std::string path, double startYearValue) {
     return Guarded([&]() -> SEXP {
+        // read_mp passes a whole number within the 32-bit range
+        const auto startYear = static_cast<int32_t>(startYearValue);
         auto model = std::make_unique<TModel>();
         model->Path = path;
         model->StartYear = startYear;
@@ -350,7 +350,7 @@ SEXP ModelInfo(SEXP pointer) {
         return MakeR([&]() -> SEXP {
             SEXP info = PROTECT(Rf_allocVector(VECSXP, 7));
             SET_VECTOR_ELT(info, 0, Rf_ScalarString(Text(model->Path)));
-            SET_VECTOR_ELT(info, 1, Rf_ScalarInteger(model->StartYear));
+            SET_VECTOR_ELT(info, 1, Rf_ScalarReal(model->StartYear));
             SET_VECTOR_ELT(info, 2, Rf_ScalarReal(patches));
             SET_VECTOR_ELT(info, 3, Rf_ScalarReal(years));
             SET_VECTOR_ELT(info, 4, Rf_ScalarInteger(first));
