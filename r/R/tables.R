@@ -143,9 +143,11 @@ whole_argument <- function(value, name, call) {
 
 # A positive factor, or "resolution" for the file's map resolution.
 scale_argument <- function(scale, call) {
-  if (identical(scale, "resolution")) return(list(factor = 1, by_resolution = TRUE))
+  if (is.character(scale) && length(scale) == 1 && identical(tolower(scale), "resolution")) {
+    return(list(factor = 1, by_resolution = TRUE))
+  }
   if (!is.numeric(scale) || length(scale) != 1 || !is.finite(scale)) {
-    fail(sprintf("scale: %s is neither a number nor \"resolution\"", deparse1(scale)), call)
+    fail(sprintf("scale: %s is neither a decimal number nor 'resolution'", deparse1(scale)), call)
   }
   if (scale <= 0) {
     fail(sprintf("scale: %s is not above 0", format(scale, digits = 17)), call)

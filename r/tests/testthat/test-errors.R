@@ -87,7 +87,7 @@ test_that("a start year outside 32 bits and bad arguments are refused", {
          "columns: 'foo' is no column; the columns are year,total,occupied,"),
     list(quote(range_table(model, columns = c("year", "year"))), "columns: 'year' is listed twice"),
     list(quote(range_table(model, scale = 0)), "scale: 0 is not above 0"),
-    list(quote(occupied(model, scale = "km")), "scale: \"km\" is neither a number nor \"resolution\""),
+    list(quote(occupied(model, scale = "km")), "scale: \"km\" is neither a decimal number nor 'resolution'"),
     list(quote(range_tables(path, 2000, cores = 0)), "cores: 0 lies outside 1 to 2147483647")
   )
   for (case in cases) {

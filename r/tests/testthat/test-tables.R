@@ -7,22 +7,24 @@ option_sets <- list(
   list(r = list(clean = 3, smooth = "median", window = 4),
        cli = c("--clean", "3", "--smooth", "median", "--window", "4")),
   list(r = list(smooth = "mean", window = 5, columns = c("year", "occupied", "weighted_y", "shift_y")),
-       cli = c("--smooth", "mean", "--window", "5", "--columns", "year,occupied,weighted_y,shift_y")),
+       cli = c("--smooth", "mean", "--window", "5", "--columns=year,occupied,weighted_y,shift_y")),
   list(r = list(smooth = "exponential", alpha = 0.3, columns = c("shift_x", "year", "mcp_area")),
-       cli = c("--smooth", "exponential", "--alpha", "0.3", "--columns", "shift_x,year,mcp_area")),
+       cli = c("--smooth", "exponential", "--alpha", "0.3", "--columns=shift_x,year,mcp_area")),
   list(r = list(axis = "X", proportion = 1, clean = 1, columns = "low_edge_x"),
-       cli = c("--axis", "X", "--proportion", "1", "--clean", "1", "--columns", "low_edge_x"))
+       cli = c("--axis", "X", "--proportion", "1", "--clean", "1", "--columns=low_edge_x"))
 )
 
 # Options that only a newer RangeMetrics has are compared when it has them.
 scale_sets <- list(
   list(r = list(scale = 2.5), cli = c("--scale", "2.5")),
-  list(r = list(scale = "resolution", smooth = "median", window = 3),
-       cli = c("--scale", "resolution", "--smooth", "median", "--window", "3"))
+  list(r = list(scale = "Resolution", smooth = "median", window = 3),
+       cli = c("--scale", "resolution", "--smooth", "median", "--window", "3")),
+  list(r = list(scale = 0.001, clean = 2, columns = c("mcp_area", "low_edge_y", "shift_y")),
+       cli = c("--scale", "0.001", "--clean", "2", "--columns=mcp_area,low_edge_y,shift_y"))
 )
 
 rangemetrics_table <- function(path, start_year, options) {
-  run <- run_tool("RangeMetrics", c(options, path, start_year))
+  run <- run_tool("RangeMetrics", c(path, start_year, options))
   if (run$status != 0) stop(paste(run$err, collapse = "\n"))
   read_tool_csv(run$out)
 }
@@ -50,6 +52,16 @@ test_that("map scales equal RangeMetrics's", {
   skip_if_not(tool_accepts("RangeMetrics", "--scale"), "this RangeMetrics has no --scale")
   expect_as_rangemetrics(shipped_example(), 2000, scale_sets)
   expect_as_rangemetrics(generated_model(9, 7, 25, 3), 1850, scale_sets)
+})
+
+test_that("map scales by the file's resolution equal RangeMetrics's", {
+  skip_if_not(tool_accepts("RangeMetrics", "--scale"), "this RangeMetrics has no --scale")
+  path <- write_mp(c("Map resolution 2.5 km", "Pop A,1.0,2.0", "Pop B,3.0,5.0", "Pop C,4.0,1.0",
+                     "Migration", "Pop. ALL", "10", "10", "Pop. 1", "10", "20", "Pop. 2", "30",
+                     "00", "Pop. 3", "12", "15"))
+  expect_as_rangemetrics(path, 2000, scale_sets)
+  rows <- occupied(path, 2000, scale = "resolution")
+  expect_identical(rows$x, c(1, 3, 4, 1, 4) * 2.5)
 })
 
 test_that("NaN and NA are told apart, and year and occupied are integers", {
@@ -116,6 +128,24 @@ test_that("the library's notes become warnings of class rangelib_warning", {
                  class = "rangelib_warning")
 })
 
+test_that("the warnings are those RangeMetrics prints", {
+  skip_if_not(tool_accepts("RangeMetrics", "--scale"), "this RangeMetrics prints no warnings")
+  path <- shipped_example()
+  for (set in list(list(r = list(smooth = "mean", window = 40),
+                        cli = c("--smooth", "mean", "--window", "40")),
+                   list(r = list(scale = "resolution"), cli = c("--scale", "resolution")))) {
+    notes <- character()
+    withCallingHandlers(do.call(range_table, c(list(path, 2000), set$r)),
+                        rangelib_warning = function(w) {
+                          notes <<- c(notes, conditionMessage(w))
+                          invokeRestart("muffleWarning")
+                        })
+    run <- run_tool("RangeMetrics", c(path, 2000, set$cli))
+    expect_identical(run$status, 0L)
+    expect_identical(paste("warning:", notes), run$err)
+  }
+})
+
 test_that("range_tables binds the files' tables and gives the same result on any number of cores", {
   paths <- c(shipped_example(), generated_model(9, 7, 25, 3), shipped_example())
   years <- c(2000, 1850, 2100)
@@ -129,6 +159,16 @@ test_that("range_tables binds the files' tables and gives the same result on any
   expect_identical(range_tables(paths, years, smooth = "mean", window = 3, cores = 2), one_core)
   expect_identical(range_tables(paths[1:2], 2000, columns = "year")$year,
                    c(2000:2014, 2000:2024))
+})
+
+test_that("range_tables equals RangeMetrics's table of many files", {
+  skip_if_not(tool_accepts("RangeMetrics", "--jobs"), "this RangeMetrics reads one file at a time")
+  paths <- c(shipped_example(), generated_model(9, 7, 25, 3))
+  for (set in option_sets[1:3]) {
+    expected <- rangemetrics_table(paths, 2000, set$cli)
+    table <- do.call(range_tables, c(list(paths, 2000), set$r, cores = 2))
+    expect_same_table(table, expected)
+  }
 })
 
 test_that("range_tables stops at the first failing file, whatever the cores", {
