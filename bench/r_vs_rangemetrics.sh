@@ -4,6 +4,7 @@
 # (start, read, figures, CSV to /dev/null). Medians of $runs runs after a warm-up; R's startup
 # and the package's loading are outside the R figure, as in a session that reads a file.
 #   bash bench/r_vs_rangemetrics.sh [runs]
+# RANGEMETRICS=path times another build of the tool.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/common.sh
@@ -14,7 +15,7 @@ bash scripts/prepare-r-package.sh
 mkdir -p "$build/r-lib"
 MAKEFLAGS=-j2 R CMD INSTALL -l "$build/r-lib" r >"$build/r-install.log" 2>&1
 
-R_LIBS="$build/r-lib" Rscript - "$big" "$runs" "$build/RangeMetrics" <<'RCODE'
+R_LIBS="$build/r-lib" Rscript - "$big" "$runs" "${RANGEMETRICS:-$build/RangeMetrics}" <<'RCODE'
 library(rangelib)
 args <- commandArgs(trailingOnly = TRUE)
 path <- args[[1]]
@@ -29,19 +30,20 @@ measure <- function(work) {
   c(wall = spent[["elapsed"]],
     cpu = spent[["user.self"]] + spent[["sys.self"]] + spent[["user.child"]] + spent[["sys.child"]])
 }
-medians <- function(work) {
-  work()  # warm-up
-  times <- vapply(seq_len(runs), function(i) measure(work), c(wall = 0, cpu = 0))
-  apply(times, 1, median)
-}
 model <- read_mp(path, 1900)
-figures <- rbind(
-  "RangeMetrics big.mp 1900 (a process)" = medians(function() {
+works <- list(
+  "RangeMetrics big.mp 1900 (a process)" = function() {
     system2(tool, c(shQuote(path), "1900"), stdout = FALSE)
-  }),
-  "read_mp + range_table in R" = medians(function() invisible(range_table(read_mp(path, 1900)))),
-  "  read_mp alone" = medians(function() invisible(read_mp(path, 1900))),
-  "  range_table alone" = medians(function() invisible(range_table(model))))
+  },
+  "read_mp + range_table in R" = function() invisible(range_table(read_mp(path, 1900))),
+  "  read_mp alone" = function() invisible(read_mp(path, 1900)),
+  "  range_table alone" = function() invisible(range_table(model)))
+for (work in works) work()  # warm-up
+# The programs take turns, run after run, so that they meet the same load on a shared machine.
+runs_of <- replicate(runs, lapply(works, measure), simplify = FALSE)
+figures <- t(vapply(names(works), function(name) {
+  apply(vapply(runs_of, function(run) run[[name]], c(wall = 0, cpu = 0)), 1, median)
+}, c(wall = 0, cpu = 0)))
 cat(sprintf("model: %s (%.0f MB), medians of %d runs\n", path, file.size(path) / 1e6, runs))
 cat(sprintf("%-40s %8s %8s\n", "", "wall s", "CPU s"))
 for (name in rownames(figures)) {
@@ -50,3 +52,4 @@ for (name in rownames(figures)) {
 ratio <- figures[2, ] / figures[1, ]
 cat(sprintf("%-40s %7.2fx %7.2fx\n", "ratio R / RangeMetrics", ratio[["wall"]], ratio[["cpu"]]))
 RCODE
+echo "load average (1, 5, 15 min): $(cut -d" " -f1-3 /proc/loadavg)"
