@@ -1,0 +1,56 @@
+\name{range_table}
+\alias{range_table}
+\title{Per-year range statistics of a model}
+\description{
+The table \code{RangeMetrics} writes, as a data frame: one row per year with the total
+abundance, the number of occupied patches, the plain and abundance-weighted centroids, the area
+of the minimum convex polygon, the edge centroids and the yearly shift of the weighted centroid.
+}
+\usage{
+range_table(x, start_year = NULL, axis = "Y", proportion = 0.1, clean = NULL,
+            smooth = c("none", "median", "mean", "exponential"), window = 3,
+            alpha = 0.5, scale = 1, columns = NULL)
+}
+\arguments{
+  \item{x}{a model made by \code{\link{read_mp}}, or the name of an MP file.}
+  \item{start_year}{the calendar year of the first time step: needed with a file name; with a
+    model it may only repeat the year the model was read with.}
+  \item{axis}{\code{"X"} or \code{"Y"} (either case): the axis along which the edges lie.}
+  \item{proportion}{the share of the year's total abundance in each edge, above 0 and at most
+    1.}
+  \item{clean}{\code{NULL}, or a whole number: first drop the patches that never hold
+    individuals in this many consecutive years.}
+  \item{smooth}{how the centroid, weighted centroid and edge series (and so the shifts) are
+    smoothed: \code{"median"} (running median) or \code{"mean"} (moving average) over
+    \code{window} years, or \code{"exponential"} with weight \code{alpha}.}
+  \item{window}{years in a window of \code{"median"} or \code{"mean"}; each window's value goes
+    to its middle year (the earlier one for an even window). Give it only with those.}
+  \item{alpha}{the weight of the newest year in \code{"exponential"}, from 0 to 1. Give it only
+    with that method.}
+  \item{scale}{a positive factor for every coordinate figure (areas take its square), or
+    \code{"resolution"} for the file's map resolution.}
+  \item{columns}{\code{NULL} for every column, or the names of the columns wanted, in order.}
+}
+\value{
+A data frame with the columns \code{year}, \code{total}, \code{occupied}, \code{centroid_x},
+\code{centroid_y}, \code{weighted_x}, \code{weighted_y}, \code{mcp_area}, \code{low_edge_x},
+\code{low_edge_y}, \code{high_edge_x}, \code{high_edge_y}, \code{shift_x}, \code{shift_y} (or
+those chosen). \code{year} and \code{occupied} are integers, the rest doubles equal to the
+figures of \code{RangeMetrics} for the same file and options: \code{NaN} where it writes
+\code{NaN} (the centroids of a year without individuals), \code{NA} where it leaves the field
+empty (the first year of the shifts, the years a smoothing window leaves out).
+}
+\section{Errors}{
+A \code{rangelib_error} for a bad option, and with the message of \code{RangeMetrics} for a file
+it refuses: one without simulation results, or one in which a patch lacks a year the file
+covers.
+}
+\seealso{\code{\link{occupied}}, \code{\link{range_tables}}}
+\examples{
+path <- system.file("extdata", "northward.mp", package = "rangelib")
+model <- read_mp(path, 2000)
+head(range_table(model))
+range_table(model, columns = c("year", "weighted_y", "shift_y"),
+            smooth = "mean", window = 5)
+range_table(path, 2000, axis = "x", proportion = 0.25)[, c("year", "low_edge_x")]
+}

@@ -1,0 +1,503 @@
+// The R interface of the range-analysis library. Every function here converts between R values
+// and the library's objects; the figures come from the library.
+//
+// Failures: nothing thrown by the library may cross into R, and R's errors must never jump over a
+// C++ frame. Each function runs its work inside Guarded, which turns every C++ failure (the
+// library's C-string look-up failures included) into a character string of class
+// "rangelib_failure" that the R wrapper raises as a "rangelib_error" condition once every C++
+// frame has returned. R objects are made inside Rcpp::unwindProtect, so that an R error while
+// making one (memory exhausted) unwinds the C++ frames first; Rcpp's own exceptions for such
+// jumps and for interrupts pass through Guarded to the generated wrappers, which resume them after
+// the C++ frames are gone.
+
+#include <Rcpp.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "TCentroidTools.h"
+#include "TMPParser.h"
+#include "TOccupiedTable.h"
+#include "TPatch.h"
+#include "TPatches.h"
+#include "TRangeTable.h"
+
+namespace {
+
+// A model as R holds it: the collection and where it came from.
+struct TModel {
+    std::string Path;
+    int32_t StartYear = 0;
+    std::unique_ptr<TPatches> Patches;
+    std::vector<int32_t> Years;
+};
+
+// Runs `work`, which returns an R object; a C++ failure becomes a "rangelib_failure" string.
+SEXP Failure(const std::string& message);
+
+template <typename Work>
+SEXP Guarded(Work&& work) {
+    std::string message;
+    try {
+        return work();
+    } catch (Rcpp::LongjumpException&) {
+        throw;  // an R error met while making an R object: resumed by the generated wrapper
+    } catch (Rcpp::internal::InterruptedException&) {
+        throw;  // the user interrupted: turned into an R interrupt by the generated wrapper
+    } catch (const char* text) {
+        message = text;
+    } catch (const std::bad_alloc&) {
+        message = "Out of memory";
+    } catch (const std::exception& error) {
+        message = error.what();
+    } catch (...) {
+        message = "Unknown failure in the range-analysis library";
+    }
+    return Failure(message);
+}
+
+// Makes an R object with the R API only: an R error inside unwinds as a C++ exception.
+SEXP MakeR(const std::function<SEXP()>& make) {
+    return Rcpp::unwindProtect(make);
+}
+
+// Code run by MakeR may fail only through R: it allocates nothing with C++ and throws nothing,
+// since a C++ exception must not pass through R's frames.
+
+// A CHARSXP for a name or message read from a file: R strings cannot hold NUL bytes, so they are
+// written as "\0" (in memory R frees when the call ends). Call only inside MakeR.
+SEXP Text(std::string_view text) {
+    const std::size_t nuls = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\0'));
+    if (nuls == 0) return Rf_mkCharLenCE(text.data(), static_cast<int>(text.size()), CE_NATIVE);
+    const std::size_t length = text.size() + nuls;
+    char* escaped = R_alloc(length, 1);
+    std::size_t at = 0;
+    for (const char c : text) {
+        if (c == '\0') {
+            escaped[at++] = '\\';
+            escaped[at++] = '0';
+        } else {
+            escaped[at++] = c;
+        }
+    }
+    return Rf_mkCharLenCE(escaped, static_cast<int>(length), CE_NATIVE);
+}
+
+SEXP Failure(const std::string& message) {
+    return MakeR([&]() -> SEXP {
+        SEXP result = PROTECT(Rf_allocVector(STRSXP, 1));
+        SET_STRING_ELT(result, 0, Text(message));
+        Rf_setAttrib(result, R_ClassSymbol, Rf_mkString("rangelib_failure"));
+        UNPROTECT(1);
+        return result;
+    });
+}
+
+TModel* ModelOf(SEXP pointer) {
+    if (TYPEOF(pointer) != EXTPTRSXP) throw std::invalid_argument("Not a model made by read_mp");
+    auto* model = static_cast<TModel*>(R_ExternalPtrAddr(pointer));
+    if (model == nullptr)
+        throw std::runtime_error(
+            "The model is no longer in memory (a model saved and restored, or sent to another R "
+            "process, holds nothing): read the file again with read_mp");
+    return model;
+}
+
+void DeleteModel(SEXP pointer) {
+    delete static_cast<TModel*>(R_ExternalPtrAddr(pointer));
+    R_ClearExternalPtr(pointer);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading. The reader runs on a thread of its own while R's thread waits and watches for an
+// interrupt: Ctrl-C ends the wait at once, and the abandoned read finishes in the background and
+// frees what it read.
+
+struct TBackgroundRead {
+    std::mutex Guard;
+    std::condition_variable Finished;
+    bool Done = false;
+    std::unique_ptr<TPatches> Patches;
+    std::string Failure;
+    bool Failed = false;
+};
+
+void ReadInto(TBackgroundRead& read, const std::string& path, int32_t startYear) noexcept {
+    std::unique_ptr<TPatches> patches;
+    std::string failure;
+    bool failed = true;
+    try {
+        try {
+            patches.reset(TMPParser::LoadMP(path, startYear));
+            failed = false;
+        } catch (const char* text) {
+            failure = text;
+        } catch (const std::bad_alloc&) {
+            failure = "Out of memory";
+        } catch (const std::exception& error) {
+            failure = error.what();
+        } catch (...) {
+            failure = "Unknown failure in the range-analysis library";
+        }
+    } catch (...) {  // copying a message failed: the waiting side reports a lack of memory
+        failure.clear();
+    }
+    std::lock_guard<std::mutex> lock(read.Guard);
+    read.Patches = std::move(patches);
+    read.Failure = std::move(failure);
+    read.Failed = failed;
+    read.Done = true;
+    read.Finished.notify_one();
+}
+
+std::unique_ptr<TPatches> ReadWatchingInterrupts(const std::string& path, int32_t startYear) {
+    auto read = std::make_shared<TBackgroundRead>();
+    std::thread([read, path, startYear] { ReadInto(*read, path, startYear); }).detach();
+    std::unique_lock<std::mutex> lock(read->Guard);
+    while (!read->Done) {
+        read->Finished.wait_for(lock, std::chrono::milliseconds(50));
+        if (read->Done) break;
+        lock.unlock();
+        Rcpp::checkUserInterrupt();  // throws on Ctrl-C; the reader keeps its own share of `read`
+        lock.lock();
+    }
+    if (read->Failed)
+        throw std::runtime_error(read->Failure.empty() ? "Out of memory" : read->Failure);
+    return std::move(read->Patches);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tables.
+
+const std::vector<std::string_view> kInfoNames = {"path",       "start_year", "patches",   "years",
+                                                  "first_year", "last_year",  "resolution"};
+const std::vector<std::string_view> kPatchColumns = {"patch", "x", "y"};
+
+// The patches in collection order, taken before MakeR: the collection may build its walk order.
+std::vector<const TPatch*> PatchesInOrder(const TPatches* patches) {
+    std::vector<const TPatch*> ordered;
+    ordered.reserve(static_cast<std::size_t>(patches->GetNumPatches()));
+    patches->ForEachPatch([&](const TPatch& patch) { ordered.push_back(&patch); });
+    return ordered;
+}
+
+// A data.frame from named columns, all of one length. Call only inside MakeR.
+SEXP DataFrame(SEXP columns, R_xlen_t rows) {
+    SEXP rowNames = PROTECT(Rf_allocVector(INTSXP, 2));
+    INTEGER(rowNames)[0] = NA_INTEGER;  // compact row names 1..rows
+    INTEGER(rowNames)[1] = -static_cast<int>(rows);
+    Rf_setAttrib(columns, R_RowNamesSymbol, rowNames);
+    Rf_setAttrib(columns, R_ClassSymbol, Rf_mkString("data.frame"));
+    UNPROTECT(1);
+    return columns;
+}
+
+SEXP Names(const std::vector<std::string_view>& names) {
+    SEXP result = PROTECT(Rf_allocVector(STRSXP, static_cast<R_xlen_t>(names.size())));
+    for (std::size_t i = 0; i < names.size(); ++i)
+        SET_STRING_ELT(result, static_cast<R_xlen_t>(i), Text(names[i]));
+    UNPROTECT(1);
+    return result;
+}
+
+SEXP Strings(const std::vector<std::string>& texts) {
+    SEXP result = PROTECT(Rf_allocVector(STRSXP, static_cast<R_xlen_t>(texts.size())));
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        SET_STRING_ELT(result, static_cast<R_xlen_t>(i), Text(texts[i]));
+    UNPROTECT(1);
+    return result;
+}
+
+// An R integer, or NA for a figure without one or beyond R's integers.
+int RInteger(int64_t value) {
+    return value > INT_MIN && value <= INT_MAX ? static_cast<int>(value) : NA_INTEGER;
+}
+
+std::vector<TRangeTable::TColumnId> ChosenColumns(const std::vector<std::string>& names) {
+    std::vector<TRangeTable::TColumnId> columns;
+    for (const std::string& name : names) {
+        const auto id = TRangeTable::FindColumn(name);
+        if (!id)
+            throw std::invalid_argument("columns: '" + name + "' is no column; the columns are " +
+                                        TRangeTable::ColumnNames());
+        for (const TRangeTable::TColumnId chosen : columns)
+            if (chosen == *id)
+                throw std::invalid_argument("columns: '" + name + "' is listed twice");
+        columns.push_back(*id);
+    }
+    return columns;
+}
+
+TSmoothing SmoothingNamed(const std::string& name) {
+    if (name == "median") return TSmoothing::Median;
+    if (name == "mean") return TSmoothing::Mean;
+    if (name == "exponential") return TSmoothing::Exponential;
+    if (name == "none") return TSmoothing::None;
+    throw std::invalid_argument("smooth: '" + name + "' is not none, median, mean or exponential");
+}
+
+SEXP RangeTableFrame(const TRangeTable& table) {
+    return MakeR([&]() -> SEXP {
+        const auto& columns = table.Columns();
+        const auto rows = static_cast<R_xlen_t>(table.RowCount());
+        SEXP frame = PROTECT(Rf_allocVector(VECSXP, static_cast<R_xlen_t>(columns.size())));
+        SEXP names = PROTECT(Rf_allocVector(STRSXP, static_cast<R_xlen_t>(columns.size())));
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            const TRangeTable::TColumn& column = columns[c];
+            SET_STRING_ELT(names, static_cast<R_xlen_t>(c), Text(column.Name));
+            SEXP values = Rf_allocVector(column.IsInteger() ? INTSXP : REALSXP, rows);
+            SET_VECTOR_ELT(frame, static_cast<R_xlen_t>(c), values);
+            for (R_xlen_t r = 0; r < rows; ++r) {
+                const auto row = static_cast<std::size_t>(r);
+                if (column.IsInteger()) INTEGER(values)
+                [r] = column.IsMissing(row) ? NA_INTEGER : RInteger(column.Integers[row]);
+                else REAL(values)[r] = column.IsMissing(row) ? NA_REAL : column.Numbers[row];
+            }
+        }
+        Rf_setAttrib(frame, R_NamesSymbol, names);
+        DataFrame(frame, rows);
+        Rf_setAttrib(frame, Rf_install("rangelib_warnings"), Strings(table.Warnings()));
+        UNPROTECT(2);
+        return frame;
+    });
+}
+
+SEXP OccupiedFrame(const TOccupiedTable& table) {
+    const std::vector<std::string_view>& columnNames = TOccupiedTable::ColumnNames();
+    return MakeR([&]() -> SEXP {
+        const auto rows = static_cast<R_xlen_t>(table.RowCount());
+        SEXP frame = PROTECT(Rf_allocVector(VECSXP, 5));
+        SEXP patchNames = PROTECT(Strings(table.PatchNames));
+        SEXP years = Rf_allocVector(INTSXP, rows);
+        SET_VECTOR_ELT(frame, 0, years);
+        SEXP patches = Rf_allocVector(STRSXP, rows);
+        SET_VECTOR_ELT(frame, 1, patches);
+        SEXP xs = Rf_allocVector(REALSXP, rows);
+        SET_VECTOR_ELT(frame, 2, xs);
+        SEXP ys = Rf_allocVector(REALSXP, rows);
+        SET_VECTOR_ELT(frame, 3, ys);
+        SEXP abundances = Rf_allocVector(REALSXP, rows);
+        SET_VECTOR_ELT(frame, 4, abundances);
+        for (R_xlen_t r = 0; r < rows; ++r) {
+            const auto row = static_cast<std::size_t>(r);
+            INTEGER(years)[r] = table.Years[row];
+            SET_STRING_ELT(patches, r, STRING_ELT(patchNames, table.PatchIndex[row]));
+            REAL(xs)[r] = table.X[row];
+            REAL(ys)[r] = table.Y[row];
+            REAL(abundances)[r] = table.Abundance[row];
+        }
+        Rf_setAttrib(frame, R_NamesSymbol, Names(columnNames));
+        DataFrame(frame, rows);
+        Rf_setAttrib(frame, Rf_install("rangelib_warnings"), Strings(table.Warnings));
+        UNPROTECT(2);
+        return frame;
+    });
+}
+
+}  // namespace
+
+// [[Rcpp::export(name = ".read_mp", rng = false)]]
+SEXP ReadModel(std::string path, double startYearValue) {
+    return Guarded([&]() -> SEXP {
+        // read_mp passes a whole number within the 32-bit range
+        const auto startYear = static_cast<int32_t>(startYearValue);
+        auto model = std::make_unique<TModel>();
+        model->Path = path;
+        model->StartYear = startYear;
+        model->Patches = ReadWatchingInterrupts(path, startYear);
+        model->Years = TCentroidTools::MakeYearList(model->Patches.get());
+        TModel* raw = model.get();
+        SEXP pointer = MakeR([&]() -> SEXP {
+            SEXP made = PROTECT(R_MakeExternalPtr(raw, R_NilValue, R_NilValue));
+            R_RegisterCFinalizerEx(made, DeleteModel, TRUE);
+            SEXP classes = PROTECT(Rf_allocVector(STRSXP, 1));
+            SET_STRING_ELT(classes, 0, Rf_mkChar("rangelib_model"));
+            Rf_setAttrib(made, R_ClassSymbol, classes);
+            UNPROTECT(2);
+            return made;
+        });
+        model.release();  // the finalizer owns it now
+        return pointer;
+    });
+}
+
+// [[Rcpp::export(name = ".model_info", rng = false)]]
+SEXP ModelInfo(SEXP pointer) {
+    return Guarded([&]() -> SEXP {
+        const TModel* model = ModelOf(pointer);
+        const double patches = model->Patches->GetNumPatches();
+        const double years = static_cast<double>(model->Years.size());
+        const int first = model->Years.empty() ? NA_INTEGER : model->Years.front();
+        const int last = model->Years.empty() ? NA_INTEGER : model->Years.back();
+        const double resolution = model->Patches->GetResolution();
+        return MakeR([&]() -> SEXP {
+            SEXP info = PROTECT(Rf_allocVector(VECSXP, 7));
+            SET_VECTOR_ELT(info, 0, Rf_ScalarString(Text(model->Path)));
+            SET_VECTOR_ELT(info, 1, Rf_ScalarReal(model->StartYear));
+            SET_VECTOR_ELT(info, 2, Rf_ScalarReal(patches));
+            SET_VECTOR_ELT(info, 3, Rf_ScalarReal(years));
+            SET_VECTOR_ELT(info, 4, Rf_ScalarInteger(first));
+            SET_VECTOR_ELT(info, 5, Rf_ScalarInteger(last));
+            SET_VECTOR_ELT(info, 6, Rf_ScalarReal(resolution));
+            Rf_setAttrib(info, R_NamesSymbol, Names(kInfoNames));
+            UNPROTECT(1);
+            return info;
+        });
+    });
+}
+
+// [[Rcpp::export(name = ".model_years", rng = false)]]
+SEXP ModelYears(SEXP pointer) {
+    return Guarded([&]() -> SEXP {
+        const std::vector<int32_t>& years = ModelOf(pointer)->Years;
+        return MakeR([&]() -> SEXP {
+            SEXP result = Rf_allocVector(INTSXP, static_cast<R_xlen_t>(years.size()));
+            for (std::size_t i = 0; i < years.size(); ++i) INTEGER(result)[i] = years[i];
+            return result;
+        });
+    });
+}
+
+// [[Rcpp::export(name = ".model_patches", rng = false)]]
+SEXP ModelPatches(SEXP pointer) {
+    return Guarded([&]() -> SEXP {
+        const std::vector<const TPatch*> patches = PatchesInOrder(ModelOf(pointer)->Patches.get());
+        return MakeR([&]() -> SEXP {
+            const auto count = static_cast<R_xlen_t>(patches.size());
+            SEXP frame = PROTECT(Rf_allocVector(VECSXP, 3));
+            SEXP names = Rf_allocVector(STRSXP, count);
+            SET_VECTOR_ELT(frame, 0, names);
+            SEXP xs = Rf_allocVector(REALSXP, count);
+            SET_VECTOR_ELT(frame, 1, xs);
+            SEXP ys = Rf_allocVector(REALSXP, count);
+            SET_VECTOR_ELT(frame, 2, ys);
+            for (R_xlen_t i = 0; i < count; ++i) {
+                const TPatch& patch = *patches[static_cast<std::size_t>(i)];
+                SET_STRING_ELT(names, i, Text(patch.Name));
+                REAL(xs)[i] = patch.GetX();
+                REAL(ys)[i] = patch.GetY();
+            }
+            Rf_setAttrib(frame, R_NamesSymbol, Names(kPatchColumns));
+            DataFrame(frame, count);
+            UNPROTECT(1);
+            return frame;
+        });
+    });
+}
+
+// [[Rcpp::export(name = ".model_abundance", rng = false)]]
+SEXP ModelAbundance(SEXP pointer) {
+    return Guarded([&]() -> SEXP {
+        const TModel* model = ModelOf(pointer);
+        const std::vector<const TPatch*> patches = PatchesInOrder(model->Patches.get());
+        const std::vector<int32_t>& years = model->Years;
+        return MakeR([&]() -> SEXP {
+            const auto rows = static_cast<R_xlen_t>(years.size());
+            const auto columns = static_cast<R_xlen_t>(patches.size());
+            SEXP matrix =
+                PROTECT(Rf_allocMatrix(REALSXP, static_cast<int>(rows), static_cast<int>(columns)));
+            double* cells = REAL(matrix);
+            for (R_xlen_t i = 0; i < rows * columns; ++i) cells[i] = NA_REAL;
+            SEXP patchNames = PROTECT(Rf_allocVector(STRSXP, columns));
+            // The year list runs from the smallest to the largest year of any series, so every
+            // stored year has a row.
+            const int64_t first = years.empty() ? 0 : years.front();
+            for (R_xlen_t column = 0; column < columns; ++column) {
+                const TPatch& patch = *patches[static_cast<std::size_t>(column)];
+                SET_STRING_ELT(patchNames, column, Text(patch.Name));
+                double* cell = cells + column * rows;
+                patch.Years.ForEach([&](int32_t year, double value) {
+                    const int64_t row = int64_t{year} - first;
+                    if (row >= 0 && row < rows) cell[row] = value;
+                });
+            }
+            SEXP yearNames = PROTECT(Rf_allocVector(STRSXP, rows));
+            for (R_xlen_t r = 0; r < rows; ++r) {
+                char year[16];
+                std::snprintf(year, sizeof year, "%d",
+                              static_cast<int>(years[static_cast<std::size_t>(r)]));
+                SET_STRING_ELT(yearNames, r, Rf_mkChar(year));
+            }
+            SEXP dimnames = PROTECT(Rf_allocVector(VECSXP, 2));
+            SET_VECTOR_ELT(dimnames, 0, yearNames);
+            SET_VECTOR_ELT(dimnames, 1, patchNames);
+            Rf_setAttrib(matrix, R_DimNamesSymbol, dimnames);
+            UNPROTECT(4);
+            return matrix;
+        });
+    });
+}
+
+// [[Rcpp::export(name = ".range_table", rng = false)]]
+SEXP RangeTable(SEXP pointer, std::string axis, double proportion, int clean, std::string smooth,
+                double window, double alpha, double scale, bool scaleByResolution,
+                std::vector<std::string> columns) {
+    return Guarded([&]() -> SEXP {
+        TModel* model = ModelOf(pointer);
+        TRangeSettings settings;
+        settings.Axis = axis == "X" ? 'X' : 'Y';
+        settings.Proportion = proportion;
+        settings.CleanWindow = clean;
+        settings.Smoothing = SmoothingNamed(smooth);
+        settings.Window = static_cast<long>(window);
+        settings.Alpha = alpha;
+        settings.Scale = scale;
+        settings.ScaleByResolution = scaleByResolution;
+        const TRangeTable table(model->Patches.get(), settings, ChosenColumns(columns),
+                                model->Path);
+        return RangeTableFrame(table);
+    });
+}
+
+// [[Rcpp::export(name = ".occupied", rng = false)]]
+SEXP Occupied(SEXP pointer, double scale, bool scaleByResolution) {
+    return Guarded([&]() -> SEXP {
+        TModel* model = ModelOf(pointer);
+        const TOccupiedTable table(model->Patches.get(), scale, model->Path, scaleByResolution);
+        return OccupiedFrame(table);
+    });
+}
+
+// Reads numbers exactly as written (shortest round-trip texts, NaN, Inf, -Inf; "" is NA), for
+// the tests: R's own reader rounds some 17-digit texts to a neighbouring double.
+// [[Rcpp::export(name = ".exact_numbers", rng = false)]]
+SEXP ExactNumbers(std::vector<std::string> texts) {
+    return Guarded([&]() -> SEXP {
+        std::vector<double> values(texts.size(), 0.0);
+        std::vector<unsigned char> missing(texts.size(), 0);
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            const std::string& text = texts[i];
+            if (text.empty() || text == "NA") {
+                missing[i] = 1;
+                continue;
+            }
+            const char* end = text.data() + text.size();
+            const auto read = std::from_chars(text.data(), end, values[i]);
+            if (read.ec != std::errc{} || read.ptr != end)
+                throw std::invalid_argument("'" + text + "' is not a number");
+        }
+        return MakeR([&]() -> SEXP {
+            SEXP result = Rf_allocVector(REALSXP, static_cast<R_xlen_t>(values.size()));
+            for (std::size_t i = 0; i < values.size(); ++i)
+                REAL(result)[i] = missing[i] ? NA_REAL : values[i];
+            return result;
+        });
+    });
+}

@@ -1,0 +1,4 @@
+library(testthat)
+library(rangelib)
+
+test_check("rangelib")

@@ -1,0 +1,154 @@
+# Bad files and options: R errors of class rangelib_error with RangeMetrics's messages, and a
+# session that goes on.
+
+population <- c("Pop A,1,2", "Pop B,3,4", "Migration")
+
+# Each bad file: its lines (or a path), where it fails (on reading, or on the tables only) and
+# the message; %s stands for the file's name.
+bad_files <- list(
+  list(name = "missing file", path = file.path(tempdir(), "no-such.mp"), at = "read",
+       message = "Cannot open \"%s\": No such file or directory"),
+  list(name = "directory", path = tempdir(), at = "read",
+       message = "Cannot read \"%s\": Is a directory"),
+  list(name = "block of an unknown patch", at = "read", message = "Patch does not exist",
+       lines = c(population, "Pop. ALL", "10", "10", "Pop. 1", "10", "10", "Pop. 7", "10", "10")),
+  list(name = "truncated results", at = "read",
+       message = "\"%s\": the results section ends early: the block \"Pop. 2\" holds 1 of its 2 values",
+       lines = c(population, "Pop. ALL", "10", "10", "Pop. 1", "10", "10", "Pop. 2", "10")),
+  list(name = "missing blocks", at = "read",
+       message = "\"%s\": the results section ends early: 1 of the 2 population blocks are present",
+       lines = c(population, "Pop. ALL", "10", "10", "Pop. 1", "10", "10")),
+  list(name = "last year beyond 32 bits", at = "read", start_year = 2147483647,
+       message = paste0("\"%s\": the last year, 2147483647 + 2 time steps - 1 = 2147483648, ",
+                        "lies beyond the largest year, 2147483647"),
+       lines = c(population, "Pop. ALL", "10", "10", "Pop. 1", "10", "10", "Pop. 2", "10", "10")),
+  list(name = "repeated block", at = "table",
+       message = paste0("\"%s\": patch \"Pop B\" has no abundance for 2000 ",
+                        "(its results block is missing or repeated)"),
+       lines = c(population, "Pop. ALL", "10", "10", "Pop. 1", "10", "10", "Pop. 1", "10", "10")),
+  list(name = "no results", at = "table",
+       message = "\"%s\": the file holds no simulation results", lines = population)
+)
+
+test_that("each kind of bad file gives a rangelib_error with RangeMetrics's message", {
+  good <- shipped_example()
+  for (bad in bad_files) {
+    path <- if (is.null(bad$lines)) bad$path else write_mp(bad$lines)
+    year <- if (is.null(bad$start_year)) 2000 else bad$start_year
+    message <- gsub("%s", path, bad$message, fixed = TRUE)
+    if (bad$at == "read") {
+      expect_error(read_mp(path, year), message, fixed = TRUE, class = "rangelib_error",
+                   label = bad$name)
+    } else {
+      model <- read_mp(path, year)
+      expect_error(range_table(model), message, fixed = TRUE, class = "rangelib_error",
+                   label = bad$name)
+      expect_error(occupied(model), message, fixed = TRUE, class = "rangelib_error",
+                   label = bad$name)
+    }
+    expect_error(range_table(path, year), message, fixed = TRUE, class = "rangelib_error")
+    # the session goes on
+    expect_identical(nrow(range_table(good, 2000)), 15L)
+  }
+})
+
+test_that("RangeMetrics prints the same messages for the bad files", {
+  tool_path("RangeMetrics")
+  for (bad in bad_files) {
+    path <- if (is.null(bad$lines)) bad$path else write_mp(bad$lines)
+    year <- if (is.null(bad$start_year)) 2000 else bad$start_year
+    run <- run_tool("RangeMetrics", c(path, year))
+    if (bad$at == "table" && run$status == 0) next  # a RangeMetrics that takes such files
+    expect_identical(run$status, 2L, label = bad$name)
+    caught <- tryCatch(range_table(path, year), rangelib_error = conditionMessage)
+    expect_identical(caught, run$err[1], label = bad$name)
+  }
+})
+
+test_that("a start year outside 32 bits and bad arguments are refused", {
+  path <- shipped_example()
+  model <- read_mp(path, 2000)
+  cases <- list(
+    list(quote(read_mp(path, 3e9)),
+         "The start year 3000000000 lies outside the range of years, -2147483648 to 2147483647"),
+    list(quote(read_mp(path, 2000.5)), "start_year: give the calendar year"),
+    list(quote(read_mp(c(path, path), 2000)), "path: give the MP file's name"),
+    list(quote(range_table(path)), "start_year: give the calendar year of the first time step"),
+    list(quote(range_table(model, 1999)), "the model was read with start year 2000"),
+    list(quote(range_table(model, proportion = 2)), "proportion: 2 lies outside (0, 1]"),
+    list(quote(range_table(model, proportion = "x")), "proportion: \"x\" is not a decimal number"),
+    list(quote(range_table(model, clean = 0)), "clean: 0 lies outside 1 to 2147483647"),
+    list(quote(range_table(model, window = 2)), "window: applies only to smooth = \"median\" or \"mean\""),
+    list(quote(range_table(model, alpha = 0.2)), "alpha: applies only to smooth = \"exponential\""),
+    list(quote(range_table(model, smooth = "exponential", alpha = 3)), "alpha: 3 lies outside [0, 1]"),
+    list(quote(range_table(model, smooth = "spline")), "smooth: \"spline\" is not one of"),
+    list(quote(range_table(model, axis = "Z")), "axis: \"Z\" is not X or Y"),
+    list(quote(range_table(model, columns = c("year", "foo"))),
+         "columns: 'foo' is no column; the columns are year,total,occupied,"),
+    list(quote(range_table(model, columns = c("year", "year"))), "columns: 'year' is listed twice"),
+    list(quote(range_table(model, scale = 0)), "scale: 0 is not above 0"),
+    list(quote(occupied(model, scale = "km")), "scale: \"km\" is neither a decimal number nor 'resolution'"),
+    list(quote(range_tables(path, 2000, cores = 0)), "cores: 0 lies outside 1 to 2147483647")
+  )
+  for (case in cases) {
+    expect_error(eval(case[[1]]), case[[2]], fixed = TRUE, class = "rangelib_error",
+                 label = deparse1(case[[1]]))
+  }
+})
+
+test_that("the fuzz regression inputs and hostile bytes do not crash R", {
+  regressions <- file.path(source_tree(), "fuzz", "regressions")
+  inputs <- list.files(regressions, full.names = TRUE)
+  if (length(inputs) == 0) skip(sprintf("no fuzz regression inputs in %s", regressions))
+  # A regression input: four bytes of start year (little-endian), then the MP text.
+  cases <- lapply(inputs, function(input) {
+    bytes <- readBin(input, "raw", file.size(input))
+    year <- if (length(bytes) >= 4) readBin(bytes[1:4], "integer", size = 4, endian = "little") else 0L
+    list(year = if (is.na(year)) -2147483648 else year, bytes = bytes[-(1:min(4, length(bytes)))])
+  })
+  set.seed(11)
+  for (i in 1:20) {
+    text <- c(charToRaw("Pop A,1,2\nPop\001"), as.raw(0), charToRaw("B,3,4\nMigration\nPop. ALL\n"),
+              as.raw(sample(c(0:255, rep(c(10, 44, 46, 48:57), 20)), 400, replace = TRUE)))
+    cases[[length(cases) + 1]] <- list(year = sample(c(-2147483648, 0, 2000, 2147483647), 1),
+                                       bytes = text)
+  }
+  outcomes <- character()
+  for (case in cases) {
+    path <- tempfile(fileext = ".mp")
+    writeBin(case$bytes, path)
+    outcome <- tryCatch({
+      model <- read_mp(path, case$year)
+      capture.output(print(model))
+      mp_abundance(model)
+      mp_patches(model)
+      suppressWarnings(range_table(model, smooth = "median"))
+      occupied(model)
+      "tables"
+    }, rangelib_error = function(e) "rangelib_error")
+    outcomes <- c(outcomes, outcome)
+  }
+  expect_true(all(outcomes %in% c("tables", "rangelib_error")))
+  expect_identical(nrow(range_table(shipped_example(), 2000)), 15L)
+})
+
+test_that("names with NUL bytes are shown escaped", {
+  path <- tempfile(fileext = ".mp")
+  writeBin(c(charToRaw("Pop A"), as.raw(0), charToRaw("1,1,2\nMigration\n")), path)
+  expect_identical(mp_patches(read_mp(path, 2000))$patch, "Pop A\\01")
+})
+
+test_that("an interrupt ends a read at once and leaves the session usable", {
+  skip_on_os("windows")
+  # A read from a named pipe that nobody writes to waits for ever: only an interrupt ends it.
+  pipe <- tempfile()
+  if (system2("mkfifo", pipe) != 0) skip("mkfifo is not available")
+  system(sprintf("(sleep 1; kill -INT %d) >/dev/null 2>&1 &", Sys.getpid()))
+  outcome <- tryCatch(read_mp(pipe, 2000), interrupt = function(e) "interrupted")
+  expect_identical(outcome, "interrupted")
+  # The abandoned read gets its input and ends in the background.
+  writer <- fifo(pipe, "w", blocking = TRUE)
+  writeLines(c("Pop A,1,2", "Migration"), writer)
+  close(writer)
+  expect_identical(nrow(range_table(shipped_example(), 2000)), 15L)
+})
