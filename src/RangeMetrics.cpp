@@ -248,6 +248,7 @@ void DeclareOptions(CLI::App& app, TOptionTexts& texts, TSettings& settings) {
                    "(default: all): " +
                        AllColumnNames())
         ->delimiter(',')
+        ->allow_extra_args(false)  // one list per use: the file names after it stay files
         ->check(KnownColumn())
         ->type_name("LIST");
     app.add_option("--format", texts.Format, "csv (RFC 4180) or tsv")

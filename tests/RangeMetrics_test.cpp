@@ -247,6 +247,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "year,total,occupied\r\n2000,30,1\r\n2001,10,1\r\n2002,20,1\r\n2003,0,0\r\n"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// Options before the file names, as most users write them: the list of columns takes one value
+// and leaves the names after it to be files.
+TEST(RangeMetricsOptions, MayComeBeforeTheFiles) {
+    const TRun run = RangeMetrics(
+        {"--columns", "year,occupied", "--format", "tsv", kFourPatches, kFourPatches, "2000"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    const std::string rows = "2000\t2\n2001\t4\n2002\t3\n2003\t0\n";
+    EXPECT_EQ(run.Out, "year\toccupied\n" + rows + rows);
+}
+
 TEST(RangeMetricsOutputFile, HoldsTheTableAndLeavesStandardOutputEmpty) {
     TTempDir dir;
     const std::string file = dir.File("table.csv");
