@@ -28,8 +28,8 @@ class TMPParser {
     // or any with one thread, is read line by line.
     struct TReading {
         unsigned Threads = 0;  // 0: one per processor core, at most 8
-        std::size_t PieceBytes = std::size_t{1} << 20;
-        std::size_t ParallelFrom = std::size_t{4} << 20;
+        std::size_t PieceBytes = std::size_t{512} << 10;
+        std::size_t ParallelFrom = std::size_t{2} << 20;
     };
 
     // Appends every maximal run of characters free of the delimiter characters.
