@@ -544,10 +544,7 @@ class Loader {
                               " values");
                 }
                 if (patch->Years.empty()) GiveStorage(patch, steps, block);
-                const double* values = piece.Values.data() + found.First;
-                for (std::size_t k = 0; k < found.Count; ++k)
-                    patch->SetYear(static_cast<int32_t>(StartYear + static_cast<int64_t>(k)),
-                                   values[k]);
+                patch->SetYears(StartYear, piece.Values.data() + found.First, found.Count);
                 ValuesRead += found.Count;
                 if (++block == Patches->GetNumPatches()) {
                     // The one-thread reader still asks for the line after the last block.
