@@ -280,11 +280,11 @@ class SeriesStorage {
 };
 
 // ---------------------------------------------------------------------------------------------
-// The results section of a large input is read in rounds: a few MB of whole lines are cut into
-// pieces at lines that look like block headers ("Pop."), and the pieces are parsed at once on
-// several threads. Whether a cut falls where reading line by line would meet a header is only
-// known once the piece before it has been parsed from a true header: a piece counts only when
-// the piece before it ends exactly where it begins. The blocks found are entered in the
+// The results section of a large input is read in rounds: about a megabyte of whole lines is
+// cut into pieces at lines that look like block headers ("Pop."), and the pieces are parsed at
+// once on several threads. Whether a cut falls where reading line by line would meet a header is
+// only known once the piece before it has been parsed from a true header: a piece counts only
+// when the piece before it ends exactly where it begins. The blocks found are entered in the
 // collection in file order, by one thread, with the checks and messages of the one-thread
 // reader; a piece that does not count is parsed again in the next round.
 
