@@ -3,7 +3,7 @@
 #   bash scripts/install-deps.sh [extra packages...]
 set -euo pipefail
 
-packages=(cmake make g++ libgtest-dev libboost-dev libbenchmark-dev libcli11-dev python3 "$@")
+packages=(cmake make g++ libgtest-dev libboost-dev libbenchmark-dev libcli11-dev python3 parallel "$@")
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||

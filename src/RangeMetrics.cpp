@@ -1,33 +1,46 @@
-// RangeMetrics: the range statistics of an MP file, one row per year, as a table that R, Python
+// RangeMetrics: the range statistics of MP files, one row per year, as a table that R, Python
 // and spreadsheets read.
 //
-//   RangeMetrics [options] metapopfile startyear
+//   RangeMetrics [options] metapopfile... startyear
 //
-// Every figure comes from the range-analysis library; this program chooses, orders and writes
-// them. Exit statuses: 0 after the table (or --help, --version), 1 for a bad option or value,
-// 2 when the file cannot be read or is malformed, or the table cannot be written.
+// Every figure comes from the range-analysis library (TRangeTable, TOccupiedTable); this
+// program reads the options, runs the files on a few threads, and writes the tables in argument
+// order. Exit statuses: 0 after the table (or --help, --version), 1 for a bad option or value,
+// 2 when a file cannot be read or is malformed, or the table cannot be written.
+
+#include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <memory>
+#include <mutex>
+#include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
-#include "TCentroidTools.h"
-#include "TCentroids.h"
 #include "TMPParser.h"
+#include "TOccupiedTable.h"
 #include "TPatches.h"
-#include "TPoint.h"
+#include "TPlatform.h"
+#include "TRangeTable.h"
 #include "TTableWriter.h"
 #include "TToolRun.h"
 
@@ -40,73 +53,38 @@ namespace {
 // Exit statuses beside those of TToolRun.
 constexpr int kBadOption = 1;
 
-// ---------------------------------------------------------------------------------------------
-// The columns.
+// The column that names the file a row comes from; the library's tables know nothing of it.
+constexpr std::string_view kFileColumn = "file";
 
-// Where a column's figures come from.
-enum class TSource {
-    Year,
-    Total,
-    Occupied,
-    Centroid,
-    Weighted,
-    Area,
-    LowEdge,
-    HighEdge,
-    Shift,
-};
-
-enum class TPart { Whole, X, Y };
-
-struct TColumn {
-    std::string_view Name;
-    TSource Source;
-    TPart Part;
-};
-
-// Every column, in the order of the default table.
-constexpr TColumn kColumns[] = {
-    {"year", TSource::Year, TPart::Whole},         {"total", TSource::Total, TPart::Whole},
-    {"occupied", TSource::Occupied, TPart::Whole}, {"centroid_x", TSource::Centroid, TPart::X},
-    {"centroid_y", TSource::Centroid, TPart::Y},   {"weighted_x", TSource::Weighted, TPart::X},
-    {"weighted_y", TSource::Weighted, TPart::Y},   {"mcp_area", TSource::Area, TPart::Whole},
-    {"low_edge_x", TSource::LowEdge, TPart::X},    {"low_edge_y", TSource::LowEdge, TPart::Y},
-    {"high_edge_x", TSource::HighEdge, TPart::X},  {"high_edge_y", TSource::HighEdge, TPart::Y},
-    {"shift_x", TSource::Shift, TPart::X},         {"shift_y", TSource::Shift, TPart::Y},
-};
-
-const TColumn* FindColumn(std::string_view name) {
-    for (const TColumn& column : kColumns)
-        if (column.Name == name) return &column;
-    return nullptr;
-}
-
-std::string ColumnNames() {
-    std::string names;
-    for (const TColumn& column : kColumns) {
-        if (!names.empty()) names += ',';
-        names += column.Name;
-    }
-    return names;
-}
+// More threads than this would only queue for the two or few dozen cores a machine has.
+constexpr long long kMaxJobs = 1024;
 
 // ---------------------------------------------------------------------------------------------
 // The settings.
 
-enum class TSmoothing { None, Median, Mean, Exponential };
+enum class TTableKind { Years, Patches };
+enum class TProgressMode { Auto, On, Off };
+
+// One column of the written table: the file name, or a column of the library's table.
+struct TSlot {
+    bool IsFile = false;
+    TRangeTable::TColumnId Column = TRangeTable::TColumnId::Year;
+};
 
 struct TSettings {
-    std::string FileName;
+    std::vector<std::string> Files;
     std::string StartYearText;
-    char Axis = 'Y';
-    double Proportion = 0.1;
-    int32_t CleanWindow = 0;  // 0: no cleaning
-    TSmoothing Smoothing = TSmoothing::None;
-    long Window = 3;
-    double Alpha = 0.5;
-    std::vector<const TColumn*> Columns;
+    TRangeSettings Range;
+    TTableKind Table = TTableKind::Years;
+    // The columns of the years table in the order written; empty: the default set (all, with
+    // `file` first when there are several files).
+    std::vector<TSlot> Slots;
+    bool ColumnsChosen = false;
     TTableWriter::TFormat Format = TTableWriter::TFormat::CommaSeparated;
     std::string OutputName;  // empty: standard output
+    unsigned Jobs = 1;
+    bool KeepGoing = false;
+    TProgressMode Progress = TProgressMode::Auto;
 };
 
 // Option values are read whole and exactly: text after the number, or a number that does not fit,
@@ -154,31 +132,75 @@ CLI::Validator WholeFrom(long long low, long long high) {
         range);
 }
 
+std::string AllColumnNames() {
+    return std::string(kFileColumn) + "," + TRangeTable::ColumnNames();
+}
+
 CLI::Validator KnownColumn() {
     return CLI::Validator(
         [](std::string& name) -> std::string {
-            if (FindColumn(name) != nullptr) return "";
-            return "'" + name + "' is no column; the columns are " + ColumnNames();
+            if (name == kFileColumn || TRangeTable::FindColumn(name)) return "";
+            return "'" + name + "' is no column; the columns are " + AllColumnNames();
+        },
+        "");
+}
+
+// A scale is a positive factor or the word `resolution`.
+CLI::Validator ScaleValue() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            if (CLI::detail::to_lower(text) == "resolution") {
+                text = "resolution";
+                return "";
+            }
+            double value = 0;
+            if (!ReadDecimal(text, value))
+                return "'" + text + "' is neither a decimal number nor 'resolution'";
+            if (!(value > 0)) return text + " is not above 0";
+            return "";
         },
         "");
 }
 
 // The texts of the options, read into settings once CLI11 has checked them.
 struct TOptionTexts {
+    std::vector<std::string> Arguments;  // the files, then the start year
     std::string Axis = "Y";
     std::string Proportion = "0.1";
     std::string Clean;
     std::string Smooth = "none";
     std::string Window = "3";
     std::string Alpha = "0.5";
+    std::string Scale = "1";
+    std::string Table = "years";
     std::vector<std::string> Columns;
     std::string Format = "csv";
+    std::string Jobs;
+    bool Progress = false;
+    bool NoProgress = false;
 };
 
+// CLI11 cannot fill a list of positionals followed by one more; the program takes them as one
+// list and names them as its users know them.
+class TUsageFormatter : public CLI::Formatter {
+  public:
+    std::string make_usage(const CLI::App* app, std::string name) const override {
+        (void)app;
+        return "Usage: " + name + " [OPTIONS] metapopfile... startyear\n";
+    }
+};
+
+unsigned DefaultJobs() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores == 0 ? 1 : cores;
+}
+
 void DeclareOptions(CLI::App& app, TOptionTexts& texts, TSettings& settings) {
-    app.add_option("metapopfile", settings.FileName, "The MP file to read")->required();
-    app.add_option("startyear", settings.StartYearText,
-                   "The calendar year of the first time step, read as SiftOccupied reads it")
+    app.formatter(std::make_shared<TUsageFormatter>());
+    app.add_option("metapopfile... startyear", texts.Arguments,
+                   "The MP files to read, then the calendar year of the first time step (read as "
+                   "SiftOccupied reads it). With several files the table gets a first column "
+                   "'file'.")
         ->required();
     app.add_option("--axis", texts.Axis, "The axis along which the range edges lie: X or Y")
         ->transform(CLI::IsMember({"X", "Y"}, CLI::ignore_case))
@@ -209,9 +231,22 @@ void DeclareOptions(CLI::App& app, TOptionTexts& texts, TSettings& settings) {
         ->check(DecimalIn(0, true, 1, "[0, 1]"))
         ->type_name("NUMBER")
         ->capture_default_str();
+    app.add_option("--scale", texts.Scale,
+                   "Multiply every coordinate figure by FACTOR and the areas by its square; "
+                   "'resolution' takes FACTOR from each file's map resolution")
+        ->transform(ScaleValue())
+        ->type_name("FACTOR|resolution")
+        ->capture_default_str();
+    app.add_option("--table", texts.Table,
+                   "years (the range statistics, one row per year) or patches (one row per "
+                   "occupied patch and year: year,patch,x,y,abundance)")
+        ->transform(CLI::IsMember({"years", "patches"}, CLI::ignore_case))
+        ->type_name("TABLE")
+        ->capture_default_str();
     app.add_option("--columns", texts.Columns,
-                   "The columns to write, in this order, separated by commas (default: all): " +
-                       ColumnNames())
+                   "The columns of the years table to write, in this order, separated by commas "
+                   "(default: all): " +
+                       AllColumnNames())
         ->delimiter(',')
         ->check(KnownColumn())
         ->type_name("LIST");
@@ -222,6 +257,19 @@ void DeclareOptions(CLI::App& app, TOptionTexts& texts, TSettings& settings) {
     app.add_option("--output", settings.OutputName,
                    "Write the table to FILE instead of standard output")
         ->type_name("FILE");
+    app.add_option("--jobs", texts.Jobs,
+                   "Read and compute up to N files at once (default: the number of cores, " +
+                       std::to_string(DefaultJobs()) + " here); at most N files are in memory")
+        ->check(WholeFrom(1, kMaxJobs))
+        ->type_name("N");
+    app.add_flag("--keep-going", settings.KeepGoing,
+                 "Write the table of the files that could be read even when others fail (the "
+                 "exit status is still 2)");
+    app.add_flag("--progress", texts.Progress,
+                 "Show the progress line on standard error (default: when it is a terminal and "
+                 "there are several files)");
+    app.add_flag("--no-progress", texts.NoProgress, "Never show the progress line")
+        ->excludes("--progress");
     app.set_version_flag("--version", std::string("RangeMetrics ") + SIFT_VERSION);
 }
 
@@ -232,145 +280,277 @@ TSmoothing SmoothingNamed(const std::string& name) {
     return TSmoothing::None;
 }
 
+void ReadColumns(const std::vector<std::string>& names, TSettings& settings) {
+    settings.ColumnsChosen = true;
+    bool file = false;
+    for (const std::string& name : names) {
+        TSlot slot;
+        if (name == kFileColumn) {
+            slot.IsFile = true;
+        } else {
+            slot.Column = *TRangeTable::FindColumn(name);
+        }
+        const bool twice =
+            slot.IsFile
+                ? file
+                : std::any_of(settings.Slots.begin(), settings.Slots.end(),
+                              [&](const TSlot& s) { return !s.IsFile && s.Column == slot.Column; });
+        if (twice) throw CLI::ValidationError("--columns", "'" + name + "' is listed twice");
+        file = file || slot.IsFile;
+        settings.Slots.push_back(slot);
+    }
+}
+
 // Reads the checked texts into the settings; throws CLI::ValidationError for what depends on more
-// than one option.
+// than one option or argument.
 void ApplyOptionTexts(const CLI::App& app, const TOptionTexts& texts, TSettings& settings) {
-    settings.Axis = texts.Axis == "X" ? 'X' : 'Y';
-    ReadDecimal(texts.Proportion, settings.Proportion);
+    if (texts.Arguments.size() < 2) throw CLI::ValidationError("startyear", "is required");
+    settings.Files.assign(texts.Arguments.begin(), texts.Arguments.end() - 1);
+    settings.StartYearText = texts.Arguments.back();
+
+    TRangeSettings& range = settings.Range;
+    range.Axis = texts.Axis == "X" ? 'X' : 'Y';
+    ReadDecimal(texts.Proportion, range.Proportion);
     long long whole = 0;
     if (!texts.Clean.empty() && ReadWhole(texts.Clean, whole) == TWhole::Read)
-        settings.CleanWindow = static_cast<int32_t>(whole);
-    settings.Smoothing = SmoothingNamed(texts.Smooth);
-    if (ReadWhole(texts.Window, whole) == TWhole::Read) settings.Window = static_cast<long>(whole);
-    ReadDecimal(texts.Alpha, settings.Alpha);
+        range.CleanWindow = static_cast<int32_t>(whole);
+    range.Smoothing = SmoothingNamed(texts.Smooth);
+    if (ReadWhole(texts.Window, whole) == TWhole::Read) range.Window = static_cast<long>(whole);
+    ReadDecimal(texts.Alpha, range.Alpha);
+    range.ScaleByResolution = texts.Scale == "resolution";
+    if (!range.ScaleByResolution) ReadDecimal(texts.Scale, range.Scale);
+
+    settings.Table = texts.Table == "patches" ? TTableKind::Patches : TTableKind::Years;
     settings.Format = texts.Format == "tsv" ? TTableWriter::TFormat::TabSeparated
                                             : TTableWriter::TFormat::CommaSeparated;
+    settings.Jobs = DefaultJobs();
+    if (!texts.Jobs.empty() && ReadWhole(texts.Jobs, whole) == TWhole::Read)
+        settings.Jobs = static_cast<unsigned>(whole);
+    if (texts.Progress) settings.Progress = TProgressMode::On;
+    if (texts.NoProgress) settings.Progress = TProgressMode::Off;
 
-    const bool windowed =
-        settings.Smoothing == TSmoothing::Median || settings.Smoothing == TSmoothing::Mean;
-    if (app.count("--window") > 0 && !windowed)
-        throw CLI::ValidationError("--window", "applies only to --smooth median or mean");
-    if (app.count("--alpha") > 0 && settings.Smoothing != TSmoothing::Exponential)
-        throw CLI::ValidationError("--alpha", "applies only to --smooth exponential");
-
-    if (texts.Columns.empty()) {
-        for (const TColumn& column : kColumns) settings.Columns.push_back(&column);
+    if (settings.Table == TTableKind::Patches) {
+        for (const char* option :
+             {"--axis", "--proportion", "--clean", "--smooth", "--window", "--alpha", "--columns"})
+            if (app.count(option) > 0)
+                throw CLI::ValidationError(option, "applies only to --table years");
         return;
     }
-    for (const std::string& name : texts.Columns) {
-        const TColumn* column = FindColumn(name);
-        if (std::find(settings.Columns.begin(), settings.Columns.end(), column) !=
-            settings.Columns.end())
-            throw CLI::ValidationError("--columns", "'" + name + "' is listed twice");
-        settings.Columns.push_back(column);
-    }
+
+    const bool windowed =
+        range.Smoothing == TSmoothing::Median || range.Smoothing == TSmoothing::Mean;
+    if (app.count("--window") > 0 && !windowed)
+        throw CLI::ValidationError("--window", "applies only to --smooth median or mean");
+    if (app.count("--alpha") > 0 && range.Smoothing != TSmoothing::Exponential)
+        throw CLI::ValidationError("--alpha", "applies only to --smooth exponential");
+
+    if (!texts.Columns.empty()) return ReadColumns(texts.Columns, settings);
+    if (settings.Files.size() > 1) settings.Slots.push_back(TSlot{true});
+    for (const TRangeTable::TColumnId id : TRangeTable::AllColumns())
+        settings.Slots.push_back(TSlot{false, id});
 }
 
 // ---------------------------------------------------------------------------------------------
-// The figures.
+// One file: its rows of the table, or the reason it has none.
 
-// The series the chosen columns draw on, each computed only when a column needs it.
-struct TFigures {
-    std::vector<int32_t> Years;
-    std::vector<int64_t> Occupied;
-    std::vector<double> Areas;
-    std::unique_ptr<TCentroids> Centroids;
-    std::unique_ptr<TCentroids> Weighted;
-    std::unique_ptr<TCentroids> LowEdge;
-    std::unique_ptr<TCentroids> HighEdge;
-    std::unique_ptr<TCentroids> Shifts;
+struct TFileResult {
+    std::string Rows;  // the rows as the table writer wrote them
+    std::vector<std::string> Warnings;
+    std::string Failure;  // empty when the file could be read
+    bool Failed = false;
 };
 
-bool Needs(const TSettings& settings, TSource source) {
-    return std::any_of(settings.Columns.begin(), settings.Columns.end(),
-                       [&](const TColumn* column) { return column->Source == source; });
+std::vector<TRangeTable::TColumnId> LibraryColumns(const std::vector<TSlot>& slots) {
+    std::vector<TRangeTable::TColumnId> columns;
+    for (const TSlot& slot : slots)
+        if (!slot.IsFile) columns.push_back(slot.Column);
+    // A table of the file column alone still has a row per year: the year column is the
+    // cheapest that gives them (an empty list would compute every column).
+    if (columns.empty()) columns.push_back(TRangeTable::TColumnId::Year);
+    return columns;
 }
 
-std::unique_ptr<TCentroids> Owned(TCentroids* series) {
-    return std::unique_ptr<TCentroids>(series);
+bool FileFirstThenAll(const std::vector<TSlot>& slots, std::size_t libraryColumns) {
+    const std::size_t skip = !slots.empty() && slots[0].IsFile ? 1 : 0;
+    return std::none_of(slots.begin() + static_cast<std::ptrdiff_t>(skip), slots.end(),
+                        [](const TSlot& s) { return s.IsFile; }) &&
+           slots.size() - skip == libraryColumns;
 }
 
-std::unique_ptr<TCentroids> Smoothed(std::unique_ptr<TCentroids> series,
-                                     const TSettings& settings) {
-    TCentroids* raw = series.get();
-    switch (settings.Smoothing) {
-        case TSmoothing::Median:
-            return Owned(TCentroidTools::MedianSmoothing(raw, settings.Window));
-        case TSmoothing::Mean:
-            return Owned(TCentroidTools::MovingAverage(raw, settings.Window));
-        case TSmoothing::Exponential:
-            // The smoothing takes the first entry as its start: an empty series has none.
-            if (raw->GetYearList().empty()) return series;
-            return Owned(TCentroidTools::ExponentialSmoothing(raw, settings.Alpha));
-        case TSmoothing::None:
-            break;
+void WriteYears(TPatches* patches, const std::string& file, const TSettings& settings,
+                TTableWriter& writer, TFileResult& result) {
+    const std::vector<TRangeTable::TColumnId> columns = LibraryColumns(settings.Slots);
+    const TRangeTable table(patches, settings.Range, columns, file);
+    result.Warnings = table.Warnings();
+    const bool fileFirst = !settings.Slots.empty() && settings.Slots[0].IsFile;
+    if (FileFirstThenAll(settings.Slots, columns.size())) {
+        for (std::size_t row = 0; row < table.RowCount(); ++row) {
+            if (fileFirst) writer.AddText(file);
+            table.AddRow(writer, row);
+            writer.EndRow();
+        }
+        return;
     }
-    return series;
+    // The file column elsewhere than first, or alone: field by field, as AddRow writes them.
+    for (std::size_t row = 0; row < table.RowCount(); ++row) {
+        std::size_t column = 0;
+        for (const TSlot& slot : settings.Slots) {
+            if (slot.IsFile) {
+                writer.AddText(file);
+                continue;
+            }
+            const TRangeTable::TColumn& figures = table.Columns()[column++];
+            if (figures.IsMissing(row)) {
+                writer.AddEmpty();
+            } else if (figures.IsInteger()) {
+                writer.AddInteger(figures.Integers[row]);
+            } else {
+                writer.AddNumber(figures.Numbers[row]);
+            }
+        }
+        writer.EndRow();
+    }
 }
 
-std::unique_ptr<TCentroids> EdgeSeries(TPatches* patches, const TSettings& settings,
-                                       bool fromStart) {
-    return Smoothed(Owned(TCentroidTools::GetSubpopulationWeightedMeans(
-                        patches, settings.Proportion, settings.Axis, fromStart)),
-                    settings);
+void WritePatches(TPatches* patches, const std::string& file, const TSettings& settings,
+                  bool withFile, TTableWriter& writer, TFileResult& result) {
+    const TOccupiedTable table(patches, settings.Range.Scale, file,
+                               settings.Range.ScaleByResolution);
+    result.Warnings = table.Warnings;
+    for (std::size_t row = 0; row < table.RowCount(); ++row) {
+        if (withFile) writer.AddText(file);
+        table.AddRow(writer, row);
+        writer.EndRow();
+    }
 }
 
-TFigures ComputeFigures(TPatches* patches, const TSettings& settings) {
-    TFigures figures;
-    figures.Years = TCentroidTools::MakeYearList(patches);
-    if (Needs(settings, TSource::Occupied))
-        figures.Occupied = TCentroidTools::GetOccupiedCounts(patches);
-    if (Needs(settings, TSource::Area)) figures.Areas = TCentroidTools::GetMCPAreas(patches);
-    if (Needs(settings, TSource::Centroid))
-        figures.Centroids = Smoothed(Owned(TCentroidTools::Means(patches)), settings);
-    if (Needs(settings, TSource::Weighted) || Needs(settings, TSource::Shift))
-        figures.Weighted = Smoothed(Owned(TCentroidTools::WeightedMeans(patches)), settings);
-    if (Needs(settings, TSource::LowEdge)) figures.LowEdge = EdgeSeries(patches, settings, true);
-    if (Needs(settings, TSource::HighEdge)) figures.HighEdge = EdgeSeries(patches, settings, false);
-    // Shifts between smoothed points when smoothing is asked for; the smoothed series cover
-    // consecutive years, as the yearly shifts require.
-    if (Needs(settings, TSource::Shift))
-        figures.Shifts = Owned(TCentroidTools::GetYearlyRangeCoordShifts(figures.Weighted.get()));
-    return figures;
+// Reads the file and writes its rows; every failure becomes the result's reason.
+TFileResult RunFile(const std::string& file, int32_t startYear, const TSettings& settings) {
+    TFileResult result;
+    try {
+        const std::unique_ptr<TPatches> patches(TMPParser::LoadMP(file, startYear));
+        TTableWriter writer(settings.Format);
+        if (settings.Table == TTableKind::Years) {
+            WriteYears(patches.get(), file, settings, writer, result);
+        } else {
+            WritePatches(patches.get(), file, settings, settings.Files.size() > 1, writer, result);
+        }
+        result.Rows = std::string(writer.Text());
+        return result;
+    } catch (const char* message) {
+        result.Failure = message;
+    } catch (const std::bad_alloc&) {
+        result.Failure = "Out of memory";
+    } catch (const std::exception& error) {
+        result.Failure = error.what();
+    } catch (...) {
+        result.Failure = "An unknown failure";
+    }
+    result.Rows.clear();
+    result.Warnings.clear();
+    result.Failed = true;
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The progress line: files done of all, time gone, time left; redrawn in place on standard
+// error and wiped at the end, so that nothing of it stays on the screen or reaches the table.
+
+class TProgressLine {
+  public:
+    TProgressLine(bool enabled, std::size_t total)
+        : Enabled(enabled), Total(total), Start(std::chrono::steady_clock::now()) {}
+
+    void Draw(std::size_t done) {
+        if (!Enabled) return;
+        const double elapsed =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+        std::string line = "RangeMetrics: " + std::to_string(done) + " of " +
+                           std::to_string(Total) + " files, " + Clock(elapsed) + " elapsed";
+        if (done > 0 && done < Total)
+            line += ", about " +
+                    Clock(elapsed / static_cast<double>(done) * static_cast<double>(Total - done)) +
+                    " left";
+        const std::size_t width = line.size();
+        if (line.size() < Width) line.append(Width - line.size(), ' ');
+        Width = width;
+        std::fprintf(stderr, "\r%s", line.c_str());
+        std::fflush(stderr);
+    }
+
+    void Clear() {
+        if (!Enabled) return;
+        std::fprintf(stderr, "\r%s\r", std::string(Width, ' ').c_str());
+        std::fflush(stderr);
+    }
+
+  private:
+    static std::string Clock(double seconds) {
+        const long long whole = std::llround(std::max(seconds, 0.0));
+        char text[32];
+        if (whole >= 3600) {
+            std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60,
+                          whole % 60);
+        } else {
+            std::snprintf(text, sizeof text, "%lld:%02lld", whole / 60, whole % 60);
+        }
+        return text;
+    }
+
+    bool Enabled;
+    std::size_t Total;
+    std::chrono::steady_clock::time_point Start;
+    std::size_t Width = 0;
+};
+
+// Runs every file on up to settings.Jobs threads, each taking the next file not yet taken, so
+// that at most that many files are in memory; the results keep argument order.
+std::vector<TFileResult> RunFiles(const TSettings& settings, int32_t startYear,
+                                  TProgressLine& progress) {
+    const std::size_t count = settings.Files.size();
+    std::vector<TFileResult> results(count);
+    std::atomic<std::size_t> next{0};
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t done = 0;
+
+    const auto work = [&] {
+        for (std::size_t k = next++; k < count; k = next++) {
+            TFileResult result = RunFile(settings.Files[k], startYear, settings);
+            const std::lock_guard<std::mutex> lock(mutex);
+            results[k] = std::move(result);
+            ++done;
+            changed.notify_one();
+        }
+    };
+
+    std::vector<std::thread> threads;
+    const std::size_t wanted = std::min<std::size_t>(settings.Jobs, count);
+    for (std::size_t t = 0; t < wanted; ++t) {
+        try {
+            threads.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // fewer threads than asked for: those running take every file
+        }
+    }
+    if (threads.empty()) work();
+
+    // The clock moves on even while no file ends: the line is redrawn five times a second.
+    for (std::unique_lock<std::mutex> lock(mutex); done < count;) {
+        const std::size_t now = done;
+        lock.unlock();
+        progress.Draw(now);
+        lock.lock();
+        changed.wait_for(lock, std::chrono::milliseconds(200), [&] { return done == count; });
+    }
+    for (std::thread& thread : threads) thread.join();
+    progress.Draw(count);
+    progress.Clear();
+    return results;
 }
 
 // ---------------------------------------------------------------------------------------------
 // The table.
-
-void AddSeriesField(TTableWriter& table, const TCentroids& series, int32_t year, TPart part) {
-    if (!series.YearExists(year)) {
-        table.AddEmpty();  // the first year of the shifts, or a year a smoothing window leaves out
-        return;
-    }
-    const std::unique_ptr<TPoint> point(series.GetCoords(year));
-    table.AddNumber(part == TPart::X ? point->X() : point->Y());
-}
-
-void AddField(TTableWriter& table, const TColumn& column, TPatches* patches,
-              const TFigures& figures, std::size_t row) {
-    const int32_t year = figures.Years[row];
-    switch (column.Source) {
-        case TSource::Year:
-            return table.AddInteger(year);
-        case TSource::Total:
-            // One pass over the patches per year; small next to reading the file.
-            return table.AddNumber(TCentroidTools::SumPopulations(patches, year));
-        case TSource::Occupied:
-            return table.AddInteger(figures.Occupied[row]);
-        case TSource::Area:
-            return table.AddNumber(figures.Areas[row]);
-        case TSource::Centroid:
-            return AddSeriesField(table, *figures.Centroids, year, column.Part);
-        case TSource::Weighted:
-            return AddSeriesField(table, *figures.Weighted, year, column.Part);
-        case TSource::LowEdge:
-            return AddSeriesField(table, *figures.LowEdge, year, column.Part);
-        case TSource::HighEdge:
-            return AddSeriesField(table, *figures.HighEdge, year, column.Part);
-        case TSource::Shift:
-            return AddSeriesField(table, *figures.Shifts, year, column.Part);
-    }
-}
 
 // The destination of the table, opened only once the figures are ready, so that a run that fails
 // on its input leaves an existing output file as it was.
@@ -382,7 +562,7 @@ class TOutput {
             File = stdout;
             return;
         }
-        File = std::fopen(name.c_str(), "wb");
+        File = TPlatform::OpenFile(name, "wb");
         if (File == nullptr) Fail("Cannot open");
     }
     TOutput(const TOutput&) = delete;
@@ -413,38 +593,81 @@ class TOutput {
     std::FILE* File = nullptr;
 };
 
-void WriteTable(TPatches* patches, const TSettings& settings, const TFigures& figures) {
-    constexpr std::size_t kFlushAt = 1 << 16;
-    TOutput output(settings.OutputName);
-    TTableWriter table(settings.Format);
-    for (const TColumn* column : settings.Columns) table.AddText(column->Name);
-    table.EndRow();
-    for (std::size_t row = 0; row < figures.Years.size(); ++row) {
-        for (const TColumn* column : settings.Columns)
-            AddField(table, *column, patches, figures, row);
-        table.EndRow();
-        if (table.Text().size() >= kFlushAt) {
-            output.Write(table.Text());
-            table.Clear();
-        }
+std::string Header(const TSettings& settings) {
+    TTableWriter writer(settings.Format);
+    if (settings.Table == TTableKind::Patches) {
+        if (settings.Files.size() > 1) writer.AddText(kFileColumn);
+        for (const std::string_view name : TOccupiedTable::ColumnNames()) writer.AddText(name);
+    } else {
+        for (const TSlot& slot : settings.Slots)
+            writer.AddText(slot.IsFile ? kFileColumn : TRangeTable::ColumnName(slot.Column));
     }
-    output.Write(table.Text());
+    writer.EndRow();
+    return std::string(writer.Text());
+}
+
+void WriteTable(const TSettings& settings, const std::vector<TFileResult>& results) {
+    TOutput output(settings.OutputName);
+    output.Write(Header(settings));
+    for (const TFileResult& result : results) output.Write(result.Rows);
     output.Close();
 }
 
-void Run(const TSettings& settings, int32_t startYear) {
-    std::unique_ptr<TPatches> patches(TMPParser::LoadMP(settings.FileName, startYear));
-    if (settings.CleanWindow > 0)
-        patches.reset(TCentroidTools::CleanPatches(patches.get(), settings.CleanWindow));
-    const TFigures figures = ComputeFigures(patches.get(), settings);
-    WriteTable(patches.get(), settings, figures);
+// A failure of one of several files names the file, unless the reason already does.
+std::string FailureText(const std::string& file, const std::string& reason, bool several) {
+    const std::string quoted = "\"" + file + "\"";
+    if (!several || reason.find(quoted) != std::string::npos) return reason;
+    return quoted + ": " + reason;
+}
+
+// Several files in one process: the memory of a file just done serves the next one, rather than
+// going back to the system and being faulted in anew (on a run of many small models this halves
+// the processor time). Each thread keeps at most the memory of the largest file it has read.
+void KeepFreedMemory() {
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the largest glibc takes
+    mallopt(M_TRIM_THRESHOLD, INT_MAX);
+#endif
+}
+
+int Run(const TSettings& settings, int32_t startYear) {
+    if (settings.Files.size() > 1) KeepFreedMemory();
+    const bool progressShown = settings.Progress == TProgressMode::On ||
+                               (settings.Progress == TProgressMode::Auto &&
+                                settings.Files.size() > 1 && ::isatty(STDERR_FILENO) == 1);
+    TProgressLine progress(progressShown, settings.Files.size());
+    const std::vector<TFileResult> results = RunFiles(settings, startYear, progress);
+
+    const bool several = settings.Files.size() > 1;
+    bool failed = false;
+    for (std::size_t k = 0; k < results.size(); ++k) {
+        for (const std::string& warning : results[k].Warnings)
+            std::fprintf(stderr, "warning: %s\n", warning.c_str());
+        if (results[k].Failed) {
+            failed = true;
+            std::fprintf(stderr, "%s\n",
+                         FailureText(settings.Files[k], results[k].Failure, several).c_str());
+        }
+    }
+    if (failed && !settings.KeepGoing) return TToolRun::kFailed;
+    try {
+        WriteTable(settings, results);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return TToolRun::kFailed;
+    }
+    return failed ? TToolRun::kFailed : TToolRun::kDone;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app("Writes the range statistics of an MP file, one row per simulated year.",
-                 "RangeMetrics");
+    TPlatform::PrepareTool(&argc, &argv);
+    CLI::App app(
+        "Writes the range statistics of MP files, one row per simulated year (or one row per "
+        "occupied patch and year), as a CSV or TSV table.",
+        "RangeMetrics");
+    app.allow_windows_style_options(false);  // "/data/model.mp" is a file on every system
     TOptionTexts texts;
     TSettings settings;
     DeclareOptions(app, texts, settings);
@@ -461,6 +684,9 @@ int main(int argc, char** argv) {
         return kBadOption;
     }
 
-    return TToolRun::WithStartYear(settings.StartYearText,
-                                   [&](int32_t startYear) { Run(settings, startYear); });
+    int32_t startYear = 0;
+    const int read =
+        TToolRun::WithStartYear(settings.StartYearText, [&](int32_t year) { startYear = year; });
+    if (read != TToolRun::kDone) return read;
+    return Run(settings, startYear);
 }

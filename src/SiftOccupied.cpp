@@ -17,6 +17,7 @@
 #include "TMPParser.h"
 #include "TOccupiedListing.h"
 #include "TPatches.h"
+#include "TPlatform.h"
 #include "TToolRun.h"
 
 #ifndef SIFT_VERSION
@@ -45,6 +46,7 @@ void ListOccupied(const std::string& fileName, int32_t startYear) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    TPlatform::PrepareTool(&argc, &argv);
     if (argc == 2) {
         const std::string_view option = argv[1];
         if (option == "--help" || option == "-h") {

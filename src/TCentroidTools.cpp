@@ -418,7 +418,7 @@ TCentroids* TCentroidTools::GetSubpopulationWeightedMeans(TPatches* patches, dou
 
 TPatches* TCentroidTools::CleanPatches(TPatches* patches, int32_t window) {
     auto cleaned = std::make_unique<TPatches>();
-    cleaned->SetResolution(patches->GetResolution());
+    if (patches->HasResolution()) cleaned->SetResolution(patches->GetResolution());
     patches->ForEachPatch([&](const TPatch& patch) {
         if (HasNonZeroRun(patch, window)) cleaned->AddPatch(patch.Clone());
     });

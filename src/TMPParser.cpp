@@ -1,9 +1,12 @@
 #include "TMPParser.h"
 
-#include <sys/mman.h>
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>  // madvise, where the system has it
+#endif
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include "TNumberText.h"
+#include "TPlatform.h"
 
 namespace {
 
@@ -256,19 +260,14 @@ class SeriesStorage {
         if (values > (SIZE_MAX - kHugePage) / sizeof(double)) throw std::bad_alloc();
         NextBlockValues = std::min(NextBlockValues * 2, kBlockValues);
         std::size_t bytes = values * sizeof(double);
-        void* memory;
-        if (bytes < kHugePage) {
-            memory = std::malloc(bytes);
-        } else {
-            bytes = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-            memory = std::aligned_alloc(kHugePage, bytes);
+        const bool huge = bytes >= kHugePage;
+        if (huge) bytes = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        const std::align_val_t alignment{huge ? kHugePage : alignof(std::max_align_t)};
+        double* memory = static_cast<double*>(::operator new(bytes, alignment));
 #ifdef MADV_HUGEPAGE
-            if (memory != nullptr)
-                ::madvise(memory, bytes, MADV_HUGEPAGE);  // advice only: failure changes nothing
+        if (huge) ::madvise(memory, bytes, MADV_HUGEPAGE);  // advice only: failure changes nothing
 #endif
-        }
-        if (memory == nullptr) throw std::bad_alloc();
-        Block.reset(static_cast<double*>(memory), [](double* block) { std::free(block); });
+        Block.reset(memory, [alignment](double* block) { ::operator delete(block, alignment); });
         Used = 0;
         Room = bytes / sizeof(double);
     }
@@ -580,8 +579,8 @@ class Loader {
     // the population list did not give names no patch: it stands for the empty name, which a
     // blank list line may have given a patch.
     TPatch* PatchOfBlock(string_view header) const {
-        const long number = TNumberText::ParseLong(NthToken(header, ". ", 2));
-        if (number < 1 || static_cast<unsigned long>(number) > NumberTable.size())
+        const long long number = TNumberText::ParseLong(NthToken(header, ". ", 2));
+        if (number < 1 || static_cast<unsigned long long>(number) > NumberTable.size())
             return Patches->GetPatch("");
         return NumberTable[static_cast<std::size_t>(number - 1)];
     }
@@ -675,7 +674,7 @@ TPatches* TMPParser::LoadMP(std::string fileName, int32_t startYear) {
     struct Closer {
         void operator()(std::FILE* file) const { std::fclose(file); }
     };
-    std::unique_ptr<std::FILE, Closer> file(std::fopen(fileName.c_str(), "rb"));
+    std::unique_ptr<std::FILE, Closer> file(TPlatform::OpenFile(fileName, "rb"));
     if (!file) throw std::runtime_error(SystemError("Cannot open", fileName, errno));
     return LoadLines(
         [&file, &fileName](char* into, std::size_t size) -> std::size_t {

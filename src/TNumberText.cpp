@@ -66,19 +66,19 @@ double TNumberText::ParseDouble(std::string_view text) {
     return ParseWithCLibrary(text);
 }
 
-long TNumberText::ParseLong(std::string_view text) {
+long long TNumberText::ParseLong(std::string_view text) {
     std::size_t i = SkipSpace(text);
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    // Accumulated towards the sign so that LONG_MIN itself is reachable.
-    long value = 0;
+    // Accumulated towards the sign so that LLONG_MIN itself is reachable.
+    long long value = 0;
     for (; i < text.size() && IsDigit(text[i]); ++i) {
         const int digit = text[i] - '0';
         if (negative) {
-            if (value < (LONG_MIN + digit) / 10) return LONG_MIN;
+            if (value < (LLONG_MIN + digit) / 10) return LLONG_MIN;
             value = value * 10 - digit;
         } else {
-            if (value > (LONG_MAX - digit) / 10) return LONG_MAX;
+            if (value > (LLONG_MAX - digit) / 10) return LLONG_MAX;
             value = value * 10 + digit;
         }
     }

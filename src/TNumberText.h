@@ -6,7 +6,7 @@
 #include <string_view>
 
 // Number conversions of the MP file reader, the listing and the tables: the readings of the C
-// library's atof and atol, the text of printf's "%g", and the shortest text that reads back to
+// library's atof and strtoll, the text of printf's "%g", and the shortest text that reads back to
 // the same double, without the cost of streams or of copying text.
 class TNumberText {
   public:
@@ -16,9 +16,10 @@ class TNumberText {
     // an optional sign, the longest prefix that forms a decimal or hexadecimal floating-point
     // number, an infinity or a NaN; 0 when there is none.
     static double ParseDouble(std::string_view text);
-    // What strtol gives in base 10: leading white space, an optional sign, decimal digits up to
-    // the first other character; 0 when there are none; saturated at the limits of long.
-    static long ParseLong(std::string_view text);
+    // What strtoll gives in base 10: leading white space, an optional sign, decimal digits up to
+    // the first other character; 0 when there are none; saturated at the limits of long long
+    // (64 bits on every system, where long has 32 bits on Windows).
+    static long long ParseLong(std::string_view text);
     // Longest texts that WriteGeneral and WriteInteger produce.
     static constexpr std::size_t kMaxGeneral = 16;
     static constexpr std::size_t kMaxInteger = 20;

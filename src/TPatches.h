@@ -33,7 +33,12 @@ class TPatches {
     // A new point for each patch's location, in collection order; the caller owns the points.
     std::vector<TPoint*> GetCoordinates() const;
     double GetResolution() const { return Resolution; }
-    void SetResolution(double resolution) { Resolution = resolution; }
+    void SetResolution(double resolution) {
+        Resolution = resolution;
+        ResolutionGiven = true;
+    }
+    // Whether the resolution was ever set (a file's "km" line), rather than the default 1.0.
+    bool HasResolution() const { return ResolutionGiven; }
 
     // Calls visit(patch) for every patch in collection order.
     template <typename Visit>
@@ -51,6 +56,7 @@ class TPatches {
     // std::string compares its characters as unsigned bytes, which gives the collection order.
     std::map<std::string, std::unique_ptr<TPatch>> Patches;
     double Resolution = 1.0;
+    bool ResolutionGiven = false;
     mutable std::mutex OrderedGuard;
     mutable std::vector<const TPatch*> Ordered;
     mutable bool OrderedValid = true;

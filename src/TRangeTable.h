@@ -82,6 +82,11 @@ class TRangeTable {
     //   repeated)                                              (a patch lacking a year)
     static void CheckComplete(TPatches* patches, std::string_view source);
 
+    // The factor the settings ask for: Scale, or the collection's resolution with
+    // ScaleByResolution (1 when it has none or an unusable one, with a warning added).
+    static double ScaleFor(const TPatches& patches, const TRangeSettings& settings,
+                           std::string_view source, std::vector<std::string>& warnings);
+
     // Computes the chosen columns (every column when `columns` is empty) for the years of the
     // collection as loaded; cleaning happens inside, and never removes a year. Throws as
     // CheckComplete does. The collection is only read.
@@ -101,9 +106,10 @@ class TRangeTable {
     // longer than the series, a resolution asked for that the file lacks); empty normally.
     const std::vector<std::string>& Warnings() const { return WarningTexts; }
 
-    // The header row (the column names), and one row of figures, as a table writer writes
-    // them: whole numbers as integers, missing figures as empty fields, every other figure in
-    // its shortest round-trip text (NaN, Inf, -Inf).
+    // The fields of the header row (the column names), and of one row of figures, as a table
+    // writer writes them: whole numbers as integers, missing figures as empty fields, every other
+    // figure in its shortest round-trip text (NaN, Inf, -Inf). The caller ends the row, so that
+    // it may put fields of its own in front (the file of a table of many files).
     void AddHeader(TTableWriter& writer) const;
     void AddRow(TTableWriter& writer, std::size_t row) const;
 

@@ -18,7 +18,7 @@ int Fail(const char* message) {
 
 int TToolRun::WithStartYear(const std::string& startYearText,
                             const std::function<void(int32_t startYear)>& work) {
-    const long startYear = TNumberText::ParseLong(startYearText);
+    const long long startYear = TNumberText::ParseLong(startYearText);
     if (startYear < INT32_MIN || startYear > INT32_MAX) {
         std::fprintf(stderr,
                      "The start year %s lies outside the range of years, -2147483648 to "

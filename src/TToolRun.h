@@ -13,7 +13,7 @@ class TToolRun {
     static constexpr int kDone = 0;
     static constexpr int kFailed = 2;
 
-    // Reads the start year as atol reads it (leading white space, a sign, digits up to the first
+    // Reads the start year as strtoll reads it (leading white space, a sign, digits up to the first
     // other character; no digits read as 0), then runs `work` with it. Returns kDone, or
     // kFailed after writing the reason: a start year outside the 32-bit range, a look-up
     // failure (a C string), or any other exception.

@@ -117,7 +117,7 @@ TEST(NumberTextTest, ParseDoubleMatchesAtofOnRandomText) {
     }
 }
 
-TEST(NumberTextTest, ParseLongMatchesStrtol) {
+TEST(NumberTextTest, ParseLongMatchesStrtoll) {
     const char* texts[] = {"",
                            "0",
                            "-5",
@@ -138,7 +138,7 @@ TEST(NumberTextTest, ParseLongMatchesStrtol) {
                            "12.7",
                            "0x10"};
     for (const char* text : texts)
-        EXPECT_EQ(TNumberText::ParseLong(text), std::strtol(text, nullptr, 10)) << text;
+        EXPECT_EQ(TNumberText::ParseLong(text), std::strtoll(text, nullptr, 10)) << text;
 }
 
 TEST(NumberTextTest, GeneralMatchesPrintf) {

@@ -324,8 +324,7 @@ INSTANTIATE_TEST_SUITE_P(
         OptionErrorCase{"ColumnTwice", {"--columns", "year,total,year"}, "--columns"},
         OptionErrorCase{"UnknownFormat", {"--format", "xlsx"}, "--format"},
         OptionErrorCase{"UnknownOption", {"--colour"}, "--colour"},
-        OptionErrorCase{"OptionWithoutItsValue", {"--axis"}, "--axis"},
-        OptionErrorCase{"ExtraArgument", {"2001"}, "2001"}),
+        OptionErrorCase{"OptionWithoutItsValue", {"--axis"}, "--axis"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(RangeMetricsOptions, MissingStartYearIsNamed) {
@@ -337,12 +336,23 @@ TEST(RangeMetricsOptions, MissingStartYearIsNamed) {
 TEST(RangeMetricsOptions, HelpAndVersionEndWithStatus0) {
     const TRun help = RangeMetrics({"--help"});
     EXPECT_EQ(help.Status, 0);
-    for (const char* option : {"--axis", "--proportion", "--clean", "--smooth", "--window",
-                               "--alpha", "--columns", "--format", "--output", "--version"})
+    for (const char* option :
+         {"--axis", "--proportion", "--clean", "--smooth", "--window", "--alpha", "--columns",
+          "--format", "--output", "--version", "--scale", "--table", "--jobs", "--keep-going",
+          "--progress", "--no-progress", "metapopfile... startyear"})
         EXPECT_NE(help.Out.find(option), std::string::npos) << option;
     const TRun version = RangeMetrics({"--version"});
     EXPECT_EQ(version.Status, 0);
     EXPECT_EQ(version.Out.rfind("RangeMetrics ", 0), 0u) << version.Out;
+}
+
+// Every argument but the last is a file: a second number makes the first a file name, which
+// cannot be read.
+TEST(RangeMetricsOptions, OnlyTheLastArgumentIsTheStartYear) {
+    const TRun run = RangeMetrics({kFourPatches, "2000", "2001"});
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_NE(run.Err.find("Cannot open \"2000\""), std::string::npos) << run.Err;
 }
 
 // A negative start year is a year, not an option.

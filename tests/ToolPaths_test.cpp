@@ -82,6 +82,32 @@ TEST_F(ToolPathsTest, DevNullIsAnEmptyFile) {
     EXPECT_EQ(run.Err, "");
 }
 
+TEST_F(ToolPathsTest, NonAsciiNamesOpenAndAppearInMessages) {
+    // UTF-8 bytes of "données/modèle.mp"; the Windows build takes the same path from its wide
+    // command line (.ci/windows.sh compares the two).
+    const fs::path folder = Folder /
+                            "donn\xc3\xa9"
+                            "es";
+    fs::create_directories(folder);
+    fs::copy_file(Valid, folder /
+                             "mod\xc3\xa8"
+                             "le.mp");
+    const ToolRun run = RunTool((folder / "mod\xc3\xa8"
+                                          "le.mp")
+                                    .string());
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Out, kValidListing);
+    EXPECT_EQ(run.Err, "");
+
+    const std::string missing = (folder /
+                                 "abs\xc3\xa9"
+                                 "nt.mp")
+                                    .string();
+    const ToolRun failed = RunTool(missing);
+    EXPECT_EQ(failed.Status, 2);
+    EXPECT_EQ(failed.Err, "Cannot open \"" + missing + "\": No such file or directory\n");
+}
+
 TEST_F(ToolPathsTest, DirectoryIsAClearError) {
     const ToolRun run = RunTool(Folder);
     EXPECT_EQ(run.Status, 2);

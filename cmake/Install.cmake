@@ -1,0 +1,46 @@
+# Install rules: the library, its headers, the CMake package (rangelib::rangelib), rangelib.pc,
+# and with RANGELIB_BUILD_TOOLS the tools and their manual pages.
+include(CMakePackageConfigHelpers)
+
+install(TARGETS rangelib EXPORT rangelibTargets
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+install(FILES ${RANGE_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/rangelib
+        COMPONENT development)
+
+set(RANGELIB_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/rangelib)
+install(EXPORT rangelibTargets NAMESPACE rangelib:: DESTINATION ${RANGELIB_CMAKE_DIR}
+        COMPONENT development)
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/rangelibConfig.cmake.in
+                              ${PROJECT_BINARY_DIR}/rangelibConfig.cmake
+                              INSTALL_DESTINATION ${RANGELIB_CMAKE_DIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/rangelibConfigVersion.cmake
+                                 COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/rangelibConfig.cmake
+              ${PROJECT_BINARY_DIR}/rangelibConfigVersion.cmake
+        DESTINATION ${RANGELIB_CMAKE_DIR} COMPONENT development)
+
+# rangelib.pc names its folders relative to its own, so the installed tree may move.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  set(RANGELIB_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+else()
+  file(RELATIVE_PATH RANGELIB_PC_UP "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
+  set(RANGELIB_PC_PREFIX "\${pcfiledir}/${RANGELIB_PC_UP}")
+endif()
+set(RANGELIB_PC_LIBS "${CMAKE_THREAD_LIBS_INIT}")
+if(WIN32)
+  string(APPEND RANGELIB_PC_LIBS " -lshell32")
+endif()
+configure_file(${PROJECT_SOURCE_DIR}/cmake/rangelib.pc.in ${PROJECT_BINARY_DIR}/rangelib.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/rangelib.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+        COMPONENT development)
+
+if(RANGELIB_BUILD_TOOLS)
+  install(TARGETS ${RANGELIB_TOOLS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
+  if(RANGELIB_MAN_PAGES)
+    install(FILES ${RANGELIB_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
+  endif()
+endif()
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
+        COMPONENT tools)
+install(FILES ${PROJECT_SOURCE_DIR}/examples/northward.mp
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT tools)
