@@ -10,8 +10,11 @@
 
 namespace {
 
-// Abundances read per stretch, about: the kept ones of a dense stretch stay within a few MB.
+// Abundances read per stretch, about: the kept ones of a dense stretch stay within a few MB. A
+// stretch also holds a little for each of its years, which few patches with many years would
+// multiply: no more years than kStretchYears.
 constexpr std::size_t kStretchCells = std::size_t{1} << 19;
+constexpr std::size_t kStretchYears = 1024;
 
 // How many patches ahead of the one being read the series are asked into the cache: a patch's
 // stretch is a few cache lines, too short for the processor to fetch ahead by itself.
@@ -104,7 +107,7 @@ std::string_view TOccupiedListing::Line(int32_t year) {
             const auto left = static_cast<std::size_t>(int64_t{YearList.back()} - year + 1);
             const std::size_t fits =
                 std::max<std::size_t>(1, kStretchCells / std::max<std::size_t>(1, InOrder.size()));
-            count = std::min(left, fits);
+            count = std::min({left, fits, kStretchYears});
         }
         LoadStretch(year, count);
     }
