@@ -1,32 +1,64 @@
-# Shared by the whole-program benchmarks: builds the programs in Release, generates the
-# benchmark model (20,000 patches x 500 time steps, about 125 MB) once, and times commands.
+# Shared by the whole-program benchmarks: builds the programs in Release, generates the benchmark
+# models (20,000 patches x 500 time steps each) once, and times commands.
 #
-#   source bench/common.sh; build_and_generate TARGET...; median_seconds COMMAND...
-# `runs` (the number of timed runs) must be set before median_seconds is called.
+#   source bench/common.sh; build_and_generate TARGET...; model SHAPE; median_seconds COMMAND...
+#
+# The shapes: "dense" (a grid, half the patch-years occupied, about 125 MB), "scattered" (the same
+# at random coordinates) and "sparse" (a grid with about 5 % of the patch-years occupied, every
+# other value line written "0 0 0 0", about 85 MB). `runs` (the number of timed runs) must be set
+# before median_seconds is called.
 
 build=build-bench
 columns=200 rows=100 steps=500
-big="$build/big.mp"
+shapes=(dense scattered sparse)
+
+shape_options() {
+  case "$1" in
+    dense) echo "" ;;
+    scattered) echo "--scattered" ;;
+    sparse) echo "--occupied 0.05" ;;
+  esac
+}
+
+model() {
+  echo "$build/$1.mp"
+}
 
 build_and_generate() {
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DSIFT_BUILD_TESTS=OFF -DSIFT_BUILD_BENCH=ON >/dev/null
   cmake --build "$build" -j2 --target GenerateMP "$@" >/dev/null
-  if [ ! -s "$big" ]; then
-    echo "generating $big ($columns x $rows patches, $steps time steps)..."
-    "$build/GenerateMP" "$big" "$columns" "$rows" "$steps"
-  fi
+  local shape
+  for shape in "${shapes[@]}"; do
+    if [ ! -s "$(model "$shape")" ]; then
+      echo "generating $(model "$shape") ($columns x $rows patches, $steps time steps, $shape)..."
+      # shellcheck disable=SC2046
+      "$build/GenerateMP" "$(model "$shape")" "$columns" "$rows" "$steps" $(shape_options "$shape")
+    fi
+  done
+}
+
+# Wall time in nanoseconds of one run of a command, its output discarded.
+nanoseconds() {
+  local start end
+  start=$(date +%s%N)
+  "$@" >/dev/null
+  end=$(date +%s%N)
+  echo $((end - start))
+}
+
+# The median of the numbers on standard input, in seconds from nanoseconds.
+median() {
+  sort -n | awk '{a[NR]=$1} END {printf "%.4f", a[int((NR+1)/2)]/1e9}'
 }
 
 # Median wall time in seconds of a command, over $runs runs after one warm-up run.
 median_seconds() {
   "$@" >/dev/null
-  local times=()
-  for ((i = 0; i < runs; i++)); do
-    local start end
-    start=$(date +%s%N)
-    "$@" >/dev/null
-    end=$(date +%s%N)
-    times+=($((end - start)))
-  done
-  printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {printf "%.4f", a[int((NR+1)/2)]/1e9}'
+  local i
+  for ((i = 0; i < runs; i++)); do nanoseconds "$@"; done | median
+}
+
+# Peak resident memory in kilobytes of one run of a command.
+peak_kilobytes() {
+  /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1
 }

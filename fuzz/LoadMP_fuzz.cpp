@@ -1,26 +1,67 @@
 // Fuzz target: the stream form of TMPParser::LoadMP on arbitrary bytes. A load may fail only with
 // the reader's own exceptions: a crash, a hang, a leak or a sanitizer report is a fault, and so
-// is a loaded series that disagrees with itself.
+// is a loaded series that disagrees with itself. Each input is also read on two threads in small
+// pieces: the collection, or the failure, must be exactly what the one-thread reader gives.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <istream>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 #include "FuzzInput.h"
 #include "TMPParser.h"
 #include "TPatches.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    const FuzzInput input = SplitFuzzInput(data, size);
+namespace {
+
+template <typename Value>
+void AppendBytes(std::string& out, const Value& value) {
+    char bytes[sizeof value];
+    std::memcpy(bytes, &value, sizeof value);
+    out.append(bytes, sizeof value);
+}
+
+// Every patch's name, location, year bounds and series, bit for bit; or the failure.
+std::string Outcome(const FuzzInput& input, const TMPParser::TReading& reading) {
     MemoryStreamBuffer buffer(input.Text);
     std::istream stream(&buffer);
     try {
-        std::unique_ptr<TPatches> patches(TMPParser::LoadMP(stream, input.StartYear));
+        std::unique_ptr<TPatches> patches(TMPParser::LoadMP(stream, input.StartYear, reading));
         if (!SeriesAreConsistent(*patches)) __builtin_trap();
-    } catch (const char*) {
-    } catch (const std::runtime_error&) {
+        std::string text;
+        AppendBytes(text, patches->GetResolution());
+        patches->ForEachPatch([&](const TPatch& patch) {
+            text += patch.Name;
+            text += '\0';
+            AppendBytes(text, patch.GetX());
+            AppendBytes(text, patch.GetY());
+            AppendBytes(text, patch.GetMinYear());
+            AppendBytes(text, patch.GetMaxYear());
+            patch.Years.ForEach([&](int32_t year, double value) {
+                AppendBytes(text, year);
+                AppendBytes(text, value);
+            });
+        });
+        return text;
+    } catch (const char* message) {
+        return std::string("failed: ") + message;
+    } catch (const std::runtime_error& error) {
+        return std::string("failed: ") + error.what();
     }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    const FuzzInput input = SplitFuzzInput(data, size);
+    const std::string one = Outcome(input, {1, 1 << 20, 0});
+    // Pieces of 1 to 64 bytes, so that short inputs are cut at many places; a sixteenth of a
+    // long input, so that a thread is started no more than a few dozen times.
+    const std::size_t pieceBytes = std::max<std::size_t>(1 + size % 64, size / 16);
+    if (Outcome(input, {2, pieceBytes, 0}) != one) __builtin_trap();
     return 0;
 }

@@ -12,12 +12,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <functional>
+#include <future>
 #include <memory>
 #include <new>
 #include <stdexcept>
 #include <string_view>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "TFileError.h"
 #include "TNumberText.h"
@@ -128,6 +132,7 @@ class LineReader {
                 const std::size_t stop =
                     static_cast<std::size_t>(static_cast<const char*>(feed) - base);
                 line = Trim(string_view(base + Begin, stop - Begin));
+                LastBegin = Begin;
                 Begin = Scanned = stop + 1;
                 return true;
             }
@@ -135,11 +140,49 @@ class LineReader {
             if (AtEnd) {
                 if (Begin == End) return false;
                 line = Trim(string_view(base + Begin, End - Begin));
+                LastBegin = Begin;
                 Begin = Scanned = End;
                 return true;
             }
             Refill();
         }
+    }
+
+    // Makes the line that Next gave last unread again; only right after that call.
+    void PutBack() { Begin = Scanned = LastBegin; }
+
+    // Reads until at least `bytes` unread bytes are held or the input ends. A failing read is
+    // kept rather than thrown: it is thrown once a line is asked for that lies beyond what was
+    // read, which is where reading line by line would have met it.
+    void ReadAhead(std::size_t bytes) {
+        if (Begin > 0) Compact();
+        while (!AtEnd && !Failure && End < bytes) {
+            if (End == Capacity) Grow();
+            try {
+                const std::size_t got = Fill(Buffer.get() + End, Capacity - End);
+                if (got == 0) AtEnd = true;
+                End += got;
+            } catch (...) {
+                Failure = std::current_exception();
+            }
+        }
+    }
+    // The bytes read and not yet taken, as far as they form whole lines: up to the last line
+    // feed, or to the end once the input has ended.
+    string_view WholeLines() const {
+        const string_view unread(Buffer.get() + Begin, End - Begin);
+        if (AtEnd) return unread;
+        const std::size_t lastFeed = unread.rfind('\n');
+        return lastFeed == string_view::npos ? string_view() : unread.substr(0, lastFeed + 1);
+    }
+    // Takes `bytes` of the whole lines as read.
+    void Skip(std::size_t bytes) { Begin = Scanned = Begin + bytes; }
+    std::size_t Unread() const { return End - Begin; }
+    // No more input will come.
+    bool Ended() const { return AtEnd; }
+    // Throws the failure of a read that ReadAhead met, if it met one.
+    void ThrowFailure() const {
+        if (Failure) std::rethrow_exception(Failure);
     }
 
   private:
@@ -151,13 +194,16 @@ class LineReader {
         return line;
     }
 
+    void Compact() {  // keeps the unread text, at the front
+        std::memmove(Buffer.get(), Buffer.get() + Begin, End - Begin);
+        End -= Begin;
+        Scanned -= Begin;
+        Begin = 0;
+    }
+
     [[gnu::noinline]] void Refill() {
-        if (Begin > 0) {  // keep the unfinished line, at the front
-            std::memmove(Buffer.get(), Buffer.get() + Begin, End - Begin);
-            End -= Begin;
-            Scanned -= Begin;
-            Begin = 0;
-        }
+        ThrowFailure();
+        if (Begin > 0) Compact();  // keep the unfinished line
         if (End == Capacity || (Capacity < kChunk && LastReadFilled)) Grow();
         const std::size_t room = Capacity - End;
         const std::size_t got = Fill(Buffer.get() + End, room);
@@ -179,9 +225,11 @@ class LineReader {
     // no more than the pages it fills.
     std::unique_ptr<char[]> Buffer;
     std::size_t Capacity;
-    std::size_t Begin = 0;    // first byte of the unread text
-    std::size_t Scanned = 0;  // bytes before this hold no line feed of the unread text
-    std::size_t End = 0;      // end of the bytes read so far
+    std::size_t Begin = 0;       // first byte of the unread text
+    std::size_t Scanned = 0;     // bytes before this hold no line feed of the unread text
+    std::size_t End = 0;         // end of the bytes read so far
+    std::size_t LastBegin = 0;   // where the line that Next gave last begins
+    std::exception_ptr Failure;  // a failed read that ReadAhead met
     bool AtEnd = false;
     bool LastReadFilled = false;  // the input may well go on for longer than the buffer
 };
@@ -231,11 +279,90 @@ class SeriesStorage {
     std::size_t NextBlockValues = kFirstBlockValues;
 };
 
+// ---------------------------------------------------------------------------------------------
+// The results section of a large input is read in rounds: about a megabyte of whole lines is
+// cut into pieces at lines that look like block headers ("Pop."), and the pieces are parsed at
+// once on several threads. Whether a cut falls where reading line by line would meet a header is
+// only known once the piece before it has been parsed from a true header: a piece counts only
+// when the piece before it ends exactly where it begins. The blocks found are entered in the
+// collection in file order, by one thread, with the checks and messages of the one-thread
+// reader; a piece that does not count is parsed again in the next round.
+
+// One block as a piece's parse found it: its values are the piece's Values[First, First + Count).
+struct FoundBlock {
+    string_view Header;
+    std::size_t First;
+    std::size_t Count;
+    bool Cut;  // the text ends before the block's last value
+};
+
+struct Piece {
+    std::size_t Begin = 0;  // where the piece's first header begins, in the round's text
+    std::size_t Stop = 0;   // the piece ends at the first header at or after this
+    std::size_t End = 0;    // where the header after the piece's last whole block begins
+    std::vector<FoundBlock> Blocks;
+    std::vector<double> Values;  // kept from round to round, so that its pages are touched once
+};
+
+// The line at `from` in the text, and `from` moved past it; false at the end of the text.
+bool LineAt(string_view text, std::size_t& from, string_view& line) {
+    if (from >= text.size()) return false;
+    const std::size_t feed = text.find('\n', from);
+    const std::size_t stop = feed == string_view::npos ? text.size() : feed;
+    line = text.substr(from, stop - from);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    from = feed == string_view::npos ? text.size() : feed + 1;
+    return true;
+}
+
+// Parses blocks of `steps` values from the piece's first line on, as the one-thread reader
+// would if that line were a block header, until the next header lies at or after the piece's
+// stop or the text ends.
+void ParsePiece(string_view text, int64_t steps, Piece& piece) {
+    piece.Blocks.clear();
+    piece.Values.clear();
+    std::size_t at = piece.Begin;
+    string_view header;
+    while (at < piece.Stop) {
+        const std::size_t headerBegin = at;
+        LineAt(text, at, header);
+        FoundBlock block{header, piece.Values.size(), 0, false};
+        string_view line;
+        while (static_cast<int64_t>(block.Count) < steps) {
+            if (!LineAt(text, at, line)) {
+                block.Cut = true;
+                break;
+            }
+            if (line.size() < 2) continue;  // blank and one-character lines are no time step
+            piece.Values.push_back(ReadAbundance(line));
+            ++block.Count;
+        }
+        piece.Blocks.push_back(block);
+        if (block.Cut) {
+            at = headerBegin;
+            break;
+        }
+    }
+    piece.End = at;
+}
+
+// The start of the first line after the one holding `from` that holds "Pop.", or the end of the
+// text.
+std::size_t NextHeaderLike(string_view text, std::size_t from) {
+    const std::size_t feed = text.find('\n', from);
+    from = feed == string_view::npos ? text.size() : feed + 1;
+    string_view line;
+    for (std::size_t at = from; LineAt(text, from, line); at = from)
+        if (Contains(line, "Pop.")) return at;
+    return text.size();
+}
+
 class Loader {
   public:
     // `input` names the input in messages: the quoted file name, or "the MP input".
-    Loader(LineReader& lines, int32_t startYear, std::string input)
-        : Lines(lines), StartYear(startYear), Input(std::move(input)) {}
+    Loader(LineReader& lines, const TMPParser::TReading& reading, int32_t startYear,
+           std::string input)
+        : Lines(lines), Reading(reading), StartYear(startYear), Input(std::move(input)) {}
 
     TPatches* Load() {
         auto patches = std::make_unique<TPatches>();
@@ -301,21 +428,138 @@ class Loader {
         }
         if (Patches->GetNumPatches() < 1) return;
         CheckLastYear(steps);
-        std::string current(header);
+        if (Reading.Threads > 1) {
+            Lines.PutBack();
+            Lines.ReadAhead(Reading.ParallelFrom);
+            if (Lines.Unread() >= Reading.ParallelFrom || !Lines.Ended()) {
+                ReadBlocksInParallel(steps);
+                return;
+            }
+            Lines.Next(header);
+        }
+        ReadBlocks(steps, std::string(header));
+    }
+
+    // Reads every block line by line; `current` is the first block's header, already read.
+    void ReadBlocks(int64_t steps, std::string current) {
         for (int64_t block = 0; block < Patches->GetNumPatches(); ++block) {
-            TPatch* patch = PatchOfBlock(current);
-            if (patch->Years.empty()) GiveStorage(patch, steps, block);
-            ReadValues(patch, steps, current);
+            ReadBlock(steps, current, block);
             string_view next;
             if (!Lines.Next(next)) {
-                if (block + 1 < Patches->GetNumPatches())
-                    EndsEarly(std::to_string(block + 1) + " of the " +
-                              std::to_string(Patches->GetNumPatches()) +
-                              " population blocks are present");
+                if (block + 1 < Patches->GetNumPatches()) BlocksMissing(block + 1);
                 break;
             }
             current.assign(next);
         }
+    }
+
+    void ReadBlock(int64_t steps, const std::string& header, int64_t block) {
+        TPatch* patch = PatchOfBlock(header);
+        if (patch->Years.empty()) GiveStorage(patch, steps, block);
+        ReadValues(patch, steps, header);
+    }
+
+    [[noreturn]] void BlocksMissing(int64_t present) const {
+        EndsEarly(std::to_string(present) + " of the " + std::to_string(Patches->GetNumPatches()) +
+                  " population blocks are present");
+    }
+
+    // Reads the blocks in rounds of whole lines, each cut into one piece per thread; the unread
+    // text of the line reader begins with the first block's header.
+    void ReadBlocksInParallel(int64_t steps) {
+        std::vector<Piece> pieces(Reading.Threads);
+        const std::size_t roundBytes = Reading.PieceBytes * Reading.Threads;
+        int64_t block = 0;
+        while (block < Patches->GetNumPatches()) {
+            Lines.ReadAhead(roundBytes);
+            const string_view text = Lines.WholeLines();
+            std::size_t taken = 0;
+            if (!text.empty()) {
+                const std::size_t count = CutIntoPieces(text, pieces);
+                ParsePieces(text, steps, pieces, count);
+                taken = EnterPieces(steps, text, pieces, count, block);
+                if (block == Patches->GetNumPatches()) return;
+            } else if (Lines.Ended()) {  // the results end before the next header
+                BlocksMissing(block);
+            }
+            if (taken != 0) {
+                Lines.Skip(taken);
+                continue;
+            }
+            // The next header or block is longer than the round: that block is read line by
+            // line.
+            string_view header;
+            if (!Lines.Next(header)) BlocksMissing(block);
+            ReadBlock(steps, std::string(header), block);
+            ++block;
+            string_view next;
+            const bool more = Lines.Next(next);
+            if (block == Patches->GetNumPatches()) return;
+            if (!more) BlocksMissing(block);
+            Lines.PutBack();
+        }
+    }
+
+    // Sets the pieces' bounds, about equal shares of the text cut before header-like lines, and
+    // returns how many pieces there are.
+    static std::size_t CutIntoPieces(string_view text, std::vector<Piece>& pieces) {
+        const std::size_t threads = pieces.size();
+        std::size_t count = 0;
+        for (std::size_t begin = 0; count < threads && begin < text.size(); ++count) {
+            pieces[count].Begin = begin;
+            const std::size_t share = (text.size() - begin) / (threads - count);
+            begin = count + 1 < threads ? NextHeaderLike(text, begin + share) : text.size();
+            pieces[count].Stop = begin;
+        }
+        return count;
+    }
+
+    static void ParsePieces(string_view text, int64_t steps, std::vector<Piece>& pieces,
+                            std::size_t count) {
+        std::vector<std::future<void>> others;
+        for (std::size_t i = 1; i < count; ++i)
+            others.push_back(
+                std::async(std::launch::async, ParsePiece, text, steps, std::ref(pieces[i])));
+        ParsePiece(text, steps, pieces[0]);
+        for (auto& other : others) other.get();
+    }
+
+    // Enters the blocks of the pieces that count, in file order, adds them to `block` and
+    // returns the bytes of text they took. Throws what the one-thread reader would throw at the
+    // same place.
+    std::size_t EnterPieces(int64_t steps, string_view text, const std::vector<Piece>& pieces,
+                            std::size_t count, int64_t& block) {
+        std::size_t taken = 0;
+        for (std::size_t i = 0; i < count && pieces[i].Begin == taken; ++i) {
+            const Piece& piece = pieces[i];
+            for (const FoundBlock& found : piece.Blocks) {
+                TPatch* patch = PatchOfBlock(found.Header);
+                if (found.Cut) {
+                    // The text ends inside the block: more input to read, a failed read, or the
+                    // end of the input.
+                    Lines.ThrowFailure();
+                    if (!Lines.Ended()) return piece.End;  // the cut block's header
+                    EndsEarly("the block \"" + std::string(found.Header) + "\" holds " +
+                              std::to_string(found.Count) + " of its " + std::to_string(steps) +
+                              " values");
+                }
+                if (patch->Years.empty()) GiveStorage(patch, steps, block);
+                patch->SetYears(StartYear, piece.Values.data() + found.First, found.Count);
+                ValuesRead += found.Count;
+                if (++block == Patches->GetNumPatches()) {
+                    // The one-thread reader still asks for the line after the last block.
+                    if (&found == &piece.Blocks.back() && piece.End == text.size()) {
+                        Lines.Skip(text.size());
+                        string_view next;
+                        Lines.Next(next);
+                    }
+                    return text.size();
+                }
+            }
+            taken = piece.End;
+            if (taken == text.size() && Lines.Ended()) BlocksMissing(block);
+        }
+        return taken;
     }
 
     [[noreturn]] void EndsEarly(const std::string& what) const {
@@ -368,6 +612,7 @@ class Loader {
     }
 
     LineReader& Lines;
+    const TMPParser::TReading Reading;
     const int32_t StartYear;
     const std::string Input;
     TPatches* Patches = nullptr;
@@ -381,9 +626,23 @@ class Loader {
     std::size_t ValuesRead = 0;  // the values of all blocks read so far
 };
 
-TPatches* LoadLines(LineReader::Source source, int32_t startYear, std::string input) {
+TPatches* LoadLines(LineReader::Source source, int32_t startYear, std::string input,
+                    TMPParser::TReading reading = {}) {
+    if (reading.Threads == 0)
+        reading.Threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    reading.PieceBytes = std::max<std::size_t>(reading.PieceBytes, 1);
     LineReader lines(std::move(source));
-    return Loader(lines, startYear, std::move(input)).Load();
+    return Loader(lines, reading, startYear, std::move(input)).Load();
+}
+
+LineReader::Source StreamSource(std::istream& input) {
+    return [&input](char* into, std::size_t size) -> std::size_t {
+        if (input.eof()) return 0;
+        input.read(into, static_cast<std::streamsize>(size));
+        if (input.bad() || (input.fail() && !input.eof()))
+            throw std::runtime_error("Cannot read the MP input: the stream failed");
+        return static_cast<std::size_t>(input.gcount());
+    };
 }
 
 [[noreturn]] void ThrowFileError(const char* what, const std::string& fileName) {
@@ -407,15 +666,11 @@ TPatch* TMPParser::ParsePatchLine(std::string line) {
 }
 
 TPatches* TMPParser::LoadMP(std::istream& input, int32_t startYear) {
-    return LoadLines(
-        [&input](char* into, std::size_t size) -> std::size_t {
-            if (input.eof()) return 0;
-            input.read(into, static_cast<std::streamsize>(size));
-            if (input.bad() || (input.fail() && !input.eof()))
-                throw std::runtime_error("Cannot read the MP input: the stream failed");
-            return static_cast<std::size_t>(input.gcount());
-        },
-        startYear, "the MP input");
+    return LoadLines(StreamSource(input), startYear, "the MP input");
+}
+
+TPatches* TMPParser::LoadMP(std::istream& input, int32_t startYear, const TReading& reading) {
+    return LoadLines(StreamSource(input), startYear, "the MP input", reading);
 }
 
 TPatches* TMPParser::LoadMP(std::string fileName, int32_t startYear) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <istream>
 #include <string>
@@ -16,9 +17,21 @@
 // opened or read as a TFileError (a std::runtime_error that also carries the system's error
 // number); input that ends inside the results section, and years beyond the 32-bit range, as
 // std::runtime_error with a message that says what went wrong.
+//
+// A large results section is parsed on several threads (see TReading); the collection, and the
+// failure of a file that has several faults, are those of reading it line by line on one.
 class TMPParser {
   public:
     TMPParser() = delete;
+
+    // How the results section is read. Once at least ParallelFrom bytes of it are waiting, it is
+    // read in rounds of Threads pieces of about PieceBytes each, parsed at once; a shorter one,
+    // or any with one thread, is read line by line.
+    struct TReading {
+        unsigned Threads = 0;  // 0: one per processor core, at most 8
+        std::size_t PieceBytes = std::size_t{512} << 10;
+        std::size_t ParallelFrom = std::size_t{2} << 20;
+    };
 
     // Appends every maximal run of characters free of the delimiter characters.
     static void Tokenize(const std::string& str, std::vector<std::string>& tokens,
@@ -28,4 +41,5 @@ class TMPParser {
     static TPatch* ParsePatchLine(std::string line);
     static TPatches* LoadMP(std::istream& input, int32_t startYear);
     static TPatches* LoadMP(std::string fileName, int32_t startYear);
+    static TPatches* LoadMP(std::istream& input, int32_t startYear, const TReading& reading);
 };

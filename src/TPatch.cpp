@@ -4,6 +4,18 @@
 #include <cstring>
 #include <utility>
 
+void TPatch::TYearSeries::SetRun(int32_t firstYear, const double* values, std::size_t count) {
+    if (Size == 0 && count != 0 && count <= Capacity) {
+        std::memcpy(Values.get(), values, count * sizeof(double));
+        Size = count;
+        FirstYear = firstYear;
+        NextYear = int64_t{firstYear} + static_cast<int64_t>(count);
+        return;
+    }
+    for (std::size_t k = 0; k < count; ++k)
+        Set(static_cast<int32_t>(int64_t{firstYear} + static_cast<int64_t>(k)), values[k]);
+}
+
 void TPatch::TYearSeries::Reserve(std::size_t count) {
     if (count > Capacity) Reallocate(count);
 }
@@ -97,6 +109,21 @@ void TPatch::TYearSeries::InsertBetweenRuns(int32_t year, double value) {
 
 TPatch::TPatch(std::string name, std::string label, double x, double y)
     : Name(std::move(name)), Label(std::move(label)), Coords(std::make_unique<TPoint>(x, y)) {}
+
+void TPatch::SetYears(int32_t firstYear, const double* abundances, std::size_t count) {
+    if (count == 0) return;
+    const bool first = Years.empty();
+    Years.SetRun(firstYear, abundances, count);
+    const auto lastYear =
+        static_cast<int32_t>(int64_t{firstYear} + static_cast<int64_t>(count) - 1);
+    if (first) {
+        MinYear = firstYear;
+        MaxYear = lastYear;
+        return;
+    }
+    if (MaxYear < lastYear) MaxYear = lastYear;
+    if (firstYear < MinYear) MinYear = firstYear;
+}
 
 std::vector<int32_t> TPatch::GetYearList() const {
     std::vector<int32_t> years;

@@ -40,6 +40,9 @@ class TPatch {
             }
             SetElsewhere(year, value);
         }
+        // Sets count values for the consecutive years from firstYear on, as Set would one by
+        // one; into an empty series with room for them, at once.
+        void SetRun(int32_t firstYear, const double* values, std::size_t count);
         // Makes room for `count` values in all.
         void Reserve(std::size_t count);
         // Lets an empty series keep its values in `storage`, room for `count` values that
@@ -110,6 +113,9 @@ class TPatch {
         if (MaxYear < year) MaxYear = year;
         if (year < MinYear) MinYear = year;
     }
+    // Sets the abundances of `count` consecutive years from firstYear on, as SetYear would one
+    // by one; the last year must not lie beyond the largest year.
+    void SetYears(int32_t firstYear, const double* abundances, std::size_t count);
     // Throws "Year does not exist" when the series holds no value for the year.
     double GetYear(int32_t year) const {
         const double* value = Years.Find(year);

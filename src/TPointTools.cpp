@@ -1,5 +1,6 @@
 #include "TPointTools.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -129,6 +130,122 @@ std::size_t LowestThenLeftmost(const std::vector<TPoint>& points) {
     return chosen;
 }
 
+// Package wrapping: from each corner, the next corner is the point that all others lie left of
+// or on, found by one scan over the points not yet placed; N points with H corners cost N x H
+// orientation tests. The working list holds the placed corners in front; each pass places one
+// more or closes the wrap, so the wrap ends after at most N passes whatever the coordinates.
+// Returns the index of the last corner: the corners are work[0] to work[that index].
+std::size_t Wrap(std::vector<TPoint>& work) {
+    // Lowest, then leftmost: every other point lies in a direction of less than half a turn
+    // counterclockwise from the positive x axis, which makes directions comparable by turns.
+    std::swap(work[0], work[LowestThenLeftmost(work)]);
+    std::size_t placed = 0;  // index of the current corner
+    for (;;) {
+        const TPoint& current = work[placed];
+        // From the second corner on, the way back to the start is the choice to beat; only a
+        // point strictly better replaces it, so the start's duplicates never do.
+        const TPoint* best = placed > 0 ? &work[0] : nullptr;
+        std::size_t chosen = 0;
+        for (std::size_t i = placed + 1; i < work.size(); ++i) {
+            const TPoint& candidate = work[i];
+            if (SamePlace(candidate, current)) continue;
+            if (best == nullptr || WrapsBetter(current, *best, candidate)) {
+                best = &candidate;
+                chosen = i;
+            }
+        }
+        if (chosen == 0) break;
+        ++placed;
+        std::swap(work[placed], work[chosen]);
+    }
+    return placed;
+}
+
+// Below this many points the wrap is cheap enough by itself.
+constexpr std::size_t kFewPoints = 16;
+
+// Whether Orientation decides exactly on every triple of the points: their coordinates are 0 or
+// of a magnitude between 2^-400 and 2^400, so that no difference, product or sum it forms
+// overflows or underflows. Outside that range (and for NaN) the wrap's choices may depend on
+// every point, so all of them are wrapped.
+bool OrientationIsExact(const std::vector<TPoint>& points) {
+    constexpr double kSmallest = 0x1p-400;
+    constexpr double kLargest = 0x1p400;
+    const auto fits = [](double c) {
+        const double magnitude = std::fabs(c);
+        return c == 0.0 || (magnitude >= kSmallest && magnitude <= kLargest);
+    };
+    for (const TPoint& p : points)
+        if (!fits(p.X()) || !fits(p.Y())) return false;
+    return true;
+}
+
+// Whether p lies strictly inside the convex polygon, whose corners turn strictly left.
+bool StrictlyInside(const std::vector<TPoint>& polygon, const TPoint& p) {
+    for (std::size_t i = 0; i < polygon.size(); ++i) {
+        const TPoint& next = polygon[i + 1 < polygon.size() ? i + 1 : 0];
+        if (Orientation(polygon[i], next, p) <= 0) return false;
+    }
+    return true;
+}
+
+// Drops the points that lie strictly inside the hull of a few extreme points (the leftmost,
+// rightmost, lowest and highest, and the extremes of x + y and x - y). With exact orientations,
+// such a point is neither a corner of the whole hull nor on one of its edges, and from every
+// corner the wrap's choice is the best point under a strict order of directions and distances,
+// which points that never win cannot change: the wrap of what is left gives the same corners in
+// the same order. Most points of a year fall inside an axis-parallel box that lies within the
+// polygon, and are dropped after four comparisons.
+void DiscardInterior(std::vector<TPoint>& work) {
+    std::array<std::size_t, 8> extreme{};
+    for (std::size_t i = 1; i < work.size(); ++i) {
+        const double x = work[i].X();
+        const double y = work[i].Y();
+        const auto at = [&](std::size_t k) -> const TPoint& { return work[extreme[k]]; };
+        if (x < at(0).X()) extreme[0] = i;
+        if (x > at(1).X()) extreme[1] = i;
+        if (y < at(2).Y()) extreme[2] = i;
+        if (y > at(3).Y()) extreme[3] = i;
+        if (x + y < at(4).X() + at(4).Y()) extreme[4] = i;
+        if (x + y > at(5).X() + at(5).Y()) extreme[5] = i;
+        if (x - y < at(6).X() - at(6).Y()) extreme[6] = i;
+        if (x - y > at(7).X() - at(7).Y()) extreme[7] = i;
+    }
+    std::vector<TPoint> polygon;
+    for (const std::size_t i : extreme) polygon.push_back(work[i]);
+    polygon.erase(polygon.begin() + static_cast<std::ptrdiff_t>(Wrap(polygon)) + 1, polygon.end());
+    if (polygon.size() < 3) return;
+
+    // The box between the corners of least and greatest x + y and x - y, used only when its
+    // corners lie within the polygon: then so does the box, and its inside lies strictly inside.
+    const TPoint& southWest = work[extreme[4]];
+    const TPoint& northEast = work[extreme[5]];
+    const TPoint& northWest = work[extreme[6]];
+    const TPoint& southEast = work[extreme[7]];
+    const double left = std::max(southWest.X(), northWest.X());
+    const double right = std::min(southEast.X(), northEast.X());
+    const double bottom = std::max(southWest.Y(), southEast.Y());
+    const double top = std::min(northWest.Y(), northEast.Y());
+    bool useBox = left < right && bottom < top;
+    for (const TPoint& corner :
+         {TPoint(left, bottom), TPoint(right, bottom), TPoint(right, top), TPoint(left, top)}) {
+        if (!useBox) break;
+        for (std::size_t i = 0; i < polygon.size() && useBox; ++i) {
+            const TPoint& next = polygon[i + 1 < polygon.size() ? i + 1 : 0];
+            useBox = Orientation(polygon[i], next, corner) >= 0;
+        }
+    }
+
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < work.size(); ++i) {
+        const TPoint& p = work[i];
+        const bool inBox = useBox && p.X() > left && p.X() < right && p.Y() > bottom && p.Y() < top;
+        if (inBox || StrictlyInside(polygon, p)) continue;
+        work[kept++] = p;
+    }
+    work.erase(work.begin() + static_cast<std::ptrdiff_t>(kept), work.end());
+}
+
 // Hands the points over to the caller only once all of them exist, so that a failed
 // allocation leaves nothing behind.
 std::vector<TPoint*> Release(std::vector<std::unique_ptr<TPoint>>& owned) {
@@ -201,38 +318,13 @@ double TPointTools::FindConvexPolygonArea(std::vector<TPoint*> vertices) {
     return area;
 }
 
-// Package wrapping: from each corner, the next corner is the point that all others lie left of
-// or on, found by one scan over the points not yet placed; N points with H corners cost N x H
-// orientation tests. The working list holds the placed corners in front; each pass places one
-// more or closes the wrap, so the wrap ends after at most N passes whatever the coordinates.
 std::vector<TPoint*> TPointTools::FindConvexHull(std::vector<TPoint*> points) {
     std::vector<TPoint> work;
     work.reserve(points.size());
     for (const TPoint* point : points) work.emplace_back(point->X(), point->Y());
     if (work.empty()) return {};
-
-    // Lowest, then leftmost: every other point lies in a direction of less than half a turn
-    // counterclockwise from the positive x axis, which makes directions comparable by turns.
-    std::swap(work[0], work[LowestThenLeftmost(work)]);
-    std::size_t placed = 0;  // index of the current corner
-    for (;;) {
-        const TPoint& current = work[placed];
-        // From the second corner on, the way back to the start is the choice to beat; only a
-        // point strictly better replaces it, so the start's duplicates never do.
-        const TPoint* best = placed > 0 ? &work[0] : nullptr;
-        std::size_t chosen = 0;
-        for (std::size_t i = placed + 1; i < work.size(); ++i) {
-            const TPoint& candidate = work[i];
-            if (SamePlace(candidate, current)) continue;
-            if (best == nullptr || WrapsBetter(current, *best, candidate)) {
-                best = &candidate;
-                chosen = i;
-            }
-        }
-        if (chosen == 0) break;
-        ++placed;
-        std::swap(work[placed], work[chosen]);
-    }
+    if (work.size() > kFewPoints && OrientationIsExact(work)) DiscardInterior(work);
+    const std::size_t placed = Wrap(work);
 
     std::vector<std::unique_ptr<TPoint>> corners;
     corners.reserve(placed + 1);

@@ -42,6 +42,19 @@ void TYearBlock::Load(int64_t firstYear, std::size_t count) {
         if (position + kFetchAhead < patchCount)
             FetchStretch(Patches[position + kFetchAhead]->Years, firstYear, count);
         const TPatch::TYearSeries& series = Patches[position]->Years;
+        // Values ascend by year, one per year: both ends held and count - 1 values apart means
+        // every year between is held, in order, and is copied without a look-up.
+        const double* begin = series.Find(static_cast<int32_t>(firstYear));
+        const double* end =
+            series.Find(static_cast<int32_t>(firstYear + static_cast<int64_t>(count) - 1));
+        if (begin != nullptr && end != nullptr &&
+            end - begin == static_cast<std::ptrdiff_t>(count) - 1) {
+            for (std::size_t k = 0; k < count; ++k) {
+                Held[k * patchCount + position] = 1;
+                Values[k * patchCount + position] = begin[k];
+            }
+            continue;
+        }
         for (std::size_t k = 0; k < count; ++k) {
             const double* value =
                 series.Find(static_cast<int32_t>(firstYear + static_cast<int64_t>(k)));

@@ -136,6 +136,49 @@ double Diameter(const std::vector<TXY>& points) {
     return diameter;
 }
 
+// The package wrapping over every point, as the hull was found before points strictly inside
+// a polygon of extreme points were dropped first: the corners, their order and so the area must
+// be the same. ExactTurn(a, b, c) has the sign of the orientation of a, b, c.
+std::vector<TXY> PlainWrap(std::vector<TXY> work) {
+    if (work.empty()) return {};
+    std::size_t lowest = 0;
+    for (std::size_t i = 1; i < work.size(); ++i) {
+        const TXY& p = work[i];
+        const TXY& best = work[lowest];
+        if (p.second < best.second || (p.second == best.second && p.first < best.first)) lowest = i;
+    }
+    std::swap(work[0], work[lowest]);
+    const auto beyond = [](const TXY& from, const TXY& to, const TXY& q) {
+        if (to.first != from.first)
+            return to.first > from.first ? q.first > to.first : q.first < to.first;
+        return to.second > from.second ? q.second > to.second : q.second < to.second;
+    };
+    std::size_t placed = 0;
+    for (;;) {
+        const TXY current = work[placed];
+        const TXY* best = placed > 0 ? &work[0] : nullptr;
+        std::size_t chosen = 0;
+        for (std::size_t i = placed + 1; i < work.size(); ++i) {
+            const TXY& candidate = work[i];
+            if (candidate == current) continue;
+            bool better = best == nullptr;
+            if (!better) {
+                const int turn = ExactTurn(current, *best, candidate);
+                better = turn != 0 ? turn < 0 : beyond(current, *best, candidate);
+            }
+            if (better) {
+                best = &candidate;
+                chosen = i;
+            }
+        }
+        if (chosen == 0) break;
+        ++placed;
+        std::swap(work[placed], work[chosen]);
+    }
+    work.resize(placed + 1);
+    return work;
+}
+
 // ---- checks ----
 
 std::vector<TXY> Hull(const std::vector<TXY>& points) {
@@ -216,6 +259,7 @@ void CheckAgainstReferences(const std::vector<TXY>& points, TRandom& random, boo
     SCOPED_TRACE(Describe(points));
     const std::vector<TXY> hull = Hull(points);
     ExpectExactHull(points, hull);
+    ASSERT_EQ(hull, PlainWrap(points)) << "not the wrap over every point";
 
     std::vector<TXY> shuffled = points;
     for (int round = 0; round < 2; ++round) {
@@ -368,9 +412,68 @@ TEST(HullReferenceTest, YearsOfARealModel) {
             continue;
         }
         ExpectExactHull(occupied, Hull(occupied));
+        ASSERT_EQ(Hull(occupied), PlainWrap(occupied));
         const std::vector<TXY> reference = BoostHullCorners(occupied);
         const double expected = BoostArea(reference);
         const double diameter = Diameter(reference);
         EXPECT_NEAR(areas[k], expected, kRelativeArea * expected + 1e-12 * diameter * diameter);
+    }
+}
+
+// Large sets, where most points are dropped before the wrap: the hull is the wrap over every
+// point, corner for corner and in the same order, whatever the shape, scale or duplicates.
+TEST(HullReferenceTest, LargeSetsGiveTheWrapOverEveryPoint) {
+    TRandom random(7);
+    std::uniform_real_distribution<double> unit(0, 1);
+    const auto scattered = [&](int count, double scale, TXY offset, double height) {
+        std::vector<TXY> points(static_cast<std::size_t>(count));
+        for (TXY& p : points)
+            p = {offset.first + unit(random) * scale,
+                 offset.second + unit(random) * scale * height};
+        return points;
+    };
+    const auto disk = [&](int count) {
+        std::vector<TXY> points;
+        while (static_cast<int>(points.size()) < count) {
+            const double x = unit(random) * 2 - 1, y = unit(random) * 2 - 1;
+            if (x * x + y * y <= 1) points.push_back({189.525 + 1000 * x, 289.275 + 1000 * y});
+        }
+        return points;
+    };
+    const auto grid = [&](int columns, int rows, double occupied) {
+        std::vector<TXY> points;
+        for (int i = 0; i < columns; ++i)
+            for (int j = 0; j < rows; ++j)
+                if (unit(random) < occupied)
+                    points.push_back({189.525 + i * 9.975, 279.3 + j * 9.975});
+        return points;
+    };
+    std::vector<std::pair<std::string, std::vector<TXY>>> sets;
+    for (int round = 0; round < 4; ++round) {
+        sets.push_back({"square", scattered(Between(random, 17, 5000), 1995, {189.525, 279.3}, 1)});
+        sets.push_back({"band", scattered(Between(random, 17, 5000), 1995, {189.525, 279.3}, 0.1)});
+        sets.push_back({"tiny", scattered(Between(random, 17, 2000), 1e-100, {1e-99, -3e-99}, 1)});
+        sets.push_back({"huge", scattered(Between(random, 17, 2000), 1e100, {-5e99, 1e99}, 0.5)});
+        sets.push_back({"disk", disk(Between(random, 17, 5000))});
+        sets.push_back({"full grid", grid(Between(random, 5, 200), Between(random, 5, 100), 1)});
+        sets.push_back({"half grid", grid(Between(random, 5, 200), Between(random, 5, 100), 0.5)});
+        sets.push_back({"grid blob", GridBlob(random, 9.975, {189.525, 289.275})});
+    }
+    // Every point twice, and a set whose extremes repeat and whose box meets the hull's edges.
+    std::vector<TXY> twice = scattered(3000, 100, {0, 0}, 1);
+    twice.insert(twice.end(), twice.begin(), twice.end());
+    sets.push_back({"twice", twice});
+    std::vector<TXY> diamond = {{0, -10}, {10, 0}, {0, 10}, {-10, 0}, {0, -10}, {10, 0}};
+    for (int i = -9; i <= 9; ++i)
+        for (int j = -9; j <= 9; ++j)
+            if (std::abs(i) + std::abs(j) <= 10) diamond.push_back({i, j});
+    sets.push_back({"diamond", diamond});
+    for (const auto& [name, points] : sets) {
+        SCOPED_TRACE(name + ", " + std::to_string(points.size()) + " points");
+        const std::vector<TXY> hull = Hull(points);
+        ASSERT_EQ(hull, PlainWrap(points));
+        std::vector<TXY> shuffled = points;
+        std::shuffle(shuffled.begin(), shuffled.end(), random);
+        ASSERT_EQ(Hull(shuffled), hull) << "depends on the order";
     }
 }

@@ -8,10 +8,12 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "RangeTestSupport.h"
+#include "TNumberText.h"
 #include "TPatches.h"
 
 namespace {
@@ -91,4 +93,80 @@ TEST(OccupiedListingTest, LineOfAYearOutsideTheList) {
     EXPECT_EQ(listing.Years(), std::vector<int32_t>{10});
     EXPECT_THROW(listing.Line(11), const char*);
     EXPECT_EQ(listing.Line(10), "10:1,2,4 \n");
+}
+
+namespace {
+
+// The line of a year the plain way: every patch's abundance fetched for the year alone.
+std::string ReferenceLine(const TPatches& patches, int32_t year) {
+    const std::vector<double> sizes = patches.GetPatchSizes(year);
+    std::string line;
+    TNumberText::AppendInteger(line, year);
+    line += ':';
+    std::size_t i = 0;
+    patches.ForEachPatch([&](const TPatch& patch) {
+        const double size = sizes[i++];
+        if (!(size > 0)) return;
+        TNumberText::AppendGeneral(line, patch.GetX());
+        line += ',';
+        TNumberText::AppendGeneral(line, patch.GetY());
+        line += ',';
+        TNumberText::AppendGeneral(line, size);
+        line += ' ';
+    });
+    line += '\n';
+    return line;
+}
+
+// 3,000 patches over 450 years: the listing reads several stretches of years. Most series hold
+// every year; some start late, end early or have a gap, so that some years fail.
+std::unique_ptr<TPatches> MakeLargeCollection(bool complete) {
+    std::mt19937_64 random(14);
+    std::uniform_int_distribution<int> kind(0, 99);
+    auto patches = std::make_unique<TPatches>();
+    for (int i = 0; i < 3000; ++i) {
+        std::string name = "P";
+        name += std::to_string(i);
+        auto patch = std::make_unique<TPatch>(name, "", i % 60 * 9.975, i / 60 * 9.975);
+        const bool cut = !complete && i % 500 == 7;
+        for (int k = 0; k < 450; ++k) {
+            if (cut && (k < 40 || (k > 200 && k < 230) || k > 420)) continue;
+            const int draw = kind(random);
+            const double abundance = draw < 90 ? 0.0 : draw < 92 ? -1.0 : draw < 93 ? kNaN : draw;
+            patch->SetYear(1900 + k, abundance);
+        }
+        patches->AddPatch(patch.release());
+    }
+    return patches;
+}
+
+}  // namespace
+
+// Every line, read in stretches, equals the line of the year fetched alone, in year order, in
+// reverse order and for years outside the list; a year that a patch lacks fails alone.
+TEST(OccupiedListingTest, StretchesOfYearsGiveTheLinesOfSingleYears) {
+    for (const bool complete : {true, false}) {
+        const auto patches = MakeLargeCollection(complete);
+        TOccupiedListing listing(patches.get());
+        ASSERT_EQ(listing.Years().size(), 450u);
+        std::vector<int32_t> years = listing.Years();
+        std::vector<int32_t> reversed(years.rbegin(), years.rend());
+        for (const auto& order : {years, reversed, std::vector<int32_t>{1899, 2350, 1900, 2349}}) {
+            for (const int32_t year : order) {
+                std::string expected;
+                try {
+                    expected = ReferenceLine(*patches, year);
+                } catch (const char* message) {
+                    expected = message;
+                }
+                std::string line;
+                try {
+                    line = listing.Line(year);
+                } catch (const char* message) {
+                    line = message;
+                }
+                ASSERT_EQ(line, expected) << "year " << year << (complete ? "" : ", cut series");
+            }
+        }
+    }
 }

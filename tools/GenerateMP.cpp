@@ -1,13 +1,20 @@
-// Writes a synthetic MP file: a grid of patches whose occupied band moves north over the years.
+// Writes a synthetic MP file: patches on a grid whose occupied band moves north over the years.
 //
-//   GenerateMP output.mp columns rows steps [seed]
+//   GenerateMP output.mp columns rows steps [seed] [--scattered] [--occupied SHARE]
+//
+// --scattered places the patches at random points of the grid's extent instead of its cells (a
+// patch's abundance follows the row its point falls in). --occupied sets the share of the rows
+// that the band covers in a step, and so about the share of patch-years that hold individuals
+// (default 0.5); every other value line is written "0 0 0 0".
 //
 // The file has the layout models write: a header, the population list ("Pop N,x,y,...") ended by
 // "Migration", further settings, then the results: the "Pop. ALL" block of regional totals and
 // one "Pop. N" block per patch, each line holding mean, standard deviation, minimum and maximum
 // abundance over the replications. Output is the same for the same arguments on every machine.
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -40,14 +47,16 @@ struct Grid {
     int Columns;
     int Rows;
     int Steps;
+    double Occupied = 0.5;  // the share of the rows in the band
+    bool Scattered = false;
 };
 
-// Mean abundance of a patch in a row at a time step: a band half the grid deep, centred on a
-// latitude that moves from a quarter to three quarters of the way north over the run.
+// Mean abundance of a patch in a row at a time step: a band Occupied of the grid deep, centred on
+// a latitude that moves from a quarter to three quarters of the way north over the run.
 double MeanAbundance(const Grid& grid, int row, int step, double capacity, Random& random) {
     const double progress = grid.Steps > 1 ? static_cast<double>(step) / (grid.Steps - 1) : 0.0;
     const double centre = grid.Rows * (0.25 + 0.5 * progress);
-    const double distance = std::fabs(row + 0.5 - centre) / (grid.Rows * 0.25);
+    const double distance = std::fabs(row + 0.5 - centre) / (grid.Rows * grid.Occupied * 0.5);
     if (distance >= 1.0) return 0.0;
     const double suitability = 1.0 - distance * distance;
     return std::floor(capacity * suitability * (0.8 + 0.4 * random.Uniform()));
@@ -65,19 +74,38 @@ void WriteHeader(std::FILE* out, const Grid& grid) {
                  grid.Steps);
 }
 
-void WritePopulationList(std::FILE* out, const Grid& grid, std::vector<double>& capacities,
-                         Random& random) {
+// Every patch's row, for its abundance, and its capacity.
+struct Patches {
+    std::vector<int> Rows;
+    std::vector<double> Capacities;
+};
+
+// Scattered points come from a generator of their own, so that the abundances stay those of the
+// grid with the same seed.
+void WritePopulationList(std::FILE* out, const Grid& grid, Patches& patches, Random& random,
+                         Random& places) {
     int number = 0;
     for (int row = 0; row < grid.Rows; ++row) {
         for (int column = 0; column < grid.Columns; ++column) {
             ++number;
             const double capacity = std::floor(200 + 4800 * random.Uniform());
-            capacities.push_back(capacity);
+            double x = kOriginX + column * kSpacing;
+            double y = kOriginY + row * kSpacing;
+            int patchRow = row;
+            if (grid.Scattered) {
+                // Rounded to the three decimals written, so that the row follows the file's y.
+                x = std::round((kOriginX + places.Uniform() * grid.Columns * kSpacing) * 1000) /
+                    1000;
+                const double across = places.Uniform() * grid.Rows;
+                y = std::round((kOriginY + across * kSpacing) * 1000) / 1000;
+                patchRow = std::min(grid.Rows - 1, static_cast<int>(across));
+            }
+            patches.Capacities.push_back(capacity);
+            patches.Rows.push_back(patchRow);
             std::fprintf(out,
                          "Pop %d,%.3f,%.3f,0,EX,1.000,%.0f,,,habitat%d.kch,,1.000,0.0000,TRUE,1,"
                          "1.000,1.000,0,1.000,0.0000,1,1,0,0,1.0,1,1,\n",
-                         number, kOriginX + column * kSpacing, kOriginY + row * kSpacing, capacity,
-                         number);
+                         number, x, y, capacity, number);
         }
     }
     std::fprintf(out,
@@ -95,8 +123,7 @@ void WriteLine(std::FILE* out, double mean, Random& random) {
                  std::floor(mean + 2 * sd));
 }
 
-void WriteResults(std::FILE* out, const Grid& grid, const std::vector<double>& capacities,
-                  Random& random) {
+void WriteResults(std::FILE* out, const Grid& grid, const Patches& patches, Random& random) {
     std::fprintf(out,
                  "Simulation results 1/1/2026 00:00:00\n1000 replications\n"
                  " Mean  StDev Min Max\nPop. ALL\n");
@@ -108,12 +135,13 @@ void WriteResults(std::FILE* out, const Grid& grid, const std::vector<double>& c
         }
         WriteLine(out, total, random);
     }
-    for (int row = 0, patch = 0; row < grid.Rows; ++row) {
-        for (int column = 0; column < grid.Columns; ++column, ++patch) {
-            std::fprintf(out, "Pop. %d\n", patch + 1);
-            for (int step = 0; step < grid.Steps; ++step)
-                WriteLine(out, MeanAbundance(grid, row, step, capacities[patch], random), random);
-        }
+    for (std::size_t patch = 0; patch < patches.Rows.size(); ++patch) {
+        std::fprintf(out, "Pop. %zu\n", patch + 1);
+        for (int step = 0; step < grid.Steps; ++step)
+            WriteLine(
+                out,
+                MeanAbundance(grid, patches.Rows[patch], step, patches.Capacities[patch], random),
+                random);
     }
     std::fputs("Occupancy\n", out);
     for (int step = 0; step < grid.Steps; ++step) std::fputs("1.00 0 1 1\n", out);
@@ -122,28 +150,52 @@ void WriteResults(std::FILE* out, const Grid& grid, const std::vector<double>& c
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "Usage: GenerateMP output.mp columns rows steps [seed] [--scattered] [--occupied SHARE]\n";
+
 int main(int argc, char** argv) {
-    if (argc < 5 || argc > 6) {
-        std::fprintf(stderr, "Usage: GenerateMP output.mp columns rows steps [seed]\n");
+    std::vector<std::string> positional;
+    Grid grid{0, 0, 0};
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--scattered") {
+            grid.Scattered = true;
+        } else if (argument == "--occupied" && i + 1 < argc) {
+            grid.Occupied = std::atof(argv[++i]);
+        } else {
+            positional.push_back(argument);
+        }
+    }
+    if (positional.size() < 4 || positional.size() > 5) {
+        std::fputs(kUsage, stderr);
         return 1;
     }
-    const Grid grid{std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4])};
+    grid.Columns = std::atoi(positional[1].c_str());
+    grid.Rows = std::atoi(positional[2].c_str());
+    grid.Steps = std::atoi(positional[3].c_str());
     if (grid.Columns < 1 || grid.Rows < 1 || grid.Steps < 1) {
         std::fprintf(stderr, "columns, rows and steps must be positive\n");
         return 1;
     }
-    Random random(argc == 6 ? std::strtoull(argv[5], nullptr, 10) : 2026);
-    std::FILE* out = std::fopen(argv[1], "wb");
-    if (out == nullptr) {
-        std::perror(argv[1]);
+    if (!(grid.Occupied > 0 && grid.Occupied <= 1)) {
+        std::fprintf(stderr, "the occupied share must lie in (0, 1]\n");
         return 1;
     }
-    std::vector<double> capacities;
+    const uint64_t seed =
+        positional.size() == 5 ? std::strtoull(positional[4].c_str(), nullptr, 10) : 2026;
+    Random random(seed);
+    Random places(seed ^ 0x5CA77E2EDULL);
+    std::FILE* out = std::fopen(positional[0].c_str(), "wb");
+    if (out == nullptr) {
+        std::perror(positional[0].c_str());
+        return 1;
+    }
+    Patches patches;
     WriteHeader(out, grid);
-    WritePopulationList(out, grid, capacities, random);
-    WriteResults(out, grid, capacities, random);
+    WritePopulationList(out, grid, patches, random, places);
+    WriteResults(out, grid, patches, random);
     if (std::fclose(out) != 0) {
-        std::perror(argv[1]);
+        std::perror(positional[0].c_str());
         return 1;
     }
     return 0;
