@@ -36,6 +36,7 @@
 #include <thread>
 #include <vector>
 
+#include "TFigureOptions.h"
 #include "TMPParser.h"
 #include "TOccupiedTable.h"
 #include "TPatches.h"
@@ -87,51 +88,6 @@ struct TSettings {
     TProgressMode Progress = TProgressMode::Auto;
 };
 
-// Option values are read whole and exactly: text after the number, or a number that does not fit,
-// makes the value unreadable rather than partly read.
-bool ReadDecimal(const std::string& text, double& value) {
-    const char* end = text.data() + text.size();
-    const auto result = std::from_chars(text.data(), end, value);
-    return result.ec == std::errc{} && result.ptr == end && std::isfinite(value);
-}
-
-enum class TWhole { Read, TooLarge, NotWhole };
-
-TWhole ReadWhole(const std::string& text, long long& value) {
-    const char* end = text.data() + text.size();
-    const auto result = std::from_chars(text.data(), end, value);
-    if (result.ptr != end || text.empty()) return TWhole::NotWhole;
-    if (result.ec == std::errc::result_out_of_range) return TWhole::TooLarge;
-    return result.ec == std::errc{} ? TWhole::Read : TWhole::NotWhole;
-}
-
-// Validators give CLI11 the reason a value is refused; it puts the option's name in front.
-CLI::Validator DecimalIn(double low, bool lowIncluded, double high, std::string range) {
-    return CLI::Validator(
-        [=](std::string& text) -> std::string {
-            double value = 0;
-            if (!ReadDecimal(text, value)) return "'" + text + "' is not a decimal number";
-            const bool aboveLow = lowIncluded ? value >= low : value > low;
-            if (!aboveLow || value > high) return text + " lies outside " + range;
-            return "";
-        },
-        range);
-}
-
-CLI::Validator WholeFrom(long long low, long long high) {
-    const std::string range = std::to_string(low) + " to " + std::to_string(high);
-    return CLI::Validator(
-        [=](std::string& text) -> std::string {
-            long long value = 0;
-            const TWhole read = ReadWhole(text, value);
-            if (read == TWhole::NotWhole) return "'" + text + "' is not a whole number";
-            if (read == TWhole::TooLarge || value < low || value > high)
-                return text + " lies outside " + range;
-            return "";
-        },
-        range);
-}
-
 std::string AllColumnNames() {
     return std::string(kFileColumn) + "," + TRangeTable::ColumnNames();
 }
@@ -145,33 +101,10 @@ CLI::Validator KnownColumn() {
         "");
 }
 
-// A scale is a positive factor or the word `resolution`.
-CLI::Validator ScaleValue() {
-    return CLI::Validator(
-        [](std::string& text) -> std::string {
-            if (CLI::detail::to_lower(text) == "resolution") {
-                text = "resolution";
-                return "";
-            }
-            double value = 0;
-            if (!ReadDecimal(text, value))
-                return "'" + text + "' is neither a decimal number nor 'resolution'";
-            if (!(value > 0)) return text + " is not above 0";
-            return "";
-        },
-        "");
-}
-
 // The texts of the options, read into settings once CLI11 has checked them.
 struct TOptionTexts {
     std::vector<std::string> Arguments;  // the files, then the start year
-    std::string Axis = "Y";
-    std::string Proportion = "0.1";
-    std::string Clean;
-    std::string Smooth = "none";
-    std::string Window = "3";
-    std::string Alpha = "0.5";
-    std::string Scale = "1";
+    TFigureOptions Figures;
     std::string Table = "years";
     std::vector<std::string> Columns;
     std::string Format = "csv";
@@ -202,41 +135,7 @@ void DeclareOptions(CLI::App& app, TOptionTexts& texts, TSettings& settings) {
                    "SiftOccupied reads it). With several files the table gets a first column "
                    "'file'.")
         ->required();
-    app.add_option("--axis", texts.Axis, "The axis along which the range edges lie: X or Y")
-        ->transform(CLI::IsMember({"X", "Y"}, CLI::ignore_case))
-        ->type_name("AXIS")
-        ->capture_default_str();
-    app.add_option("--proportion", texts.Proportion,
-                   "The share of the year's total abundance that makes up each edge")
-        ->check(DecimalIn(0, false, 1, "(0, 1]"))
-        ->type_name("NUMBER")
-        ->capture_default_str();
-    app.add_option("--clean", texts.Clean,
-                   "First drop the patches without WINDOW consecutive non-zero abundances")
-        ->check(WholeFrom(1, INT32_MAX))
-        ->type_name("WINDOW");
-    app.add_option("--smooth", texts.Smooth,
-                   "Smooth the centroid and edge series, and so the shifts: none, median (running "
-                   "median), mean (moving average) or exponential")
-        ->transform(CLI::IsMember({"none", "median", "mean", "exponential"}, CLI::ignore_case))
-        ->type_name("METHOD")
-        ->capture_default_str();
-    app.add_option("--window", texts.Window,
-                   "The number of years in a window of --smooth median or mean; each window's "
-                   "value goes to its middle year, the earlier one for an even window")
-        ->check(WholeFrom(1, INT32_MAX))
-        ->type_name("YEARS")
-        ->capture_default_str();
-    app.add_option("--alpha", texts.Alpha, "The weight of the newest year in --smooth exponential")
-        ->check(DecimalIn(0, true, 1, "[0, 1]"))
-        ->type_name("NUMBER")
-        ->capture_default_str();
-    app.add_option("--scale", texts.Scale,
-                   "Multiply every coordinate figure by FACTOR and the areas by its square; "
-                   "'resolution' takes FACTOR from each file's map resolution")
-        ->transform(ScaleValue())
-        ->type_name("FACTOR|resolution")
-        ->capture_default_str();
+    texts.Figures.Declare(app);
     app.add_option("--table", texts.Table,
                    "years (the range statistics, one row per year) or patches (one row per "
                    "occupied patch and year: year,patch,x,y,abundance)")
@@ -261,7 +160,7 @@ void DeclareOptions(CLI::App& app, TOptionTexts& texts, TSettings& settings) {
     app.add_option("--jobs", texts.Jobs,
                    "Read and compute up to N files at once (default: the number of cores, " +
                        std::to_string(DefaultJobs()) + " here); at most N files are in memory")
-        ->check(WholeFrom(1, kMaxJobs))
+        ->check(TFigureOptions::WholeFrom(1, kMaxJobs))
         ->type_name("N");
     app.add_flag("--keep-going", settings.KeepGoing,
                  "Write the table of the files that could be read even when others fail (the "
@@ -272,13 +171,6 @@ void DeclareOptions(CLI::App& app, TOptionTexts& texts, TSettings& settings) {
     app.add_flag("--no-progress", texts.NoProgress, "Never show the progress line")
         ->excludes("--progress");
     app.set_version_flag("--version", std::string("RangeMetrics ") + SIFT_VERSION);
-}
-
-TSmoothing SmoothingNamed(const std::string& name) {
-    if (name == "median") return TSmoothing::Median;
-    if (name == "mean") return TSmoothing::Mean;
-    if (name == "exponential") return TSmoothing::Exponential;
-    return TSmoothing::None;
 }
 
 void ReadColumns(const std::vector<std::string>& names, TSettings& settings) {
@@ -309,41 +201,28 @@ void ApplyOptionTexts(const CLI::App& app, const TOptionTexts& texts, TSettings&
     settings.Files.assign(texts.Arguments.begin(), texts.Arguments.end() - 1);
     settings.StartYearText = texts.Arguments.back();
 
-    TRangeSettings& range = settings.Range;
-    range.Axis = texts.Axis == "X" ? 'X' : 'Y';
-    ReadDecimal(texts.Proportion, range.Proportion);
-    long long whole = 0;
-    if (!texts.Clean.empty() && ReadWhole(texts.Clean, whole) == TWhole::Read)
-        range.CleanWindow = static_cast<int32_t>(whole);
-    range.Smoothing = SmoothingNamed(texts.Smooth);
-    if (ReadWhole(texts.Window, whole) == TWhole::Read) range.Window = static_cast<long>(whole);
-    ReadDecimal(texts.Alpha, range.Alpha);
-    range.ScaleByResolution = texts.Scale == "resolution";
-    if (!range.ScaleByResolution) ReadDecimal(texts.Scale, range.Scale);
-
+    settings.Range = texts.Figures.Settings();
     settings.Table = texts.Table == "patches" ? TTableKind::Patches : TTableKind::Years;
     settings.Format = texts.Format == "tsv" ? TTableWriter::TFormat::TabSeparated
                                             : TTableWriter::TFormat::CommaSeparated;
     settings.Jobs = DefaultJobs();
-    if (!texts.Jobs.empty() && ReadWhole(texts.Jobs, whole) == TWhole::Read)
+    long long whole = 0;
+    if (!texts.Jobs.empty() &&
+        TFigureOptions::ReadWhole(texts.Jobs, whole) == TFigureOptions::TWhole::Read)
         settings.Jobs = static_cast<unsigned>(whole);
     if (texts.Progress) settings.Progress = TProgressMode::On;
     if (texts.NoProgress) settings.Progress = TProgressMode::Off;
 
     if (settings.Table == TTableKind::Patches) {
-        for (const char* option :
-             {"--axis", "--proportion", "--clean", "--smooth", "--window", "--alpha", "--columns"})
+        std::vector<std::string> refused = TFigureOptions::SeriesOptionNames();
+        refused.push_back("--columns");
+        for (const std::string& option : refused)
             if (app.count(option) > 0)
                 throw CLI::ValidationError(option, "applies only to --table years");
         return;
     }
 
-    const bool windowed =
-        range.Smoothing == TSmoothing::Median || range.Smoothing == TSmoothing::Mean;
-    if (app.count("--window") > 0 && !windowed)
-        throw CLI::ValidationError("--window", "applies only to --smooth median or mean");
-    if (app.count("--alpha") > 0 && range.Smoothing != TSmoothing::Exponential)
-        throw CLI::ValidationError("--alpha", "applies only to --smooth exponential");
+    texts.Figures.CheckCombination(app);
 
     if (!texts.Columns.empty()) return ReadColumns(texts.Columns, settings);
     if (settings.Files.size() > 1) settings.Slots.push_back(TSlot{true});

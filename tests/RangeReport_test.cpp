@@ -199,11 +199,12 @@ TEST(RangeReportOutput, ThatCannotBeWrittenFailsWithStatus2) {
     EXPECT_EQ(run.Err.rfind("Cannot open \"" + page + "\": ", 0), 0u) << run.Err;
 }
 
-// Warnings go to standard error, as RangeMetrics writes them, and into the page's header.
+// Warnings go to standard error, as RangeMetrics writes them, and into the page's header. The
+// word resolution is taken in any case, as RangeMetrics takes it.
 TEST(RangeReportOutput, WarnsAndStillWritesThePage) {
     TTempDir dir;
     const std::string page = dir.File("page.html");
-    const TRun run = RangeReport({kFourPatches, "2000", "--output", page, "--scale", "resolution",
+    const TRun run = RangeReport({kFourPatches, "2000", "--output", page, "--scale", "Resolution",
                                   "--smooth", "mean", "--window", "9"});
     ASSERT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(Count(run.Err, "\n"), 2u) << run.Err;
