@@ -350,6 +350,14 @@ double TCentroidTools::SumPopulations(TPatches* patches, int32_t year) {
     return SumOfYear<TTotal>(*patches, year).Value;
 }
 
+std::vector<double> TCentroidTools::SumPopulations(TPatches* patches) {
+    const std::vector<TTotal> totals = SumsOfYears<TTotal>(*patches, MakeYearList(patches));
+    std::vector<double> values;
+    values.reserve(totals.size());
+    for (const TTotal& total : totals) values.push_back(total.Value);
+    return values;
+}
+
 std::vector<TPoint*> TCentroidTools::SiftOccupied(TPatches* patches, int32_t year) {
     std::vector<std::unique_ptr<TPoint>> owned;
     patches->ForEachPatch([&](const TPatch& patch) {

@@ -22,6 +22,9 @@ class TCentroidTools {
     // further need an abundance above 0. Sums run in collection order, and a year where nothing
     // counts gives 0, an empty list or NaN coordinates.
     static double SumPopulations(TPatches* patches, int32_t year);
+    // SumPopulations for every year of the year list, in its order, from one walk along each
+    // patch's series rather than one look-up per patch and year.
+    static std::vector<double> SumPopulations(TPatches* patches);
     // A new point at each occupied patch's location, in collection order; the caller owns them.
     static std::vector<TPoint*> SiftOccupied(TPatches* patches, int32_t year);
     // The number of occupied patches in every year of the year list, in its order: the sizes of

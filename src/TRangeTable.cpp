@@ -281,6 +281,9 @@ TRangeTable::TRangeTable(TPatches* patches, const TRangeSettings& settings,
     if (needs(TColumnId::Occupied))
         occupied =
             Aligned(TCentroidTools::GetOccupiedCounts(used), usedYears, YearList, int64_t{0});
+    std::vector<double> totals;
+    if (needs(TColumnId::Total))
+        totals = Aligned(TCentroidTools::SumPopulations(used), usedYears, YearList, 0.0);
     std::vector<double> areas;
     if (needs(TColumnId::McpArea))
         areas = Aligned(TCentroidTools::GetMCPAreas(used), usedYears, YearList, 0.0);
@@ -297,9 +300,7 @@ TRangeTable::TRangeTable(TPatches* patches, const TRangeSettings& settings,
                 column.Integers = occupied;
                 break;
             case TColumnId::Total:
-                // One pass over the patches per year; small next to reading the file.
-                for (int32_t year : YearList)
-                    column.Numbers.push_back(TCentroidTools::SumPopulations(used, year));
+                column.Numbers = totals;
                 break;
             case TColumnId::McpArea:
                 for (double area : areas) column.Numbers.push_back(area * areaScale);

@@ -104,6 +104,17 @@ TEST(YearBlockWalks, OccupiedCountsEqualTheSizesOfTheOccupiedLists) {
     }
 }
 
+TEST(YearBlockWalks, TotalsOfEveryYearEqualEachYearsTotal) {
+    const std::vector<int32_t> years = Years();
+    const std::vector<double> totals = TCentroidTools::SumPopulations(LargeCollection());
+    ASSERT_EQ(totals.size(), years.size());
+    for (std::size_t k = 0; k < years.size(); ++k) {
+        const double expected = TCentroidTools::SumPopulations(LargeCollection(), years[k]);
+        ASSERT_TRUE(Same(totals[k], expected, 0))
+            << "year " << years[k] << ": " << totals[k] << " against " << expected;
+    }
+}
+
 struct EdgeCase {
     char Axis;
     bool FromStart;
