@@ -308,7 +308,10 @@ void WritePatches(TPatches* patches, const std::string& file, const TSettings& s
 TFileResult RunFile(const std::string& file, int32_t startYear, const TSettings& settings) {
     TFileResult result;
     try {
-        const std::unique_ptr<TPatches> patches(TMPParser::LoadMP(file, startYear));
+        // Files read side by side already keep the cores busy: each is then read on one thread.
+        TMPParser::TReading reading;
+        if (settings.Jobs > 1 && settings.Files.size() > 1) reading.Threads = 1;
+        const std::unique_ptr<TPatches> patches(TMPParser::LoadMP(file, startYear, reading));
         TTableWriter writer(settings.Format);
         if (settings.Table == TTableKind::Years) {
             WriteYears(patches.get(), file, settings, writer, result);

@@ -674,6 +674,10 @@ TPatches* TMPParser::LoadMP(std::istream& input, int32_t startYear, const TReadi
 }
 
 TPatches* TMPParser::LoadMP(std::string fileName, int32_t startYear) {
+    return LoadMP(std::move(fileName), startYear, TReading{});
+}
+
+TPatches* TMPParser::LoadMP(std::string fileName, int32_t startYear, const TReading& reading) {
     struct Closer {
         void operator()(std::FILE* file) const { std::fclose(file); }
     };
@@ -685,5 +689,5 @@ TPatches* TMPParser::LoadMP(std::string fileName, int32_t startYear) {
             if (got == 0 && std::ferror(file.get())) ThrowFileError("Cannot read", fileName);
             return got;
         },
-        startYear, "\"" + fileName + "\"");
+        startYear, "\"" + fileName + "\"", reading);
 }

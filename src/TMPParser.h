@@ -42,4 +42,5 @@ class TMPParser {
     static TPatches* LoadMP(std::istream& input, int32_t startYear);
     static TPatches* LoadMP(std::string fileName, int32_t startYear);
     static TPatches* LoadMP(std::istream& input, int32_t startYear, const TReading& reading);
+    static TPatches* LoadMP(std::string fileName, int32_t startYear, const TReading& reading);
 };
