@@ -11,6 +11,8 @@
 build=build-bench
 columns=200 rows=100 steps=500
 shapes=(dense scattered sparse)
+# The model of the benchmarks that time one file: the dense grid.
+big=$build/dense.mp
 
 shape_options() {
   case "$1" in
