@@ -25,9 +25,7 @@ const std::string kFourPatches = std::string(SIFT_FIXTURES) + "/four_patches.mp"
 const std::string kNorthward = std::string(SIFT_EXAMPLES) + "/northward.mp";
 
 TRun RangeMetrics(const std::vector<std::string>& args) {
-    const std::optional<TRun> run = runprogram::Run(SIFT_RANGEMETRICS, args);
-    if (!run) ADD_FAILURE() << "cannot start " << SIFT_RANGEMETRICS;
-    return run.value_or(TRun{});
+    return runprogram::RunOrFail(SIFT_RANGEMETRICS, args);
 }
 
 // The four-patch fixture (see RangeMetrics_test.cpp for its figures) with other lines spliced in

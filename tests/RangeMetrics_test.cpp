@@ -31,15 +31,11 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 const std::optional<double> kEmpty;
 
 TRun RangeMetrics(const std::vector<std::string>& args) {
-    const std::optional<TRun> run = runprogram::Run(SIFT_RANGEMETRICS, args);
-    if (!run) ADD_FAILURE() << "cannot start " << SIFT_RANGEMETRICS;
-    return run.value_or(TRun{});
+    return runprogram::RunOrFail(SIFT_RANGEMETRICS, args);
 }
 
 TRun SiftOccupied(const std::vector<std::string>& args) {
-    const std::optional<TRun> run = runprogram::Run(SIFT_BINARY, args);
-    if (!run) ADD_FAILURE() << "cannot start " << SIFT_BINARY;
-    return run.value_or(TRun{});
+    return runprogram::RunOrFail(SIFT_BINARY, args);
 }
 
 // Splits a table whose records all end in `lineEnd` into fields; a quoted field is taken to be

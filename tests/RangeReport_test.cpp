@@ -25,18 +25,12 @@ using runprogram::TTempDir;
 const std::string kFourPatches = std::string(SIFT_FIXTURES) + "/four_patches.mp";
 const std::string kNorthward = std::string(SIFT_EXAMPLES) + "/northward.mp";
 
-TRun Program(const char* path, const std::vector<std::string>& args) {
-    const std::optional<TRun> run = runprogram::Run(path, args);
-    if (!run) ADD_FAILURE() << "cannot start " << path;
-    return run.value_or(TRun{});
-}
-
 TRun RangeReport(const std::vector<std::string>& args) {
-    return Program(SIFT_RANGEREPORT, args);
+    return runprogram::RunOrFail(SIFT_RANGEREPORT, args);
 }
 
 TRun RangeMetrics(const std::vector<std::string>& args) {
-    return Program(SIFT_RANGEMETRICS, args);
+    return runprogram::RunOrFail(SIFT_RANGEMETRICS, args);
 }
 
 std::size_t Count(const std::string& text, const std::string& part) {

@@ -4,6 +4,7 @@
 // exercise the built executables from the outside.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -96,6 +97,14 @@ inline std::optional<TRun> Run(const std::string& program, const std::vector<std
     run.Out = ReadFile(out);
     run.Err = ReadFile(err);
     return run;
+}
+
+// Run, for a program the test cannot do without: one that cannot be started fails the test and
+// gives an empty run.
+inline TRun RunOrFail(const std::string& program, const std::vector<std::string>& args) {
+    const std::optional<TRun> run = Run(program, args);
+    if (!run) ADD_FAILURE() << "cannot start " << program;
+    return run.value_or(TRun{});
 }
 
 }  // namespace runprogram
