@@ -26,7 +26,8 @@ picture <- ggplot(patches, aes(x, y)) +
   labs(title = "Occupied patches of northward.mp",
        subtitle = "cross: abundance-weighted centroid; dashed: low and high edges (10 % of the total each)",
        x = "x", y = "y", size = "abundance") +
-  theme_bw()
+  theme_bw() +
+  theme(panel.spacing = grid::unit(1.2, "lines"))  # keeps the x labels of neighbouring years apart
 
 ggsave(output, picture, width = 8.5, height = 3.8, dpi = 100)
 cat("wrote", output, "\n")
