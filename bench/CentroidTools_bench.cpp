@@ -1,16 +1,17 @@
 // Cost of the range-analysis operations at the sizes of real models.
 
 #include <benchmark/benchmark.h>
+#include <rangelib/TCentroidTools.h>
+#include <rangelib/TCentroids.h>
+#include <rangelib/TPatch.h>
+#include <rangelib/TPatches.h>
 
 #include <cstdint>
 #include <memory>
 #include <random>
 #include <string>
 
-#include "TCentroidTools.h"
-#include "TCentroids.h"
-#include "TPatch.h"
-#include "TPatches.h"
+using namespace rangelib;
 
 namespace {
 

@@ -2,6 +2,9 @@
 // 500 years, each patch occupied in about half of the years.
 
 #include <benchmark/benchmark.h>
+#include <rangelib/TCentroidTools.h>
+#include <rangelib/TPatches.h>
+#include <rangelib/TPointTools.h>
 
 #include <cstdint>
 #include <memory>
@@ -9,9 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "TCentroidTools.h"
-#include "TPatches.h"
-#include "TPointTools.h"
+using namespace rangelib;
 
 namespace {
 

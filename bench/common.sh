@@ -27,7 +27,7 @@ model() {
 }
 
 build_and_generate() {
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DSIFT_BUILD_TESTS=OFF -DSIFT_BUILD_BENCH=ON >/dev/null
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DRANGELIB_BUILD_TESTING=OFF -DRANGELIB_BUILD_BENCH=ON >/dev/null
   cmake --build "$build" -j2 --target GenerateMP "$@" >/dev/null
   local shape
   for shape in "${shapes[@]}"; do

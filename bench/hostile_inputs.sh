@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs SiftOccupied on MP files shaped to cost it the most (tools/GenerateHostileMP.cpp), each at
+# Runs SiftOccupied on MP files shaped to cost it the most (devtools/GenerateHostileMP.cpp), each at
 # two sizes, and reports the peak memory per input byte and how the processor time grows with
 # the file. Cost in proportion to the file means: memory within a fixed multiple of the size plus
 # a constant, and time growing about as fast as the size (4 x here; look-ups among millions of
@@ -15,7 +15,7 @@ large=$((small * 4))
 build=build-bench
 shapes=(blank-list distinct-names long-all-block long-name long-line long-numbers many-steps grid)
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DSIFT_BUILD_TESTS=OFF >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DRANGELIB_BUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j2 --target SiftOccupied GenerateHostileMP >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -10,7 +10,7 @@ runs=${1:-3}
 models=${2:-200}
 source bench/common.sh
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DSIFT_BUILD_TESTS=OFF >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DRANGELIB_BUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j2 --target GenerateMP RangeMetrics >/dev/null
 dir="$build/many"
 mkdir -p "$dir"

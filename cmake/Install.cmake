@@ -4,7 +4,7 @@ include(CMakePackageConfigHelpers)
 
 install(TARGETS rangelib EXPORT rangelibTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
-install(FILES ${RANGE_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/rangelib
+install(FILES ${RANGELIB_PUBLIC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/rangelib
         COMPONENT development)
 
 set(RANGELIB_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/rangelib)
@@ -27,9 +27,6 @@ else()
   set(RANGELIB_PC_PREFIX "\${pcfiledir}/${RANGELIB_PC_UP}")
 endif()
 set(RANGELIB_PC_LIBS "${CMAKE_THREAD_LIBS_INIT}")
-if(WIN32)
-  string(APPEND RANGELIB_PC_LIBS " -lshell32")
-endif()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/rangelib.pc.in ${PROJECT_BINARY_DIR}/rangelib.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/rangelib.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
         COMPONENT development)

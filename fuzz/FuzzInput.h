@@ -4,6 +4,10 @@
 // bytes, when there are four, give the start year (little-endian, two's complement), so that the
 // fuzzer reaches every year, those near the 32-bit limits included; the rest is the MP text.
 
+#include <rangelib/TOccupiedListing.h>
+#include <rangelib/TPatch.h>
+#include <rangelib/TPatches.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -13,9 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "TOccupiedListing.h"
-#include "TPatch.h"
-#include "TPatches.h"
+namespace rangelib {
 
 struct FuzzInput {
     int32_t StartYear = 0;
@@ -80,3 +82,5 @@ inline std::string ListInMemory(TPatches* patches) {
     for (const int32_t year : listing.Years()) text += listing.Line(year);
     return text;
 }
+
+}  // namespace rangelib

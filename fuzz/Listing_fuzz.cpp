@@ -1,6 +1,9 @@
 // Fuzz target: the whole run of SiftOccupied on arbitrary bytes, in memory: the load, the year
 // list, the locations and the abundances of every year, formatted as the tool writes them.
 
+#include <rangelib/TMPParser.h>
+#include <rangelib/TPatches.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <istream>
@@ -9,8 +12,8 @@
 #include <string>
 
 #include "FuzzInput.h"
-#include "TMPParser.h"
-#include "TPatches.h"
+
+using namespace rangelib;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const FuzzInput input = SplitFuzzInput(data, size);

@@ -3,6 +3,9 @@
 // is a loaded series that disagrees with itself. Each input is also read on two threads in small
 // pieces: the collection, or the failure, must be exactly what the one-thread reader gives.
 
+#include <rangelib/TMPParser.h>
+#include <rangelib/TPatches.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -13,8 +16,8 @@
 #include <string>
 
 #include "FuzzInput.h"
-#include "TMPParser.h"
-#include "TPatches.h"
+
+using namespace rangelib;
 
 namespace {
 

@@ -6,16 +6,16 @@
 #
 #   bash fuzz/run.sh [seconds-per-target]      (default 60)
 #
-# Environment: SIFT_FUZZ_BUILD build folder (default build-fuzz); SIFT_FUZZ_JOBS build jobs
-# (default 2); SIFT_FUZZ_MAX_LEN largest input in bytes (default 65536). An input that finds a
+# Environment: RANGELIB_FUZZ_BUILD build folder (default build-fuzz); RANGELIB_FUZZ_JOBS build jobs
+# (default 2); RANGELIB_FUZZ_MAX_LEN largest input in bytes (default 65536). An input that finds a
 # fault is written to the build folder's artifacts/; once the fault is fixed, it belongs in
 # fuzz/regressions/, which this script and the test suite replay.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-build=${SIFT_FUZZ_BUILD:-build-fuzz}
-jobs=${SIFT_FUZZ_JOBS:-2}
-max_len=${SIFT_FUZZ_MAX_LEN:-65536}
+build=${RANGELIB_FUZZ_BUILD:-build-fuzz}
+jobs=${RANGELIB_FUZZ_JOBS:-2}
+max_len=${RANGELIB_FUZZ_MAX_LEN:-65536}
 targets=(LoadMP_fuzz Listing_fuzz)
 
 compiler=$(command -v clang++ || command -v clang++-14 || true)
@@ -26,7 +26,7 @@ fi
 
 mkdir -p "$build"
 if ! { cmake -S . -B "$build" -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DSIFT_FUZZ=ON -DSIFT_BUILD_TESTS=OFF && cmake --build "$build" -j"$jobs" \
+  -DRANGELIB_FUZZ=ON -DRANGELIB_BUILD_TESTING=OFF && cmake --build "$build" -j"$jobs" \
   --target "${targets[@]}"; } >"$build/build.log" 2>&1; then
   tail -n 40 "$build/build.log" >&2
   echo "fuzz/run.sh: the fuzz targets do not build" >&2

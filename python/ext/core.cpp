@@ -6,6 +6,14 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
+#include <rangelib/TCentroidTools.h>
+#include <rangelib/TFileError.h>
+#include <rangelib/TMPParser.h>
+#include <rangelib/TOccupiedTable.h>
+#include <rangelib/TPatch.h>
+#include <rangelib/TPatches.h>
+#include <rangelib/TRangeTable.h>
+#include <rangelib/detail/TYearBlock.h>
 
 #include <cerrno>
 #include <cmath>
@@ -22,14 +30,7 @@
 #include <utility>
 #include <vector>
 
-#include "TCentroidTools.h"
-#include "TFileError.h"
-#include "TMPParser.h"
-#include "TOccupiedTable.h"
-#include "TPatch.h"
-#include "TPatches.h"
-#include "TRangeTable.h"
-#include "TYearBlock.h"
+using namespace rangelib;
 
 namespace py = pybind11;
 

@@ -11,6 +11,12 @@
 // the C++ frames are gone.
 
 #include <Rcpp.h>
+#include <rangelib/TCentroidTools.h>
+#include <rangelib/TMPParser.h>
+#include <rangelib/TOccupiedTable.h>
+#include <rangelib/TPatch.h>
+#include <rangelib/TPatches.h>
+#include <rangelib/TRangeTable.h>
 
 #include <algorithm>
 #include <charconv>
@@ -32,12 +38,7 @@
 #include <utility>
 #include <vector>
 
-#include "TCentroidTools.h"
-#include "TMPParser.h"
-#include "TOccupiedTable.h"
-#include "TPatch.h"
-#include "TPatches.h"
-#include "TRangeTable.h"
+using namespace rangelib;
 
 namespace {
 

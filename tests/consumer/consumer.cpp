@@ -4,6 +4,11 @@
 //
 //   consumer metapopfile startyear
 
+#include <rangelib/TCentroidTools.h>
+#include <rangelib/TMPParser.h>
+#include <rangelib/TOccupiedListing.h>
+#include <rangelib/TPatches.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,10 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "TCentroidTools.h"
-#include "TMPParser.h"
-#include "TOccupiedListing.h"
-#include "TPatches.h"
+using namespace rangelib;
 
 int main(int argc, char** argv) {
     if (argc != 3) {

@@ -9,12 +9,14 @@ The figures come from the project's C++ library, computed without holding the GI
 library refuses raises MPFileError (a ValueError) with the message the command-line tools print.
 """
 
+from importlib import metadata as _metadata
+
 from ._batch import range_tables
 from ._core import MPFileError
 from ._model import Model, RangeWarning, occupied, range_table, read_mp
 from ._options import COLUMNS
 
-__version__ = "1.0.0"
+__version__ = _metadata.version("rangelib")
 
 __all__ = [
     "COLUMNS",

@@ -1,0 +1,580 @@
+// RangeMetrics: the range statistics of MP files, one row per year, as a table that R, Python
+// and spreadsheets read.
+//
+//   RangeMetrics [options] metapopfile... startyear
+//
+// Every figure comes from the range-analysis library (TRangeTable, TOccupiedTable); this
+// program reads the options, runs the files on a few threads, and writes the tables in argument
+// order. Exit statuses: 0 after the table (or --help, --version), 1 for a bad option or value,
+// 2 when a file cannot be read or is malformed, or the table cannot be written.
+
+#include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+#include <rangelib/TMPParser.h>
+#include <rangelib/TOccupiedTable.h>
+#include <rangelib/TPatches.h>
+#include <rangelib/TRangeTable.h>
+#include <rangelib/TTableWriter.h>
+#include <rangelib/detail/TPlatform.h>
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "TFigureOptions.h"
+#include "TToolPlatform.h"
+#include "TToolRun.h"
+
+using namespace rangelib;
+using namespace rangelib::apps;
+
+#ifndef RANGELIB_VERSION
+#define RANGELIB_VERSION "unknown"
+#endif
+
+namespace {
+
+// Exit statuses beside those of TToolRun.
+constexpr int kBadOption = 1;
+
+// The column that names the file a row comes from; the library's tables know nothing of it.
+constexpr std::string_view kFileColumn = "file";
+
+// More threads than this would only queue for the two or few dozen cores a machine has.
+constexpr long long kMaxJobs = 1024;
+
+// ---------------------------------------------------------------------------------------------
+// The settings.
+
+enum class TTableKind { Years, Patches };
+enum class TProgressMode { Auto, On, Off };
+
+// One column of the written table: the file name, or a column of the library's table.
+struct TSlot {
+    bool IsFile = false;
+    TRangeTable::TColumnId Column = TRangeTable::TColumnId::Year;
+};
+
+struct TSettings {
+    std::vector<std::string> Files;
+    std::string StartYearText;
+    TRangeSettings Range;
+    TTableKind Table = TTableKind::Years;
+    // The columns of the years table in the order written; empty: the default set (all, with
+    // `file` first when there are several files).
+    std::vector<TSlot> Slots;
+    bool ColumnsChosen = false;
+    TTableWriter::TFormat Format = TTableWriter::TFormat::CommaSeparated;
+    std::string OutputName;  // empty: standard output
+    unsigned Jobs = 1;
+    bool KeepGoing = false;
+    TProgressMode Progress = TProgressMode::Auto;
+};
+
+std::string AllColumnNames() {
+    return std::string(kFileColumn) + "," + TRangeTable::ColumnNames();
+}
+
+CLI::Validator KnownColumn() {
+    return CLI::Validator(
+        [](std::string& name) -> std::string {
+            if (name == kFileColumn || TRangeTable::FindColumn(name)) return "";
+            return "'" + name + "' is no column; the columns are " + AllColumnNames();
+        },
+        "");
+}
+
+// The texts of the options, read into settings once CLI11 has checked them.
+struct TOptionTexts {
+    std::vector<std::string> Arguments;  // the files, then the start year
+    TFigureOptions Figures;
+    std::string Table = "years";
+    std::vector<std::string> Columns;
+    std::string Format = "csv";
+    std::string Jobs;
+    bool Progress = false;
+    bool NoProgress = false;
+};
+
+// CLI11 cannot fill a list of positionals followed by one more; the program takes them as one
+// list and names them as its users know them.
+class TUsageFormatter : public CLI::Formatter {
+  public:
+    std::string make_usage(const CLI::App* app, std::string name) const override {
+        (void)app;
+        return "Usage: " + name + " [OPTIONS] metapopfile... startyear\n";
+    }
+};
+
+unsigned DefaultJobs() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores == 0 ? 1 : cores;
+}
+
+void DeclareOptions(CLI::App& app, TOptionTexts& texts, TSettings& settings) {
+    app.formatter(std::make_shared<TUsageFormatter>());
+    app.add_option("metapopfile... startyear", texts.Arguments,
+                   "The MP files to read, then the calendar year of the first time step (read as "
+                   "SiftOccupied reads it). With several files the table gets a first column "
+                   "'file'.")
+        ->required();
+    texts.Figures.Declare(app);
+    app.add_option("--table", texts.Table,
+                   "years (the range statistics, one row per year) or patches (one row per "
+                   "occupied patch and year: year,patch,x,y,abundance)")
+        ->transform(CLI::IsMember({"years", "patches"}, CLI::ignore_case))
+        ->type_name("TABLE")
+        ->capture_default_str();
+    app.add_option("--columns", texts.Columns,
+                   "The columns of the years table to write, in this order, separated by commas "
+                   "(default: all): " +
+                       AllColumnNames())
+        ->delimiter(',')
+        ->allow_extra_args(false)  // one list per use: the file names after it stay files
+        ->check(KnownColumn())
+        ->type_name("LIST");
+    app.add_option("--format", texts.Format, "csv (RFC 4180) or tsv")
+        ->transform(CLI::IsMember({"csv", "tsv"}, CLI::ignore_case))
+        ->type_name("FORMAT")
+        ->capture_default_str();
+    app.add_option("--output", settings.OutputName,
+                   "Write the table to FILE instead of standard output")
+        ->type_name("FILE");
+    app.add_option("--jobs", texts.Jobs,
+                   "Read and compute up to N files at once (default: the number of cores, " +
+                       std::to_string(DefaultJobs()) + " here); at most N files are in memory")
+        ->check(TFigureOptions::WholeFrom(1, kMaxJobs))
+        ->type_name("N");
+    app.add_flag("--keep-going", settings.KeepGoing,
+                 "Write the table of the files that could be read even when others fail (the "
+                 "exit status is still 2)");
+    app.add_flag("--progress", texts.Progress,
+                 "Show the progress line on standard error (default: when it is a terminal and "
+                 "there are several files)");
+    app.add_flag("--no-progress", texts.NoProgress, "Never show the progress line")
+        ->excludes("--progress");
+    app.set_version_flag("--version", std::string("RangeMetrics ") + RANGELIB_VERSION);
+}
+
+void ReadColumns(const std::vector<std::string>& names, TSettings& settings) {
+    settings.ColumnsChosen = true;
+    bool file = false;
+    for (const std::string& name : names) {
+        TSlot slot;
+        if (name == kFileColumn) {
+            slot.IsFile = true;
+        } else {
+            slot.Column = *TRangeTable::FindColumn(name);
+        }
+        const bool twice =
+            slot.IsFile
+                ? file
+                : std::any_of(settings.Slots.begin(), settings.Slots.end(),
+                              [&](const TSlot& s) { return !s.IsFile && s.Column == slot.Column; });
+        if (twice) throw CLI::ValidationError("--columns", "'" + name + "' is listed twice");
+        file = file || slot.IsFile;
+        settings.Slots.push_back(slot);
+    }
+}
+
+// Reads the checked texts into the settings; throws CLI::ValidationError for what depends on more
+// than one option or argument.
+void ApplyOptionTexts(const CLI::App& app, const TOptionTexts& texts, TSettings& settings) {
+    if (texts.Arguments.size() < 2) throw CLI::ValidationError("startyear", "is required");
+    settings.Files.assign(texts.Arguments.begin(), texts.Arguments.end() - 1);
+    settings.StartYearText = texts.Arguments.back();
+
+    settings.Range = texts.Figures.Settings();
+    settings.Table = texts.Table == "patches" ? TTableKind::Patches : TTableKind::Years;
+    settings.Format = texts.Format == "tsv" ? TTableWriter::TFormat::TabSeparated
+                                            : TTableWriter::TFormat::CommaSeparated;
+    settings.Jobs = DefaultJobs();
+    long long whole = 0;
+    if (!texts.Jobs.empty() &&
+        TFigureOptions::ReadWhole(texts.Jobs, whole) == TFigureOptions::TWhole::Read)
+        settings.Jobs = static_cast<unsigned>(whole);
+    if (texts.Progress) settings.Progress = TProgressMode::On;
+    if (texts.NoProgress) settings.Progress = TProgressMode::Off;
+
+    if (settings.Table == TTableKind::Patches) {
+        std::vector<std::string> refused = TFigureOptions::SeriesOptionNames();
+        refused.push_back("--columns");
+        for (const std::string& option : refused)
+            if (app.count(option) > 0)
+                throw CLI::ValidationError(option, "applies only to --table years");
+        return;
+    }
+
+    texts.Figures.CheckCombination(app);
+
+    if (!texts.Columns.empty()) return ReadColumns(texts.Columns, settings);
+    if (settings.Files.size() > 1) settings.Slots.push_back(TSlot{true});
+    for (const TRangeTable::TColumnId id : TRangeTable::AllColumns())
+        settings.Slots.push_back(TSlot{false, id});
+}
+
+// ---------------------------------------------------------------------------------------------
+// One file: its rows of the table, or the reason it has none.
+
+struct TFileResult {
+    std::string Rows;  // the rows as the table writer wrote them
+    std::vector<std::string> Warnings;
+    std::string Failure;  // empty when the file could be read
+    bool Failed = false;
+};
+
+std::vector<TRangeTable::TColumnId> LibraryColumns(const std::vector<TSlot>& slots) {
+    std::vector<TRangeTable::TColumnId> columns;
+    for (const TSlot& slot : slots)
+        if (!slot.IsFile) columns.push_back(slot.Column);
+    // A table of the file column alone still has a row per year: the year column is the
+    // cheapest that gives them (an empty list would compute every column).
+    if (columns.empty()) columns.push_back(TRangeTable::TColumnId::Year);
+    return columns;
+}
+
+bool FileFirstThenAll(const std::vector<TSlot>& slots, std::size_t libraryColumns) {
+    const std::size_t skip = !slots.empty() && slots[0].IsFile ? 1 : 0;
+    return std::none_of(slots.begin() + static_cast<std::ptrdiff_t>(skip), slots.end(),
+                        [](const TSlot& s) { return s.IsFile; }) &&
+           slots.size() - skip == libraryColumns;
+}
+
+void WriteYears(TPatches* patches, const std::string& file, const TSettings& settings,
+                TTableWriter& writer, TFileResult& result) {
+    const std::vector<TRangeTable::TColumnId> columns = LibraryColumns(settings.Slots);
+    const TRangeTable table(patches, settings.Range, columns, file);
+    result.Warnings = table.Warnings();
+    const bool fileFirst = !settings.Slots.empty() && settings.Slots[0].IsFile;
+    if (FileFirstThenAll(settings.Slots, columns.size())) {
+        for (std::size_t row = 0; row < table.RowCount(); ++row) {
+            if (fileFirst) writer.AddText(file);
+            table.AddRow(writer, row);
+            writer.EndRow();
+        }
+        return;
+    }
+    // The file column elsewhere than first, or alone: field by field, as AddRow writes them.
+    for (std::size_t row = 0; row < table.RowCount(); ++row) {
+        std::size_t column = 0;
+        for (const TSlot& slot : settings.Slots) {
+            if (slot.IsFile) {
+                writer.AddText(file);
+                continue;
+            }
+            const TRangeTable::TColumn& figures = table.Columns()[column++];
+            if (figures.IsMissing(row)) {
+                writer.AddEmpty();
+            } else if (figures.IsInteger()) {
+                writer.AddInteger(figures.Integers[row]);
+            } else {
+                writer.AddNumber(figures.Numbers[row]);
+            }
+        }
+        writer.EndRow();
+    }
+}
+
+void WritePatches(TPatches* patches, const std::string& file, const TSettings& settings,
+                  bool withFile, TTableWriter& writer, TFileResult& result) {
+    const TOccupiedTable table(patches, settings.Range.Scale, file,
+                               settings.Range.ScaleByResolution);
+    result.Warnings = table.Warnings;
+    for (std::size_t row = 0; row < table.RowCount(); ++row) {
+        if (withFile) writer.AddText(file);
+        table.AddRow(writer, row);
+        writer.EndRow();
+    }
+}
+
+// Reads the file and writes its rows; every failure becomes the result's reason.
+TFileResult RunFile(const std::string& file, int32_t startYear, const TSettings& settings) {
+    TFileResult result;
+    try {
+        // Files read side by side already keep the cores busy: each is then read on one thread.
+        TMPParser::TReading reading;
+        if (settings.Jobs > 1 && settings.Files.size() > 1) reading.Threads = 1;
+        const std::unique_ptr<TPatches> patches(TMPParser::LoadMP(file, startYear, reading));
+        TTableWriter writer(settings.Format);
+        if (settings.Table == TTableKind::Years) {
+            WriteYears(patches.get(), file, settings, writer, result);
+        } else {
+            WritePatches(patches.get(), file, settings, settings.Files.size() > 1, writer, result);
+        }
+        result.Rows = std::string(writer.Text());
+        return result;
+    } catch (const char* message) {
+        result.Failure = message;
+    } catch (const std::bad_alloc&) {
+        result.Failure = "Out of memory";
+    } catch (const std::exception& error) {
+        result.Failure = error.what();
+    } catch (...) {
+        result.Failure = "An unknown failure";
+    }
+    result.Rows.clear();
+    result.Warnings.clear();
+    result.Failed = true;
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The progress line: files done of all, time gone, time left; redrawn in place on standard
+// error and wiped at the end, so that nothing of it stays on the screen or reaches the table.
+
+class TProgressLine {
+  public:
+    TProgressLine(bool enabled, std::size_t total)
+        : Enabled(enabled), Total(total), Start(std::chrono::steady_clock::now()) {}
+
+    void Draw(std::size_t done) {
+        if (!Enabled) return;
+        const double elapsed =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+        std::string line = "RangeMetrics: " + std::to_string(done) + " of " +
+                           std::to_string(Total) + " files, " + Clock(elapsed) + " elapsed";
+        if (done > 0 && done < Total)
+            line += ", about " +
+                    Clock(elapsed / static_cast<double>(done) * static_cast<double>(Total - done)) +
+                    " left";
+        const std::size_t width = line.size();
+        if (line.size() < Width) line.append(Width - line.size(), ' ');
+        Width = width;
+        std::fprintf(stderr, "\r%s", line.c_str());
+        std::fflush(stderr);
+    }
+
+    void Clear() {
+        if (!Enabled) return;
+        std::fprintf(stderr, "\r%s\r", std::string(Width, ' ').c_str());
+        std::fflush(stderr);
+    }
+
+  private:
+    static std::string Clock(double seconds) {
+        const long long whole = std::llround(std::max(seconds, 0.0));
+        char text[32];
+        if (whole >= 3600) {
+            std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60,
+                          whole % 60);
+        } else {
+            std::snprintf(text, sizeof text, "%lld:%02lld", whole / 60, whole % 60);
+        }
+        return text;
+    }
+
+    bool Enabled;
+    std::size_t Total;
+    std::chrono::steady_clock::time_point Start;
+    std::size_t Width = 0;
+};
+
+// Runs every file on up to settings.Jobs threads, each taking the next file not yet taken, so
+// that at most that many files are in memory; the results keep argument order.
+std::vector<TFileResult> RunFiles(const TSettings& settings, int32_t startYear,
+                                  TProgressLine& progress) {
+    const std::size_t count = settings.Files.size();
+    std::vector<TFileResult> results(count);
+    std::atomic<std::size_t> next{0};
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t done = 0;
+
+    const auto work = [&] {
+        for (std::size_t k = next++; k < count; k = next++) {
+            TFileResult result = RunFile(settings.Files[k], startYear, settings);
+            const std::lock_guard<std::mutex> lock(mutex);
+            results[k] = std::move(result);
+            ++done;
+            changed.notify_one();
+        }
+    };
+
+    std::vector<std::thread> threads;
+    const std::size_t wanted = std::min<std::size_t>(settings.Jobs, count);
+    for (std::size_t t = 0; t < wanted; ++t) {
+        try {
+            threads.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // fewer threads than asked for: those running take every file
+        }
+    }
+    if (threads.empty()) work();
+
+    // The clock moves on even while no file ends: the line is redrawn five times a second.
+    for (std::unique_lock<std::mutex> lock(mutex); done < count;) {
+        const std::size_t now = done;
+        lock.unlock();
+        progress.Draw(now);
+        lock.lock();
+        changed.wait_for(lock, std::chrono::milliseconds(200), [&] { return done == count; });
+    }
+    for (std::thread& thread : threads) thread.join();
+    progress.Draw(count);
+    progress.Clear();
+    return results;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The table.
+
+// The destination of the table, opened only once the figures are ready, so that a run that fails
+// on its input leaves an existing output file as it was.
+class TOutput {
+  public:
+    explicit TOutput(const std::string& name)
+        : Name(name.empty() ? "the table" : "\"" + name + "\"") {
+        if (name.empty()) {
+            File = stdout;
+            return;
+        }
+        File = TPlatform::OpenFile(name, "wb");
+        if (File == nullptr) Fail("Cannot open");
+    }
+    TOutput(const TOutput&) = delete;
+    TOutput& operator=(const TOutput&) = delete;
+    ~TOutput() {
+        if (File != nullptr && File != stdout) std::fclose(File);
+    }
+
+    void Write(std::string_view text) {
+        if (std::fwrite(text.data(), 1, text.size(), File) != text.size()) Fail("Cannot write");
+    }
+    void Close() {
+        const bool flushed = std::fflush(File) == 0;
+        if (File != stdout) {
+            const bool closed = std::fclose(File) == 0;
+            File = nullptr;
+            if (!closed) Fail("Cannot write");
+        }
+        if (!flushed) Fail("Cannot write");
+    }
+
+  private:
+    [[noreturn]] void Fail(const char* what) const {
+        throw std::runtime_error(std::string(what) + " " + Name + ": " + std::strerror(errno));
+    }
+
+    std::string Name;
+    std::FILE* File = nullptr;
+};
+
+std::string Header(const TSettings& settings) {
+    TTableWriter writer(settings.Format);
+    if (settings.Table == TTableKind::Patches) {
+        if (settings.Files.size() > 1) writer.AddText(kFileColumn);
+        for (const std::string_view name : TOccupiedTable::ColumnNames()) writer.AddText(name);
+    } else {
+        for (const TSlot& slot : settings.Slots)
+            writer.AddText(slot.IsFile ? kFileColumn : TRangeTable::ColumnName(slot.Column));
+    }
+    writer.EndRow();
+    return std::string(writer.Text());
+}
+
+void WriteTable(const TSettings& settings, const std::vector<TFileResult>& results) {
+    TOutput output(settings.OutputName);
+    output.Write(Header(settings));
+    for (const TFileResult& result : results) output.Write(result.Rows);
+    output.Close();
+}
+
+// A failure of one of several files names the file, unless the reason already does.
+std::string FailureText(const std::string& file, const std::string& reason, bool several) {
+    const std::string quoted = "\"" + file + "\"";
+    if (!several || reason.find(quoted) != std::string::npos) return reason;
+    return quoted + ": " + reason;
+}
+
+// Several files in one process: the memory of a file just done serves the next one, rather than
+// going back to the system and being faulted in anew (on a run of many small models this halves
+// the processor time). Each thread keeps at most the memory of the largest file it has read.
+void KeepFreedMemory() {
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the largest glibc takes
+    mallopt(M_TRIM_THRESHOLD, INT_MAX);
+#endif
+}
+
+int Run(const TSettings& settings, int32_t startYear) {
+    if (settings.Files.size() > 1) KeepFreedMemory();
+    const bool progressShown = settings.Progress == TProgressMode::On ||
+                               (settings.Progress == TProgressMode::Auto &&
+                                settings.Files.size() > 1 && ::isatty(STDERR_FILENO) == 1);
+    TProgressLine progress(progressShown, settings.Files.size());
+    const std::vector<TFileResult> results = RunFiles(settings, startYear, progress);
+
+    const bool several = settings.Files.size() > 1;
+    bool failed = false;
+    for (std::size_t k = 0; k < results.size(); ++k) {
+        for (const std::string& warning : results[k].Warnings)
+            std::fprintf(stderr, "warning: %s\n", warning.c_str());
+        if (results[k].Failed) {
+            failed = true;
+            std::fprintf(stderr, "%s\n",
+                         FailureText(settings.Files[k], results[k].Failure, several).c_str());
+        }
+    }
+    if (failed && !settings.KeepGoing) return TToolRun::kFailed;
+    try {
+        WriteTable(settings, results);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return TToolRun::kFailed;
+    }
+    return failed ? TToolRun::kFailed : TToolRun::kDone;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    TToolPlatform::PrepareTool(&argc, &argv);
+    CLI::App app(
+        "Writes the range statistics of MP files, one row per simulated year (or one row per "
+        "occupied patch and year), as a CSV or TSV table.",
+        "RangeMetrics");
+    app.allow_windows_style_options(false);  // "/data/model.mp" is a file on every system
+    TOptionTexts texts;
+    TSettings settings;
+    DeclareOptions(app, texts, settings);
+    try {
+        app.parse(argc, argv);
+        ApplyOptionTexts(app, texts, settings);
+    } catch (const CLI::CallForHelp& help) {
+        return app.exit(help);
+    } catch (const CLI::CallForVersion& version) {
+        return app.exit(version);
+    } catch (const CLI::ParseError& error) {
+        std::fprintf(stderr, "RangeMetrics: %s\nRun with --help for more information.\n",
+                     error.what());
+        return kBadOption;
+    }
+
+    int32_t startYear = 0;
+    const int read =
+        TToolRun::WithStartYear(settings.StartYearText, [&](int32_t year) { startYear = year; });
+    if (read != TToolRun::kDone) return read;
+    return Run(settings, startYear);
+}

@@ -1,0 +1,187 @@
+// RangeReport: an MP file's range, year by year, as one HTML page that opens offline in any
+// browser: a map of the patches, charts of the yearly figures and the yearly table.
+//
+//   RangeReport [options] metapopfile startyear
+//
+// Every figure comes from the range-analysis library (TRangeReport); the page's style, script
+// and chart library are built into this program. Exit statuses as RangeMetrics: 0 after the
+// page (or --help, --version), 1 for a bad option or value, 2 when the file cannot be read or
+// is malformed, or the page cannot be written.
+
+#include <rangelib/TMPParser.h>
+#include <rangelib/TPatches.h>
+#include <rangelib/TRangeReport.h>
+#include <rangelib/TRangeTable.h>
+#include <rangelib/detail/TPlatform.h>
+
+#include <CLI/CLI.hpp>
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "ReportAssets.h"
+#include "TFigureOptions.h"
+#include "TToolPlatform.h"
+#include "TToolRun.h"
+
+using namespace rangelib;
+using namespace rangelib::apps;
+
+#ifndef RANGELIB_VERSION
+#define RANGELIB_VERSION "unknown"
+#endif
+
+namespace {
+
+constexpr int kBadOption = 1;
+const std::string kGenerator = std::string("RangeReport ") + RANGELIB_VERSION;
+
+// ---------------------------------------------------------------------------------------------
+// Options. Names, meanings and messages are those of RangeMetrics.
+
+struct TOptionTexts {
+    std::string FileName;
+    std::string StartYear;
+    std::string Output;
+    std::string Title;
+    TFigureOptions Figures;
+};
+
+void DeclareOptions(CLI::App& app, TOptionTexts& texts) {
+    app.add_option("metapopfile", texts.FileName, "The MP file to read")->required();
+    app.add_option("startyear", texts.StartYear,
+                   "The calendar year of the first time step, read as SiftOccupied reads it")
+        ->required();
+    app.add_option("--output", texts.Output,
+                   "Write the page to FILE (default: the MP file's name with .html)")
+        ->type_name("FILE");
+    app.add_option("--title", texts.Title, "The heading of the page (default: the file's name)")
+        ->type_name("TEXT");
+    texts.Figures.Declare(app);
+    app.set_version_flag("--version", kGenerator);
+}
+
+// The output's name: as given, or the MP file's name with its extension replaced by .html.
+std::string OutputName(const TOptionTexts& texts) {
+    if (!texts.Output.empty()) return texts.Output;
+    std::filesystem::path path(texts.FileName);
+    path.replace_extension(".html");
+    // Never the MP file itself, should it end in .html.
+    return path.string() == texts.FileName ? texts.FileName + ".html" : path.string();
+}
+
+// Reads the checked texts into the report's settings; throws CLI::ValidationError for what
+// depends on more than one option.
+TRangeReport::TSettings ReportSettings(const CLI::App& app, const TOptionTexts& texts) {
+    const TFigureOptions& options = texts.Figures;
+    options.CheckCombination(app);
+    TRangeReport::TSettings settings;
+    settings.Figures = options.Settings();
+    const TRangeSettings& figures = settings.Figures;
+    const bool windowed =
+        figures.Smoothing == TSmoothing::Median || figures.Smoothing == TSmoothing::Mean;
+
+    settings.FileName = texts.FileName;
+    settings.Title = texts.Title;
+    settings.Generator = kGenerator;
+    auto& shown = settings.Options;
+    shown.emplace_back("start year", texts.StartYear);
+    shown.emplace_back("--axis", options.Axis);
+    shown.emplace_back("--proportion", options.Proportion);
+    shown.emplace_back("--clean", options.Clean.empty() ? "off" : options.Clean);
+    std::string smoothing = options.Smooth;
+    if (windowed) smoothing += " --window " + options.Window;
+    if (figures.Smoothing == TSmoothing::Exponential) smoothing += " --alpha " + options.Alpha;
+    shown.emplace_back("--smooth", smoothing);
+    shown.emplace_back("--scale", options.Scale);
+    return settings;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing.
+
+[[noreturn]] void Fail(const char* what, const std::string& name, int error) {
+    throw std::runtime_error(std::string(what) + " \"" + name + "\": " + std::strerror(error));
+}
+
+// A UTF-8 file name as a path: on Windows a plain std::string would be read in the ANSI code
+// page, which loses every character outside it.
+std::filesystem::path PathOf(const std::string& utf8Name) {
+    return std::filesystem::path(std::u8string(utf8Name.begin(), utf8Name.end()));
+}
+
+// Writes the page beside the output under a temporary name and then renames it over the
+// output, so that a run that fails at any point leaves an existing output file as it was.
+void WritePage(const std::string& page, const std::string& outputName) {
+    const std::string partName = outputName + ".part";
+    std::FILE* file = TPlatform::OpenFile(partName, "wb");
+    if (file == nullptr) Fail("Cannot open", outputName, errno);
+    const bool written = std::fwrite(page.data(), 1, page.size(), file) == page.size();
+    int error = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (written && !closed) error = errno;
+    std::error_code ignored;
+    if (!written || !closed) {
+        std::filesystem::remove(PathOf(partName), ignored);
+        Fail("Cannot write", outputName, error);
+    }
+    std::error_code renamed;
+    std::filesystem::rename(PathOf(partName), PathOf(outputName), renamed);
+    if (renamed) {
+        std::filesystem::remove(PathOf(partName), ignored);
+        throw std::runtime_error("Cannot write \"" + outputName + "\": " + renamed.message());
+    }
+}
+
+void Run(const TRangeReport::TSettings& settings, const std::string& outputName,
+         int32_t startYear) {
+    std::unique_ptr<TPatches> patches(TMPParser::LoadMP(settings.FileName, startYear));
+    const TRangeReport report(patches.get(), settings);
+    for (const std::string& warning : report.Warnings())
+        std::fprintf(stderr, "%s\n", warning.c_str());
+    const TRangeReport::TPageParts parts{kReportPageText, kReportStyleText, kReportScriptText,
+                                         kChartLibraryText};
+    WritePage(report.Page(parts), outputName);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    TToolPlatform::PrepareTool(&argc, &argv);
+    CLI::App app(
+        "Writes the range of an MP file, year by year, as one HTML page that opens offline in any "
+        "browser: a map of the patches, charts of the yearly figures and the yearly table.",
+        "RangeReport");
+    app.allow_windows_style_options(false);  // "/data/model.mp" is a file on every system
+    TOptionTexts texts;
+    DeclareOptions(app, texts);
+    TRangeReport::TSettings settings;
+    try {
+        app.parse(argc, argv);
+        settings = ReportSettings(app, texts);
+    } catch (const CLI::CallForHelp& help) {
+        return app.exit(help);
+    } catch (const CLI::CallForVersion& version) {
+        return app.exit(version);
+    } catch (const CLI::ParseError& error) {
+        std::fprintf(stderr, "RangeReport: %s\nRun with --help for more information.\n",
+                     error.what());
+        return kBadOption;
+    }
+
+    const std::string outputName = OutputName(texts);
+    return TToolRun::WithStartYear(
+        texts.StartYear, [&](int32_t startYear) { Run(settings, outputName, startYear); });
+}

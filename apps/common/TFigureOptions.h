@@ -1,0 +1,51 @@
+#pragma once
+
+#include <rangelib/TRangeTable.h>
+
+#include <CLI/CLI.hpp>
+#include <string>
+#include <vector>
+
+namespace rangelib::apps {
+
+// The command-line options that choose the range figures, shared by the tools that compute them
+// (RangeMetrics and RangeReport), so that both take the same names and values and refuse bad
+// ones with the same messages: --axis, --proportion, --clean, --smooth, --window, --alpha and
+// --scale. The tools' own options use the value readers and validators below.
+class TFigureOptions {
+  public:
+    // Option values are read whole and exactly: text after the number, or a number that does not
+    // fit, makes the value unreadable rather than partly read.
+    static bool ReadDecimal(const std::string& text, double& value);
+    enum class TWhole { Read, TooLarge, NotWhole };
+    static TWhole ReadWhole(const std::string& text, long long& value);
+
+    // Validators give CLI11 the reason a value is refused; it puts the option's name in front.
+    // A decimal number from low (included or not) to high; `range` names the range in messages.
+    static CLI::Validator DecimalIn(double low, bool lowIncluded, double high, std::string range);
+    static CLI::Validator WholeFrom(long long low, long long high);
+
+    // The options that shape the yearly series (all but --scale), for a tool that refuses them
+    // where they do not apply.
+    static const std::vector<std::string>& SeriesOptionNames();
+
+    // Declares the options on the app; their texts are kept in this object, which must outlive
+    // the parse.
+    void Declare(CLI::App& app);
+    // The settings the parsed texts give (CLI11 has checked each of them).
+    TRangeSettings Settings() const;
+    // Throws CLI::ValidationError for options given that the chosen smoothing does not use.
+    void CheckCombination(const CLI::App& app) const;
+
+    // The texts as given (or their defaults), checked and with their case settled, for tools
+    // that show the options used.
+    std::string Axis = "Y";
+    std::string Proportion = "0.1";
+    std::string Clean;  // empty: no cleaning
+    std::string Smooth = "none";
+    std::string Window = "3";
+    std::string Alpha = "0.5";
+    std::string Scale = "1";
+};
+
+}  // namespace rangelib::apps

@@ -1,6 +1,0 @@
-#include "TFileError.h"
-
-#include <utility>
-
-TFileError::TFileError(const std::string& message, int error, std::string fileName)
-    : std::runtime_error(message), Error(error), Name(std::move(fileName)) {}

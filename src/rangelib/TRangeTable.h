@@ -1,0 +1,125 @@
+#pragma once
+
+#include <rangelib/TPatches.h>
+#include <rangelib/TTableWriter.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rangelib {
+
+// How the centroid and edge series are smoothed before they are tabled.
+enum class TSmoothing { None, Median, Mean, Exponential };
+
+// What the figures of a range table depend on besides the collection.
+struct TRangeSettings {
+    char Axis = 'Y';          // 'X' or 'Y': the axis along which the edges are cut
+    double Proportion = 0.1;  // the share of a year's total that makes up each edge, in (0, 1]
+    int32_t CleanWindow = 0;  // 0: no cleaning; else drop the patches without this many
+                              // consecutive non-zero abundances first
+    TSmoothing Smoothing = TSmoothing::None;
+    long Window = 3;     // years in a window of Median or Mean smoothing
+    double Alpha = 0.5;  // weight of the newest year in Exponential smoothing
+    // Map units: every coordinate figure is multiplied by Scale and the areas by its square.
+    // With ScaleByResolution, Scale is taken from the file's map resolution instead (1, with a
+    // warning, when the file gives none).
+    double Scale = 1.0;
+    bool ScaleByResolution = false;
+};
+
+// The per-year range statistics of one model: one row per year of the file's year list, one
+// column per figure. Every figure comes from the toolkit (TCentroidTools); the table chooses,
+// aligns and scales them, and computes only the series its columns need. The front ends (the
+// command-line tools, the report, the bindings) all take their figures from here.
+class TRangeTable {
+  public:
+    // Every column, in the order of the default table.
+    enum class TColumnId {
+        Year,
+        Total,
+        Occupied,
+        CentroidX,
+        CentroidY,
+        WeightedX,
+        WeightedY,
+        McpArea,
+        LowEdgeX,
+        LowEdgeY,
+        HighEdgeX,
+        HighEdgeY,
+        ShiftX,
+        ShiftY,
+    };
+
+    // The figures of one column, one per row. Year and Occupied are whole numbers and fill
+    // Integers; every other column fills Numbers. Missing[row] is 1 where the column has no
+    // figure for the year (the first year of the shifts, the years a smoothing window leaves
+    // out): an empty field in a CSV table; Numbers holds NaN there. A NaN figure that is not
+    // missing is a real NaN (a centroid of a year without individuals).
+    struct TColumn {
+        TColumnId Id;
+        std::string_view Name;
+        std::vector<int64_t> Integers;
+        std::vector<double> Numbers;
+        std::vector<unsigned char> Missing;
+
+        bool IsInteger() const { return Id == TColumnId::Year || Id == TColumnId::Occupied; }
+        bool IsMissing(std::size_t row) const { return !Missing.empty() && Missing[row] != 0; }
+    };
+
+    static std::string_view ColumnName(TColumnId id);
+    static std::optional<TColumnId> FindColumn(std::string_view name);
+    static const std::vector<TColumnId>& AllColumns();
+    // "year,total,occupied,...": the names of every column, for messages and help texts.
+    static std::string ColumnNames();
+
+    // Refuses a collection whose figures would be silently wrong, with a std::runtime_error
+    // whose message names `source` (a file name, quoted in the message):
+    //   "<source>": the file holds no simulation results      (no year at all)
+    //   "<source>": patch "<name>" has no abundance for <year> (its results block is missing or
+    //   repeated)                                              (a patch lacking a year)
+    static void CheckComplete(TPatches* patches, std::string_view source);
+
+    // The factor the settings ask for: Scale, or the collection's resolution with
+    // ScaleByResolution (1 when it has none or an unusable one, with a warning added).
+    static double ScaleFor(const TPatches& patches, const TRangeSettings& settings,
+                           std::string_view source, std::vector<std::string>& warnings);
+
+    // Computes the chosen columns (every column when `columns` is empty) for the years of the
+    // collection as loaded; cleaning happens inside, and never removes a year. Throws as
+    // CheckComplete does. The collection is only read.
+    TRangeTable(TPatches* patches, const TRangeSettings& settings,
+                std::vector<TColumnId> columns = {}, std::string source = "");
+    TRangeTable(const TRangeTable&) = delete;
+    TRangeTable& operator=(const TRangeTable&) = delete;
+    TRangeTable(TRangeTable&&) = default;
+    TRangeTable& operator=(TRangeTable&&) = default;
+
+    const std::vector<int32_t>& Years() const { return YearList; }
+    std::size_t RowCount() const { return YearList.size(); }
+    const std::vector<TColumn>& Columns() const { return Table; }
+    // The factor the coordinate figures were multiplied by.
+    double Scale() const { return AppliedScale; }
+    // What a user should hear about, each a whole sentence naming the source (a smoothing window
+    // longer than the series, a resolution asked for that the file lacks); empty normally.
+    const std::vector<std::string>& Warnings() const { return WarningTexts; }
+
+    // The fields of the header row (the column names), and of one row of figures, as a table
+    // writer writes them: whole numbers as integers, missing figures as empty fields, every other
+    // figure in its shortest round-trip text (NaN, Inf, -Inf). The caller ends the row, so that
+    // it may put fields of its own in front (the file of a table of many files).
+    void AddHeader(TTableWriter& writer) const;
+    void AddRow(TTableWriter& writer, std::size_t row) const;
+
+  private:
+    std::vector<int32_t> YearList;
+    std::vector<TColumn> Table;
+    double AppliedScale = 1.0;
+    std::vector<std::string> WarningTexts;
+};
+
+}  // namespace rangelib

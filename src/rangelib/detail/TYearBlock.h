@@ -1,0 +1,64 @@
+#pragma once
+
+#include <rangelib/TPatch.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace rangelib {
+
+// The abundances of a stretch of consecutive years for a fixed list of patches, copied out year
+// by year. Walking every patch in every year straight from the patches reads one value per
+// patch series and jumps to the next series for the next value, a cache and page miss each;
+// copying a stretch of years reads every series in sequence and lays out each year as one
+// contiguous column. Stretches are cut so that a block stays within a few megabytes.
+class TYearBlock {
+  public:
+    // One year of the block: the abundance of each listed patch, by position in the list.
+    class TColumn {
+      public:
+        TColumn(const double* values, const unsigned char* held) : Values(values), Held(held) {}
+        // The abundance of the patch at `position`, or nullptr when its series lacks the year.
+        const double* Find(std::size_t position) const {
+            return Held[position] != 0 ? &Values[position] : nullptr;
+        }
+
+      private:
+        const double* Values;
+        const unsigned char* Held;
+    };
+
+    // The patches are only lent: they must outlive the block and stay unchanged while it is used.
+    explicit TYearBlock(std::vector<const TPatch*> patches);
+    TYearBlock(const TYearBlock&) = delete;
+    TYearBlock& operator=(const TYearBlock&) = delete;
+
+    // Calls visit(offset, column) for the years firstYear + offset, offset = 0 .. yearCount - 1,
+    // in that order; every year of the range must be a valid year.
+    template <typename Visit>
+    void ForEachYear(int32_t firstYear, std::size_t yearCount, Visit&& visit) {
+        const std::size_t stretch = YearsPerStretch(yearCount);
+        for (std::size_t start = 0; start < yearCount; start += stretch) {
+            const std::size_t count = yearCount - start < stretch ? yearCount - start : stretch;
+            Load(int64_t{firstYear} + static_cast<int64_t>(start), count);
+            for (std::size_t k = 0; k < count; ++k) visit(start + k, Column(k));
+        }
+    }
+
+  private:
+    // Values held at once, 9 bytes each with the flag: about 9 MB.
+    static constexpr std::size_t kCells = std::size_t{1} << 20;
+
+    std::size_t YearsPerStretch(std::size_t yearCount) const;
+    void Load(int64_t firstYear, std::size_t count);
+    TColumn Column(std::size_t k) const {
+        return TColumn(Values.data() + k * Patches.size(), Held.data() + k * Patches.size());
+    }
+
+    std::vector<const TPatch*> Patches;
+    std::vector<double> Values;       // year k of the stretch at [k * patch count, ...)
+    std::vector<unsigned char> Held;  // 1 where the patch holds the year
+};
+
+}  // namespace rangelib

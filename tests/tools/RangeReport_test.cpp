@@ -1,0 +1,296 @@
+// RangeReport from the outside (options, statuses, messages, where the page goes and what a
+// failed run leaves) and the report class's page assembly. What the page shows, and that it
+// equals the tools' figures, is tested in a real browser: tests/browser.
+
+#include <gtest/gtest.h>
+#include <rangelib/TMPParser.h>
+#include <rangelib/TPatches.h>
+#include <rangelib/TRangeReport.h>
+
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "RunProgram.h"
+
+using namespace rangelib;
+
+namespace {
+
+using runprogram::TRun;
+using runprogram::TTempDir;
+
+const std::string kFourPatches = std::string(RANGELIB_FIXTURES) + "/four_patches.mp";
+const std::string kNorthward = std::string(RANGELIB_EXAMPLES) + "/northward.mp";
+
+TRun RangeReport(const std::vector<std::string>& args) {
+    return runprogram::RunOrFail(RANGELIB_RANGEREPORT, args);
+}
+
+TRun RangeMetrics(const std::vector<std::string>& args) {
+    return runprogram::RunOrFail(RANGELIB_RANGEMETRICS, args);
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Options: those RangeMetrics also has are refused with its very message.
+
+struct SharedOptionCase {
+    const char* Name;
+    std::vector<std::string> Args;  // after the file and the start year
+};
+
+void PrintTo(const SharedOptionCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+class RangeReportSharedOption : public ::testing::TestWithParam<SharedOptionCase> {};
+
+TEST_P(RangeReportSharedOption, IsRefusedAsRangeMetricsRefusesIt) {
+    TTempDir dir;
+    std::vector<std::string> args = {kFourPatches, "2000"};
+    args.insert(args.end(), GetParam().Args.begin(), GetParam().Args.end());
+    std::vector<std::string> reportArgs = {"--output", dir.File("page.html")};
+    reportArgs.insert(reportArgs.end(), args.begin(), args.end());
+
+    const TRun report = RangeReport(reportArgs);
+    const TRun metrics = RangeMetrics(args);
+    EXPECT_EQ(report.Status, 1);
+    EXPECT_EQ(metrics.Status, 1);
+    std::string expected = metrics.Err;
+    expected.replace(0, std::string("RangeMetrics").size(), "RangeReport");
+    EXPECT_EQ(report.Err, expected);
+    EXPECT_EQ(report.Out, "");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("page.html")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , RangeReportSharedOption,
+    ::testing::Values(
+        SharedOptionCase{"UnknownAxis", {"--axis", "Z"}},
+        SharedOptionCase{"ProportionNotANumber", {"--proportion", "ten"}},
+        SharedOptionCase{"ProportionZero", {"--proportion", "0"}},
+        SharedOptionCase{"ProportionAboveOne", {"--proportion", "1.5"}},
+        SharedOptionCase{"CleanWindowZero", {"--clean", "0"}},
+        SharedOptionCase{"CleanWindowBeyond32Bits", {"--clean", "4294967296"}},
+        SharedOptionCase{"UnknownSmoothing", {"--smooth", "cubic"}},
+        SharedOptionCase{"WindowNotWhole", {"--smooth", "median", "--window", "2.5"}},
+        SharedOptionCase{"WindowWithoutAWindowedSmoothing", {"--window", "3"}},
+        SharedOptionCase{"AlphaAboveOne", {"--smooth", "exponential", "--alpha", "2"}},
+        SharedOptionCase{"AlphaWithoutExponential", {"--smooth", "mean", "--alpha", "0.3"}},
+        SharedOptionCase{"UnknownOption", {"--colour"}},
+        SharedOptionCase{"OptionWithoutItsValue", {"--axis"}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(RangeReportOptions, OwnOptionsNameWhatIsWrong) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"--scale", "0"}, "--scale"},
+        {{"--scale", "-2"}, "--scale"},
+        {{"--scale", "inf"}, "--scale"},
+        {{"--scale", "km"}, "--scale"},
+        {{"--title"}, "--title"},
+        {{"--output"}, "--output"},
+        {{"2001"}, "2001"},
+    };
+    for (const auto& [options, named] : cases) {
+        std::vector<std::string> args = {kFourPatches, "2000"};
+        args.insert(args.end(), options.begin(), options.end());
+        const TRun run = RangeReport(args);
+        EXPECT_EQ(run.Status, 1) << options[0];
+        EXPECT_NE(run.Err.find(named), std::string::npos) << run.Err;
+    }
+    const TRun missing = RangeReport({kFourPatches});
+    EXPECT_EQ(missing.Status, 1);
+    EXPECT_NE(missing.Err.find("startyear"), std::string::npos) << missing.Err;
+}
+
+TEST(RangeReportOptions, HelpAndVersionEndWithStatus0) {
+    const TRun help = RangeReport({"--help"});
+    EXPECT_EQ(help.Status, 0);
+    for (const char* option : {"--output", "--title", "--axis", "--proportion", "--clean",
+                               "--smooth", "--window", "--alpha", "--scale", "--version"})
+        EXPECT_NE(help.Out.find(option), std::string::npos) << option;
+    const TRun version = RangeReport({"--version"});
+    EXPECT_EQ(version.Status, 0);
+    EXPECT_EQ(version.Out.rfind("RangeReport ", 0), 0u) << version.Out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Where the page goes.
+
+TEST(RangeReportOutput, DefaultsToTheModelsNameWithHtml) {
+    TTempDir dir;
+    const std::string model = runprogram::ReadFile(kFourPatches);
+    for (const auto& [name, page] : std::vector<std::pair<std::string, std::string>>{
+             {"model.mp", "model.html"}, {"model", "model.html"}, {"old.html", "old.html.html"}}) {
+        const std::string file = dir.Write(name, model);
+        const TRun run = RangeReport({file, "2000"});
+        ASSERT_EQ(run.Status, 0) << run.Err;
+        EXPECT_EQ(run.Out, "");
+        EXPECT_EQ(run.Err, "");
+        EXPECT_EQ(runprogram::ReadFile(file), model) << name;
+        EXPECT_EQ(runprogram::ReadFile(dir.File(page)).rfind("<!DOCTYPE html>", 0), 0u) << page;
+    }
+}
+
+TEST(RangeReportOutput, ReplacesAnEarlierPageAndLeavesNoPartBehind) {
+    TTempDir dir;
+    const std::string page = dir.Write("page.html", "an earlier page\n");
+    const TRun run = RangeReport({kNorthward, "2000", "--output", page});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_NE(runprogram::ReadFile(page).find("northward.mp"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(page + ".part"));
+}
+
+// Failures that RangeMetrics shares end as they end there, and an existing page stays as it was.
+TEST(RangeReportOutput, IsLeftAloneWhenTheRunFails) {
+    TTempDir dir;
+    const std::string noResults = dir.Write("plan.mp", "Metapopulation input file\nPop 1,0,0\n");
+    const std::string missing = dir.File("missing.mp");
+    const std::string blockMissing = dir.Write(
+        "block.mp",
+        "Pop 1,0,0\nPop 2,1,0\nMigration\nPop. ALL\n1 0 1 1\n1 0 1 1\nPop. 1\n1 0 1 1\n1 0 1 1\n"
+        "Pop. 1\n1 0 1 1\n1 0 1 1\n");  // the block of Pop 1 twice, none for Pop 2
+    struct TCase {
+        std::vector<std::string> Args;
+        std::string Message;
+    };
+    const std::vector<TCase> cases = {
+        {{missing, "2000"}, RangeMetrics({missing, "2000"}).Err},
+        {{dir.File(""), "2000"}, RangeMetrics({dir.File(""), "2000"}).Err},
+        {{noResults, "2000"}, "\"" + noResults + "\": the file holds no simulation results\n"},
+        {{blockMissing, "2000"},
+         "\"" + blockMissing +
+             "\": patch \"Pop 2\" has no abundance for 2000 (its results block is missing or "
+             "repeated)\n"},
+        {{kFourPatches, "99999999999"}, RangeMetrics({kFourPatches, "99999999999"}).Err},
+    };
+    for (const TCase& c : cases) {
+        const std::string page = dir.Write("page.html", "an earlier page\n");
+        std::vector<std::string> args = c.Args;
+        args.insert(args.end(), {"--output", page});
+        const TRun run = RangeReport(args);
+        EXPECT_EQ(run.Status, 2) << c.Args[0];
+        EXPECT_EQ(run.Err, c.Message);
+        EXPECT_EQ(runprogram::ReadFile(page), "an earlier page\n");
+        EXPECT_FALSE(std::filesystem::exists(page + ".part"));
+    }
+}
+
+TEST(RangeReportOutput, ThatCannotBeWrittenFailsWithStatus2) {
+    TTempDir dir;
+    const std::string page = dir.File("no such directory") + "/page.html";
+    const TRun run = RangeReport({kFourPatches, "2000", "--output", page});
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_EQ(run.Err.rfind("Cannot open \"" + page + "\": ", 0), 0u) << run.Err;
+}
+
+// Warnings go to standard error, as RangeMetrics writes them, and into the page's header. The
+// word resolution is taken in any case, as RangeMetrics takes it.
+TEST(RangeReportOutput, WarnsAndStillWritesThePage) {
+    TTempDir dir;
+    const std::string page = dir.File("page.html");
+    const TRun run = RangeReport({kFourPatches, "2000", "--output", page, "--scale", "Resolution",
+                                  "--smooth", "mean", "--window", "9"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(Count(run.Err, "\n"), 2u) << run.Err;
+    EXPECT_NE(run.Err.find("gives no map resolution"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("smoothing window"), std::string::npos) << run.Err;
+    const std::string html = runprogram::ReadFile(page);
+    EXPECT_NE(html.find("gives no map resolution"), std::string::npos);
+}
+
+// Cleaning that removes every patch keeps every year, each with nothing on the map.
+TEST(RangeReportOutput, CleaningAwayEveryPatchStillGivesAPage) {
+    TTempDir dir;
+    const std::string page = dir.File("page.html");
+    const TRun run = RangeReport({kFourPatches, "2000", "--output", page, "--clean", "4"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_NE(runprogram::ReadFile(page).find("\"keptPatches\":0"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The report class.
+
+TEST(RangeReportClass, AbundanceClassesAreEvenInTheLogarithm) {
+    constexpr int kTop = TRangeReport::kAbundanceClasses;
+    const double inf = std::numeric_limits<double>::infinity();
+    struct TCase {
+        double Abundance, Smallest, Largest;
+        int Class;
+    };
+    for (const TCase& c : std::vector<TCase>{
+             {1, 1, 100, 1},       // the smallest
+             {100, 1, 100, kTop},  // the largest
+             {10, 1, 100, 128},    // the middle of the logarithm: 1 + floor(255 / 2)
+             {1.0180, 1, 100, 1},  // below the first boundary, 100^(1/255) = 1.01822
+             {1.0185, 1, 100, 2},  // just above it
+             {7, 7, 7, kTop},      // one abundance in every year
+             {inf, 1, 100, kTop},  // an infinite abundance
+             {0.5, 1, 100, 1},     // below the range (not reached from the page)
+             {1e300, 1e-300, 1e300, kTop},
+         })
+        EXPECT_EQ(TRangeReport::AbundanceClass(c.Abundance, c.Smallest, c.Largest), c.Class)
+            << c.Abundance << " in " << c.Smallest << ".." << c.Largest;
+}
+
+class RangeReportPage : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Patches.reset(TMPParser::LoadMP(kFourPatches, 2000));
+        Settings.FileName = "dir/four <patches>.mp";
+        Settings.Title = "</script><script>alert(1)</script> & </SCRIPT >";
+        Settings.Generator = "RangeReport test";
+    }
+    std::unique_ptr<TPatches> Patches;
+    TRangeReport::TSettings Settings;
+    TRangeReport::TPageParts Parts{
+        "<title>{{TITLE}}</title><style>{{STYLE}}</style>"
+        "<script>{{DATA}}</script><script>{{CHART_LIBRARY}}</script>"
+        "<script>{{SCRIPT}}</script>{{GENERATOR}}",
+        "body{}", "run()", "chart()"};
+};
+
+// No title or file name can end a script element early: the page keeps its three scripts.
+TEST_F(RangeReportPage, TextsCannotCloseTheScripts) {
+    const TRangeReport report(Patches.get(), Settings);
+    const std::string page = report.Page(Parts);
+    EXPECT_EQ(Count(page, "</script>"), 3u);
+    EXPECT_EQ(Count(page, "</SCRIPT"), 0u);
+    EXPECT_EQ(page.rfind("<title>&lt;/script&gt;&lt;script&gt;alert(1)&lt;/script&gt; &amp; "
+                         "&lt;/SCRIPT &gt;</title><style>body{}</style><script>{\"title\":",
+                         0),
+              0u)
+        << page.substr(0, 200);
+    EXPECT_NE(page.find("\"file\":\"four \\u003cpatches\\u003e.mp\""), std::string::npos);
+    EXPECT_NE(page.find("<script>chart()</script><script>run()</script>RangeReport test"),
+              std::string::npos);
+}
+
+TEST_F(RangeReportPage, RefusesPartsThatWouldBreakThePage) {
+    const TRangeReport report(Patches.get(), Settings);
+    TRangeReport::TPageParts parts = Parts;
+    parts.Script = "x = '</Script>'";
+    EXPECT_THROW(report.Page(parts), std::invalid_argument);
+    parts = Parts;
+    parts.Style = "</style>";
+    EXPECT_THROW(report.Page(parts), std::invalid_argument);
+    parts = Parts;
+    parts.Template = "<script>{{DATA}}</script>{{STYLE}}{{CHART_LIBRARY}}";  // no {{SCRIPT}}
+    EXPECT_THROW(report.Page(parts), std::invalid_argument);
+    parts = Parts;
+    parts.Template = "{{DATA}}{{STYLE}}{{CHART_LIBRARY}}{{SCRIPT}}{{LOGO}}";
+    EXPECT_THROW(report.Page(parts), std::invalid_argument);
+}
+
+}  // namespace

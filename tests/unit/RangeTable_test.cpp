@@ -1,0 +1,278 @@
+// The range table and the occupied-patch table of the library: refusing incomplete models,
+// keeping every year when cleaning empties the collection, map units, warnings, and agreement
+// with the listing.
+
+#include <gtest/gtest.h>
+#include <rangelib/TCentroidTools.h>
+#include <rangelib/TMPParser.h>
+#include <rangelib/TOccupiedListing.h>
+#include <rangelib/TOccupiedTable.h>
+#include <rangelib/TRangeTable.h>
+#include <rangelib/detail/TNumberText.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "RangeTestSupport.h"
+
+using namespace rangelib;
+
+namespace {
+
+using rangetest::MakeCollection;
+using TColumnId = TRangeTable::TColumnId;
+
+const std::string kFourPatches = std::string(RANGELIB_FIXTURES) + "/four_patches.mp";
+
+std::unique_ptr<TPatches> Load(const std::string& text, int32_t startYear = 2000) {
+    std::istringstream input(text);
+    return std::unique_ptr<TPatches>(TMPParser::LoadMP(input, startYear));
+}
+
+std::unique_ptr<TPatches> LoadFile(const std::string& name, int32_t startYear = 2000) {
+    return std::unique_ptr<TPatches>(TMPParser::LoadMP(name, startYear));
+}
+
+// The message a table construction throws, or "" when it succeeds.
+template <typename Operation>
+std::string RuntimeMessage(Operation&& operation) {
+    try {
+        operation();
+    } catch (const std::runtime_error& error) {
+        return error.what();
+    }
+    return "";
+}
+
+const TRangeTable::TColumn& ColumnOf(const TRangeTable& table, TColumnId id) {
+    for (const TRangeTable::TColumn& column : table.Columns())
+        if (column.Id == id) return column;
+    throw std::logic_error("no such column");
+}
+
+TEST(RangeTableCheck, RefusesModelsWhoseFiguresWouldBeSilentlyWrong) {
+    const std::string patchList = "Pop A,0,0\nB,1,1\nC,2,2\nMigration\n";
+    struct TCase {
+        const char* What;
+        std::string Text;
+        std::string Message;  // "" when the model is complete
+    };
+    const TCase cases[] = {
+        {"complete", patchList + "Pop. ALL\n1\n1\nPop. 1\n10\n11\nPop. 2\n20\n21\nPop. 3\n30\n31\n",
+         ""},
+        {"a block written twice, another missing",
+         patchList + "Pop. ALL\n1\n1\nPop. 1\n10\n11\nPop. 1\n20\n21\nPop. 3\n30\n31\n",
+         "\"m.mp\": patch \"B\" has no abundance for 2000 (its results block is missing or "
+         "repeated)"},
+        {"no results section", patchList, "\"m.mp\": the file holds no simulation results"},
+        {"results without time steps", patchList + "Pop. ALL\nPop. 1\nPop. 2\nPop. 3\n",
+         "\"m.mp\": the file holds no simulation results"},
+        {"an empty file", "", "\"m.mp\": the file holds no simulation results"},
+    };
+    for (const TCase& c : cases) {
+        const auto patches = Load(c.Text);
+        EXPECT_EQ(RuntimeMessage([&] { TRangeTable::CheckComplete(patches.get(), "m.mp"); }),
+                  c.Message)
+            << c.What;
+        EXPECT_EQ(RuntimeMessage([&] { TRangeTable(patches.get(), TRangeSettings{}, {}, "m.mp"); }),
+                  c.Message)
+            << c.What;
+        EXPECT_EQ(RuntimeMessage([&] { TOccupiedTable(patches.get(), 1.0, "m.mp"); }), c.Message)
+            << c.What;
+    }
+}
+
+TEST(RangeTableCheck, NamesTheFirstYearAPatchLacks) {
+    const auto patches = MakeCollection(
+        {{"full", 0, 0, {{2000, 1}, {2001, 1}, {2002, 1}}}, {"gap", 1, 1, {{2000, 1}, {2002, 1}}}});
+    EXPECT_EQ(RuntimeMessage([&] { TRangeTable::CheckComplete(patches.get(), "x.mp"); }),
+              "\"x.mp\": patch \"gap\" has no abundance for 2001 (its results block is missing or "
+              "repeated)");
+}
+
+TEST(RangeTable, CleaningThatRemovesEveryPatchKeepsEveryYear) {
+    const auto patches = LoadFile(kFourPatches);
+    TRangeSettings settings;
+    settings.CleanWindow = 5;  // longer than the four years: no patch survives
+    const TRangeTable table(patches.get(), settings, {}, kFourPatches);
+    ASSERT_EQ(table.Years(), (std::vector<int32_t>{2000, 2001, 2002, 2003}));
+    for (const TRangeTable::TColumn& column : table.Columns()) {
+        for (std::size_t row = 0; row < table.RowCount(); ++row) {
+            SCOPED_TRACE(std::string(column.Name) + " row " + std::to_string(row));
+            switch (column.Id) {
+                case TColumnId::Year:
+                    break;
+                case TColumnId::Occupied:
+                    EXPECT_EQ(column.Integers[row], 0);
+                    break;
+                case TColumnId::Total:
+                case TColumnId::McpArea:
+                    EXPECT_EQ(column.Numbers[row], 0.0);
+                    break;
+                default:  // no individuals: NaN, but a figure; only the first shift is absent
+                    EXPECT_TRUE(std::isnan(column.Numbers[row]));
+                    const bool firstShift = row == 0 && (column.Id == TColumnId::ShiftX ||
+                                                         column.Id == TColumnId::ShiftY);
+                    EXPECT_EQ(column.IsMissing(row), firstShift);
+            }
+        }
+    }
+}
+
+TEST(RangeTable, ScaleMultipliesCoordinatesAndAreasByItsSquare) {
+    const auto patches = LoadFile(kFourPatches);
+    TRangeSettings plain;
+    TRangeSettings scaled;
+    scaled.Scale = 2.5;
+    const TRangeTable one(patches.get(), plain, {}, kFourPatches);
+    const TRangeTable two(patches.get(), scaled, {}, kFourPatches);
+    EXPECT_EQ(two.Scale(), 2.5);
+    for (std::size_t c = 0; c < one.Columns().size(); ++c) {
+        const TRangeTable::TColumn& a = one.Columns()[c];
+        const TRangeTable::TColumn& b = two.Columns()[c];
+        EXPECT_EQ(a.Integers, b.Integers) << a.Name;
+        EXPECT_EQ(a.Missing, b.Missing) << a.Name;
+        const double factor = a.Id == TColumnId::Total     ? 1.0
+                              : a.Id == TColumnId::McpArea ? 2.5 * 2.5
+                                                           : 2.5;
+        for (std::size_t row = 0; row < a.Numbers.size(); ++row)
+            EXPECT_TRUE(rangetest::Same(a.Numbers[row] * factor, b.Numbers[row], 0))
+                << a.Name << " row " << row;
+    }
+    // Worked by hand: all four patches, on the corners of a 4 x 2 rectangle, hold individuals
+    // in 2001, an area of 8; at 2.5 km a unit that is 50 km². The top tenth lies at y 2: 5 km.
+    EXPECT_EQ(ColumnOf(two, TColumnId::McpArea).Numbers[1], 50.0);
+    EXPECT_EQ(ColumnOf(two, TColumnId::HighEdgeY).Numbers[1], 5.0);
+}
+
+TEST(RangeTable, ScaleByResolutionUsesTheKmLineOrWarns) {
+    const std::string body =
+        "Pop A,0,0\nB,4,2\nMigration\nPop. ALL\n1\n1\nPop. 1\n10\n10\nPop. 2\n10\n10\n";
+    TRangeSettings settings;
+    settings.ScaleByResolution = true;
+    struct TCase {
+        std::string Header;
+        double Scale;
+        std::string Warning;
+    };
+    const TCase cases[] = {
+        {"title\n2.5 km\n", 2.5, ""},
+        {"title\n", 1.0,
+         "\"m.mp\" gives no map resolution (no \"km\" line): the figures stay in its coordinate "
+         "units"},
+        {"title\nkm\n", 1.0,
+         "\"m.mp\" gives no usable map resolution (0.000000): the figures stay in its coordinate "
+         "units"},
+    };
+    for (const TCase& c : cases) {
+        const auto patches = Load(c.Header + body);
+        const TRangeTable table(patches.get(), settings, {TColumnId::McpArea}, "m.mp");
+        EXPECT_EQ(table.Scale(), c.Scale) << c.Header;
+        EXPECT_EQ(table.Warnings(),
+                  c.Warning.empty() ? std::vector<std::string>{} : std::vector{c.Warning})
+            << c.Header;
+        const TOccupiedTable occupied(patches.get(), 7.0, "m.mp", true);
+        EXPECT_EQ(occupied.Scale, c.Scale) << c.Header;
+        EXPECT_EQ(occupied.X.front(), 4 * c.Scale) << c.Header;
+    }
+}
+
+TEST(RangeTable, WarnsWhenTheSmoothingWindowIsLongerThanTheSeries) {
+    const auto patches = LoadFile(kFourPatches);
+    TRangeSettings settings;
+    settings.Smoothing = TSmoothing::Median;
+    settings.Window = 5;
+    const TRangeTable smoothed(patches.get(), settings, {TColumnId::Year, TColumnId::WeightedY},
+                               "f.mp");
+    EXPECT_EQ(smoothed.Warnings(),
+              std::vector<std::string>{"\"f.mp\": the smoothing window of 5 years is longer than "
+                                       "its 4 years, so the smoothed columns are empty"});
+    EXPECT_EQ(ColumnOf(smoothed, TColumnId::WeightedY).Missing,
+              (std::vector<unsigned char>{1, 1, 1, 1}));
+    // No smoothed column, no empty column, nothing to say.
+    const TRangeTable unsmoothed(patches.get(), settings, {TColumnId::Year, TColumnId::Total},
+                                 "f.mp");
+    EXPECT_TRUE(unsmoothed.Warnings().empty());
+    settings.Window = 4;
+    EXPECT_TRUE(TRangeTable(patches.get(), settings, {}, "f.mp").Warnings().empty());
+}
+
+TEST(RangeTable, KeepsTheChosenColumnsInTheirOrder) {
+    const auto patches = LoadFile(kFourPatches);
+    const TRangeTable table(patches.get(), TRangeSettings{},
+                            {TColumnId::ShiftY, TColumnId::Year, TColumnId::Occupied}, "f.mp");
+    ASSERT_EQ(table.Columns().size(), 3u);
+    EXPECT_EQ(table.Columns()[0].Name, "shift_y");
+    EXPECT_EQ(table.Columns()[1].Integers, (std::vector<int64_t>{2000, 2001, 2002, 2003}));
+    EXPECT_EQ(table.Columns()[2].Integers, (std::vector<int64_t>{2, 4, 3, 0}));
+    EXPECT_EQ(TRangeTable::FindColumn("mcp_area"), TColumnId::McpArea);
+    EXPECT_EQ(TRangeTable::FindColumn("file"), std::nullopt);
+}
+
+// The occupied-patch table read back as the listing's lines: the same patches, places and
+// abundances in the same order, found by an independent walk.
+std::string ListingLineOf(const TOccupiedTable& table, int32_t year, std::size_t& row) {
+    std::string line = std::to_string(year) + ":";
+    for (; row < table.RowCount() && table.Years[row] == year; ++row) {
+        for (double value : {table.X[row], table.Y[row]}) {
+            TNumberText::AppendGeneral(line, value);
+            line += ',';
+        }
+        TNumberText::AppendGeneral(line, table.Abundance[row]);
+        line += ' ';
+    }
+    return line + "\n";
+}
+
+TEST(OccupiedTable, HoldsTheRowsOfTheListing) {
+    std::vector<std::string> files = {std::string(RANGELIB_EXAMPLES) + "/northward.mp",
+                                      kFourPatches};
+    const std::string real = std::string(RANGELIB_SHARED_DATA) + "/example.mp";
+    if (std::FILE* probe = std::fopen(real.c_str(), "rb")) {
+        std::fclose(probe);
+        files.push_back(real);
+    } else {
+        std::printf("note: %s is absent; the occupied table is checked on the shipped files\n",
+                    real.c_str());
+    }
+    for (const std::string& file : files) {
+        const auto patches = LoadFile(file);
+        const TOccupiedTable table(patches.get(), 1.0, file);
+        TOccupiedListing listing(patches.get());
+        std::size_t row = 0;
+        for (int32_t year : listing.Years())
+            EXPECT_EQ(ListingLineOf(table, year, row), listing.Line(year)) << file;
+        EXPECT_EQ(row, table.RowCount()) << file;
+        EXPECT_EQ(table.PatchNames, patches->GetNames()) << file;
+    }
+}
+
+TEST(RangeTable, OneCollectionServesManyThreadsAlike) {
+    const auto patches = LoadFile(std::string(RANGELIB_EXAMPLES) + "/northward.mp");
+    const auto tableText = [&] {
+        TTableWriter writer(TTableWriter::TFormat::CommaSeparated);
+        const TRangeTable table(patches.get(), TRangeSettings{}, {}, "n.mp");
+        for (std::size_t row = 0; row < table.RowCount(); ++row) {
+            table.AddRow(writer, row);
+            writer.EndRow();
+        }
+        return std::string(writer.Text());
+    };
+    // A patch added last leaves the walk order to be rebuilt by the first reader.
+    patches->AddPatch(new TPatch("zz", "", 0, 0));
+    for (int32_t year : TCentroidTools::MakeYearList(patches.get()))
+        patches->GetPatch("zz")->SetYear(year, 1);
+    std::vector<std::string> texts(4);
+    std::vector<std::thread> threads;
+    for (std::string& text : texts) threads.emplace_back([&] { text = tableText(); });
+    for (std::thread& thread : threads) thread.join();
+    for (const std::string& text : texts) EXPECT_EQ(text, tableText());
+}
+
+}  // namespace

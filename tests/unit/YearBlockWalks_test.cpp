@@ -1,0 +1,178 @@
+// The operations that walk a collection in blocks of years (minimum convex polygon areas, edge
+// centroid series, occupied counts) give exactly what their one-year counterparts give, on a
+// collection large enough to need several blocks, with series that have gaps, start late, end
+// early or hold no year, and with zero, negative and NaN abundances.
+
+#include <gtest/gtest.h>
+#include <rangelib/TCentroidTools.h>
+#include <rangelib/TPatches.h>
+#include <rangelib/TPointTools.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "RangeTestSupport.h"
+
+using namespace rangelib;
+
+namespace {
+
+using rangetest::Same;
+
+constexpr int32_t kFirstYear = 1950;
+constexpr int kYears = 400;
+// 4,000 patches over 400 years are 1.6 million abundances, more than one block holds.
+constexpr int kPatches = 4000;
+
+double DrawAbundance(std::mt19937_64& random) {
+    const int kind = std::uniform_int_distribution<int>(0, 99)(random);
+    if (kind < 40) return 0.0;
+    if (kind < 43) return -std::uniform_real_distribution<double>(1, 50)(random);
+    return std::floor(std::uniform_real_distribution<double>(1, 5000)(random));
+}
+
+// Patches on a grid (so that coordinates tie, as in real models) and a few off it; most hold
+// every year, others a late start, an early end, gaps, or nothing.
+std::unique_ptr<TPatches> MakeLargeCollection() {
+    std::mt19937_64 random(77);
+    auto patches = std::make_unique<TPatches>();
+    for (int i = 0; i < kPatches; ++i) {
+        const bool onGrid = i % 10 != 0;
+        const double x = onGrid ? 189.525 + (i % 80) * 9.975
+                                : std::uniform_real_distribution<double>(0, 800)(random);
+        const double y = onGrid ? 279.3 + (i / 80) * 9.975
+                                : std::uniform_real_distribution<double>(0, 500)(random);
+        std::string name = "P";
+        name += std::to_string(i);
+        auto patch = std::make_unique<TPatch>(name, "", x, y);
+        const int shape = i % 7;
+        int first = 0, last = kYears - 1;
+        if (shape == 1) first = std::uniform_int_distribution<int>(1, kYears - 1)(random);
+        if (shape == 2) last = std::uniform_int_distribution<int>(0, kYears - 2)(random);
+        if (i % 97 == 5) last = -1;  // no years at all
+        for (int k = first; k <= last; ++k) {
+            const bool gap = shape == 3 && (k / 25) % 3 == 1;
+            // A NaN makes the year's total NaN, so only a few years get one.
+            const double abundance = i == 13 && k % 50 == 7
+                                         ? std::numeric_limits<double>::quiet_NaN()
+                                         : DrawAbundance(random);
+            if (!gap) patch->SetYear(kFirstYear + k, abundance);
+        }
+        patches->AddPatch(patch.release());
+    }
+    return patches;
+}
+
+TPatches* LargeCollection() {
+    static const std::unique_ptr<TPatches> collection = MakeLargeCollection();
+    return collection.get();
+}
+
+std::vector<int32_t> Years() {
+    return TCentroidTools::MakeYearList(LargeCollection());
+}
+
+// Per-year references are costly for the edge series, so they are formed for the first and last
+// years and a sample in between that reaches into every block.
+bool Sampled(std::size_t k, std::size_t count) {
+    return k < 2 || k + 2 >= count || k % 11 == 0;
+}
+
+TEST(YearBlockWalks, AreasEqualTheAreaOfEachYear) {
+    const std::vector<int32_t> years = Years();
+    ASSERT_EQ(years.size(), static_cast<std::size_t>(kYears));
+    const std::vector<double> areas = TCentroidTools::GetMCPAreas(LargeCollection());
+    ASSERT_EQ(areas.size(), years.size());
+    for (std::size_t k = 0; k < years.size(); ++k) {
+        const double expected = TCentroidTools::GetMCPArea(LargeCollection(), years[k]);
+        ASSERT_TRUE(Same(areas[k], expected, 0))
+            << "year " << years[k] << ": " << areas[k] << " against " << expected;
+    }
+}
+
+TEST(YearBlockWalks, OccupiedCountsEqualTheSizesOfTheOccupiedLists) {
+    const std::vector<int32_t> years = Years();
+    const std::vector<int64_t> counts = TCentroidTools::GetOccupiedCounts(LargeCollection());
+    ASSERT_EQ(counts.size(), years.size());
+    for (std::size_t k = 0; k < years.size(); ++k) {
+        const TPointTools::TOwnedPoints occupied(
+            TCentroidTools::SiftOccupied(LargeCollection(), years[k]));
+        ASSERT_EQ(counts[k], static_cast<int64_t>(occupied.Get().size())) << "year " << years[k];
+    }
+}
+
+TEST(YearBlockWalks, TotalsOfEveryYearEqualEachYearsTotal) {
+    const std::vector<int32_t> years = Years();
+    const std::vector<double> totals = TCentroidTools::SumPopulations(LargeCollection());
+    ASSERT_EQ(totals.size(), years.size());
+    for (std::size_t k = 0; k < years.size(); ++k) {
+        const double expected = TCentroidTools::SumPopulations(LargeCollection(), years[k]);
+        ASSERT_TRUE(Same(totals[k], expected, 0))
+            << "year " << years[k] << ": " << totals[k] << " against " << expected;
+    }
+}
+
+struct EdgeCase {
+    char Axis;
+    bool FromStart;
+    double Proportion;
+};
+
+class YearBlockEdges : public ::testing::TestWithParam<EdgeCase> {};
+
+TEST_P(YearBlockEdges, EqualTheCentroidsOfEachYearsSubpopulation) {
+    const EdgeCase& c = GetParam();
+    TPatches* patches = LargeCollection();
+    const std::unique_ptr<TCentroids> weighted(
+        TCentroidTools::GetSubpopulationWeightedMeans(patches, c.Proportion, c.Axis, c.FromStart));
+    const std::unique_ptr<TCentroids> plain(
+        TCentroidTools::GetSubpopulationMeans(patches, c.Proportion, c.Axis, c.FromStart));
+    const std::vector<int32_t> years = Years();
+    ASSERT_EQ(weighted->GetYearList(), years);
+    ASSERT_EQ(plain->GetYearList(), years);
+
+    const std::vector<std::string> order = TCentroidTools::SortOnOrdinate(patches, c.Axis);
+    std::size_t finite = 0;
+    for (std::size_t k = 0; k < years.size(); ++k) {
+        if (!Sampled(k, years.size())) continue;
+        const std::unique_ptr<TPatches> sub(
+            TCentroidTools::GetSubpopulation(patches, order, c.Proportion, years[k], c.FromStart));
+        const std::unique_ptr<TPoint> w(TCentroidTools::WeightedMeans(sub.get(), years[k]));
+        const std::unique_ptr<TPoint> m(TCentroidTools::Means(sub.get(), years[k]));
+        const std::unique_ptr<TPoint> gotW(weighted->GetCoords(years[k]));
+        const std::unique_ptr<TPoint> gotM(plain->GetCoords(years[k]));
+        ASSERT_TRUE(Same(gotW->X(), w->X(), 0) && Same(gotW->Y(), w->Y(), 0))
+            << "weighted, year " << years[k];
+        ASSERT_TRUE(Same(gotM->X(), m->X(), 0) && Same(gotM->Y(), m->Y(), 0))
+            << "plain, year " << years[k];
+        if (std::isfinite(w->X())) ++finite;
+    }
+    EXPECT_GT(finite, 30u) << "the comparison should mostly be of numbers";
+}
+
+INSTANTIATE_TEST_SUITE_P(, YearBlockEdges,
+                         ::testing::Values(EdgeCase{'Y', true, 0.1}, EdgeCase{'Y', false, 0.1},
+                                           EdgeCase{'X', true, 0.35}, EdgeCase{'X', false, 1.0}),
+                         [](const auto& info) {
+                             const EdgeCase& c = info.param;
+                             return std::string(1, c.Axis) + (c.FromStart ? "Low" : "High") +
+                                    std::to_string(static_cast<int>(c.Proportion * 100));
+                         });
+
+// A patch that lacks a year is passed over, not taken with nothing: taking it would add its
+// coordinate times 0, which is NaN for an infinite coordinate.
+TEST(YearBlockWalks, EdgesPassOverPatchesThatLackTheYear) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const auto patches = rangetest::MakeCollection(
+        {{"A", inf, 0, {{2000, 5}}}, {"B", 1, 2, {{2000, 5}, {2001, 5}}}});
+    const std::unique_ptr<TCentroids> high(
+        TCentroidTools::GetSubpopulationWeightedMeans(patches.get(), 1.0, 'X', false));
+    EXPECT_TRUE(rangetest::SeriesIs(*high, {{2000, inf, 1}, {2001, 1, 2}}, 0));
+}
+
+}  // namespace
