@@ -25,11 +25,7 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j2 --target SiftOccupied RangeMetrics RangeReport GenerateMP >/dev/null
 
 echo "-- Windows cross build"
-# CLI11 is header-only: the cross build sees its headers alone, not the rest of /usr/include.
-mkdir -p "$work/cli11"
-ln -s /usr/include/CLI "$work/cli11/CLI"
-cmake -S . -B build-mingw -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DCLI11_INCLUDE_DIR="$work/cli11" >/dev/null
+cmake -S . -B build-mingw -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
 cmake --build build-mingw -j2 --target SiftOccupied RangeMetrics RangeReport >"$work/build.log" 2>&1 ||
   { cat "$work/build.log"; exit 1; }
 if grep -i 'warning' "$work/build.log"; then
