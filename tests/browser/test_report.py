@@ -17,7 +17,7 @@ from selenium.webdriver.common.keys import Keys
 
 from conftest import ROOT, run, tool
 
-NORTHWARD = ROOT / "examples" / "northward.mp"
+SOUTHWARD = ROOT / "examples" / "southward.mp"
 FOUR_PATCHES = ROOT / "tests" / "fixtures" / "four_patches.mp"
 
 
@@ -27,15 +27,15 @@ def supports_scale():
 
 # (name, model, start year, options). The options run through every figure option of the tools.
 CASES = [
-    ("northward", "northward", 2000, []),
+    ("southward", "southward", 2000, []),
     ("four patches, the last year empty", "four", 2000, []),
-    ("northward, x edges smoothed by mean", "northward", 2000,
+    ("southward, x edges smoothed by mean", "southward", 2000,
      ["--axis", "x", "--proportion", "0.25", "--smooth", "mean", "--window", "4"]),
     ("generated, median", "generated", 1990, ["--smooth", "median", "--window", "5"]),
     ("generated, cleaned, exponential", "generated", 1990,
      ["--clean", "3", "--smooth", "exponential", "--alpha", "0.3"]),
     ("shared example", "shared", 2000, []),
-    ("northward, scaled", "northward", 2000, ["--scale", "2.5"]),
+    ("southward, scaled", "southward", 2000, ["--scale", "2.5"]),
 ]
 
 
@@ -47,7 +47,7 @@ def case(request, reports, generated_model):
     if model_name == "shared":
         model = request.getfixturevalue("shared_example")
     else:
-        model = {"northward": NORTHWARD, "four": FOUR_PATCHES,
+        model = {"southward": SOUTHWARD, "four": FOUR_PATCHES,
                  "generated": generated_model}[model_name]
     return {
         "model": model,
@@ -182,7 +182,7 @@ def test_map_draws_the_occupied_patches_and_polygon_of_each_year(case, opened, b
 
 
 def test_keyboard_and_play(reports, browser):
-    page = reports.write(NORTHWARD, 2000)
+    page = reports.write(SOUTHWARD, 2000)
     browser.open(page)
     year = lambda: browser.script("return document.getElementById('year-value').textContent")
     # The page does not start playing by itself.
@@ -220,7 +220,7 @@ def test_keyboard_and_play(reports, browser):
 def test_title_and_file_name_are_shown_as_text(reports, browser, tmp_path):
     title = '</script><script>document.title = "taken"</script> & <b>"bold"</b>'
     model = tmp_path / "a <b>model & more.mp"
-    model.write_bytes(NORTHWARD.read_bytes())
+    model.write_bytes(SOUTHWARD.read_bytes())
     page = reports.write(model, 2000, ["--title", title])
     console, _ = browser.open(page)
     assert [entry for entry in console if entry["level"] == "SEVERE"] == []

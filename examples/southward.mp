@@ -1,5 +1,5 @@
 Metapopulation input file (5.1) map=synthetic grid
-Synthetic landscape: a band of suitable habitat moving north
+Synthetic landscape: a band of suitable habitat moving south (towards growing y)
 Generated for testing and benchmarking
 
 
