@@ -247,3 +247,64 @@ def test_page_of_a_model_cleaned_of_every_patch(reports, browser):
         return shown;
         """)
     assert shown == [["0", 0, 0]] * 4
+
+
+def patch_rows(browser, reports, model):
+    """The patches of an MP file as (x, y) in its own coordinates, from a page without options."""
+    browser.open(reports.write(model, 2000))
+    count = browser.script("return document.getElementById('fact-patches').textContent")
+    return browser.script(
+        "return Array.from({length: arguments[0]}, (_, i) => window.RangeReport.patch(i));",
+        int(count.split()[0]))
+
+
+def drawn(browser, count):
+    return browser.script(
+        "return Array.from({length: arguments[0]}, (_, i) => window.RangeReport.patchPixel(i));",
+        count)
+
+
+def test_map_draws_y_downward_without_a_georeference(reports, browser):
+    """The file's y grows down the habitat map: the patch of the smallest y is drawn at the top."""
+    patches = patch_rows(browser, reports, SOUTHWARD)
+    pixels = drawn(browser, len(patches))
+    top = min(range(len(patches)), key=lambda i: patches[i][1])
+    assert pixels[top][1] == min(p[1] for p in pixels)
+    for (x, y), (px, py) in zip(patches, pixels):
+        for (x2, y2), (px2, py2) in zip(patches, pixels):
+            if y < y2:
+                assert py < py2
+    assert "growing downward" in browser.script(
+        "return document.getElementById('fact-units').textContent")
+
+
+def test_map_draws_raster_coordinates_north_up_with_a_georeference(reports, browser, tmp_path):
+    """With --georef the map is in the raster's coordinates, north up: a patch is drawn where its
+    raster Y puts it (the smallest file y is the northernmost), the header names the system."""
+    raster = tmp_path / "habitat.tif"
+    left, top, cell, length = 600000.0, 5500000.0, 50.0, 9.975
+    made = run(["gdal_create", "-q", "-of", "GTiff", "-outsize", "20", "20", "-a_srs",
+                "EPSG:32633", "-a_ullr", str(left), str(top), str(left + 20 * cell),
+                str(top - 20 * cell), str(raster)])
+    assert made.returncode == 0, made.stderr.decode()
+    patches = patch_rows(browser, reports, SOUTHWARD)
+    page = reports.write(SOUTHWARD, 2000, ["--georef", str(raster), "--cell-length", str(length)])
+    browser.open(page)
+    placed = browser.script(
+        "return Array.from({length: arguments[0]}, (_, i) => window.RangeReport.patch(i));",
+        len(patches))
+    for (x, y), (gx, gy) in zip(patches, placed):
+        assert gx == pytest.approx(left - cell / 2 + cell / length * x, rel=1e-12)
+        assert gy == pytest.approx(top + cell / 2 - cell / length * y, rel=1e-12)
+    pixels = drawn(browser, len(patches))
+    north = max(range(len(patches)), key=lambda i: placed[i][1])
+    assert patches[north][1] == min(y for _, y in patches)
+    assert pixels[north][1] == min(p[1] for p in pixels)
+    for (gx, gy), (px, py) in zip(placed, pixels):
+        for (gx2, gy2), (px2, py2) in zip(placed, pixels):
+            if gy > gy2:
+                assert py < py2
+    crs = browser.script("return document.getElementById('fact-crs').textContent")
+    assert crs == "WGS 84 / UTM zone 33N (EPSG:32633)"
+    assert "north up" in browser.script(
+        "return document.getElementById('fact-units').textContent")
