@@ -301,7 +301,8 @@
     const figureWidth = document.getElementById("map-figure").clientWidth || 800;
     const legendWidth = document.getElementById("map-legend").offsetWidth + 24;
     const room = figureWidth - legendWidth >= 560 ? figureWidth - legendWidth : figureWidth;
-    const margin = { left: 70, right: 18, top: 14, bottom: 50 };
+    // Raster coordinates (seven digits of UTM northings) need more room for their ticks.
+    const margin = { left: data.northUp ? 96 : 70, right: 18, top: 14, bottom: 50 };
     const spanX = extent.x1 - extent.x0;
     const spanY = extent.y1 - extent.y0;
     const pad = 0.03 * Math.max(spanX, spanY) + (spacing || 0) * 0.6;
