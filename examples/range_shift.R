@@ -22,10 +22,13 @@ picture <- ggplot(patches, aes(x, y)) +
              colour = "firebrick") +
   facet_wrap(~year, nrow = 1) +
   scale_x_continuous(breaks = c(190, 210, 230)) +
+  # y grows downward on the habitat map (rows from its top edge): drawn so, as the modeller
+  # knows the map, the band moving down it.
+  scale_y_reverse() +
   coord_equal() +
   labs(title = "Occupied patches of southward.mp",
        subtitle = "cross: abundance-weighted centroid; dashed: low and high edges (10 % of the total each)",
-       x = "x", y = "y", size = "abundance") +
+       x = "x", y = "y (growing downward)", size = "abundance") +
   theme_bw() +
   theme(panel.spacing = grid::unit(1.2, "lines"))  # keeps the x labels of neighbouring years apart
 
