@@ -11,28 +11,27 @@
 // 1 for a bad option or value, 2 when a file cannot be read or is malformed, or the GeoPackage
 // cannot be written.
 
-#include <unistd.h>
-
+#include <cpl_conv.h>
+#include <cpl_error.h>
+#include <gdal_priv.h>
+#include <ogr_feature.h>
+#include <ogr_geometry.h>
+#include <ogr_spatialref.h>
+#include <ogrsf_frmts.h>
 #include <rangelib/TGeoreference.h>
 #include <rangelib/TMPParser.h>
 #include <rangelib/TPatches.h>
 #include <rangelib/TRangeLayers.h>
 #include <rangelib/TRangeTable.h>
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <cmath>
-#include <cpl_conv.h>
-#include <cpl_error.h>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <gdal_priv.h>
 #include <memory>
-#include <ogr_feature.h>
-#include <ogr_geometry.h>
-#include <ogr_spatialref.h>
-#include <ogrsf_frmts.h>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -162,9 +161,8 @@ class TGeoPackage {
         if (Current->CreateFeature(Feature.get()) != OGRERR_NONE) Fail("");
         ++Added;
         // SQLite holds a transaction's pages in memory: commit every so often.
-        if (Added % 1000000 == 0 &&
-            (Dataset->CommitTransaction() != OGRERR_NONE ||
-             Dataset->StartTransaction() != OGRERR_NONE))
+        if (Added % 1000000 == 0 && (Dataset->CommitTransaction() != OGRERR_NONE ||
+                                     Dataset->StartTransaction() != OGRERR_NONE))
             Fail("");
     }
 
@@ -200,7 +198,9 @@ class TGeoPackage {
     std::size_t Added = 0;
 };
 
-bool Finite(double x, double y) { return std::isfinite(x) && std::isfinite(y); }
+bool Finite(double x, double y) {
+    return std::isfinite(x) && std::isfinite(y);
+}
 
 // The year and its first of January. A GeoPackage date has four digits: years outside 1 to
 // 9999 leave the date empty.
@@ -252,8 +252,8 @@ void WriteLayers(const TRangeLayers& layers, const TGeoreference* georef, const 
         for (std::size_t row = 0; row < occupied.RowCount(); ++row) {
             OGRFeature& feature = gpkg.Next();
             years.Set(feature, occupied.Years[row], undated);
-            feature.SetField(2, occupied.PatchNames[static_cast<std::size_t>(occupied.PatchIndex[row])]
-                                    .c_str());
+            feature.SetField(
+                2, occupied.PatchNames[static_cast<std::size_t>(occupied.PatchIndex[row])].c_str());
             feature.SetField(3, occupied.Abundance[row]);
             point.setX(occupied.X[row]);
             point.setY(occupied.Y[row]);

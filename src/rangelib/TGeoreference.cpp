@@ -1,6 +1,5 @@
 #include <rangelib/TFileError.h>
 #include <rangelib/TGeoreference.h>
-
 #include <rangelib/detail/TPlatform.h>
 
 #include <cerrno>
@@ -23,7 +22,9 @@ namespace rangelib {
 
 namespace {
 
-std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+std::string Quoted(const std::string& path) {
+    return "\"" + path + "\"";
+}
 
 [[noreturn]] void Refuse(const std::string& path, const std::string& reason) {
     throw TFileError("The habitat raster " + Quoted(path) + " " + reason, 0, path);
@@ -114,17 +115,18 @@ std::string TGeoreference::CrsLabel() const {
 TGeoreference* TGeoreference::Read(const std::string& path, double cellLength) {
     CheckCellLength(cellLength);
 #ifndef RANGELIB_WITH_GDAL
-    Refuse(path, "cannot be read: this build of rangelib has no GDAL (build it with "
-                 "RANGELIB_WITH_GDAL and Debian's libgdal-dev)");
+    Refuse(path,
+           "cannot be read: this build of rangelib has no GDAL (build it with "
+           "RANGELIB_WITH_GDAL and Debian's libgdal-dev)");
 #else
     // A file that cannot be opened at all gives the system's reason.
     if (std::FILE* file = TPlatform::OpenFile(path, "rb")) {
         std::fclose(file);
     } else {
         const int error = errno;
-        throw TFileError("The habitat raster " + Quoted(path) +
-                             " cannot be read: " + std::strerror(error),
-                         error, path);
+        throw TFileError(
+            "The habitat raster " + Quoted(path) + " cannot be read: " + std::strerror(error),
+            error, path);
     }
     RegisterOnce();
     const TQuietErrors quiet;
@@ -139,11 +141,13 @@ TGeoreference* TGeoreference::Read(const std::string& path, double cellLength) {
         Refuse(path, "has no georeference (no geotransform)");
     for (double value : transform)
         if (!std::isfinite(value)) Refuse(path, "has a geotransform that is not finite");
-    if (transform[2] != 0 || transform[4] != 0) Refuse(path, "is rotated: its rows do not run east");
+    if (transform[2] != 0 || transform[4] != 0)
+        Refuse(path, "is rotated: its rows do not run east");
     const double width = transform[1];
     const double height = -transform[5];
     if (!(width > 0)) Refuse(path, "has columns that run westward");
-    if (!(height > 0)) Refuse(path, "has rows that run northward (its first row is the south edge)");
+    if (!(height > 0))
+        Refuse(path, "has rows that run northward (its first row is the south edge)");
     if (std::fabs(width - height) > 1e-9 * width)
         Refuse(path, "has cells that are not square (" + std::to_string(width) + " by " +
                          std::to_string(height) + ")");

@@ -48,9 +48,9 @@ class TGeoreference {
     double CellLength;
     std::string Raster;  // the file it was read from; empty for a grid given by its values
     TKind Kind = TKind::None;
-    std::string Wkt;      // the reference system as WKT (empty for None)
-    std::string CrsName;  // e.g. "WGS 84 / UTM zone 33N"
-    std::string CrsCode;  // "EPSG:32633" when the system has an authority code, else empty
+    std::string Wkt;             // the reference system as WKT (empty for None)
+    std::string CrsName;         // e.g. "WGS 84 / UTM zone 33N"
+    std::string CrsCode;         // "EPSG:32633" when the system has an authority code, else empty
     std::string UnitName;        // the linear unit's name ("metre"), "degree" for Geographic
     double MetresPerUnit = 0.0;  // of the linear unit; 0 for None and Geographic
 

@@ -80,8 +80,9 @@ TRangeLayers::TRangeLayers(TPatches* patches, const TRangeSettings& settings, st
     // Each year's hull from its occupied rows, which come year by year.
     const TOccupiedTable& rows = *OccupiedRows;
     std::vector<TPoint> locations;
-    kept->ForEachPatch(
-        [&](const TPatch& patch) { locations.emplace_back(frame.X(patch.GetX()), frame.Y(patch.GetY())); });
+    kept->ForEachPatch([&](const TPatch& patch) {
+        locations.emplace_back(frame.X(patch.GetX()), frame.Y(patch.GetY()));
+    });
     THullCandidates hull(locations);
     for (std::size_t row = 0, index = 0; row < rows.RowCount() && index < years.size();) {
         const int32_t year = rows.Years[row];

@@ -270,8 +270,9 @@ TRangeTable::TRangeTable(TPatches* patches, const TRangeSettings& settings,
     CheckComplete(patches, source);
     if (columns.empty()) columns = AllColumns();
     YearList = TCentroidTools::MakeYearList(patches);
-    Frame = FrameFor(*patches, settings, source, WarningTexts,
-                     std::find(columns.begin(), columns.end(), TColumnId::McpArea) != columns.end());
+    Frame =
+        FrameFor(*patches, settings, source, WarningTexts,
+                 std::find(columns.begin(), columns.end(), TColumnId::McpArea) != columns.end());
 
     // Cleaning drops whole patches; the years stay those of the file.
     std::unique_ptr<TPatches> cleaned;
@@ -332,9 +333,8 @@ TRangeTable::TRangeTable(TPatches* patches, const TRangeSettings& settings,
                         continue;
                     }
                     const std::unique_ptr<TPoint> point(points.GetCoords(YearList[row]));
-                    const double figure =
-                        shift ? (x ? Frame.DX(point->X()) : Frame.DY(point->Y()))
-                              : (x ? Frame.X(point->X()) : Frame.Y(point->Y()));
+                    const double figure = shift ? (x ? Frame.DX(point->X()) : Frame.DY(point->Y()))
+                                                : (x ? Frame.X(point->X()) : Frame.Y(point->Y()));
                     column.Numbers.push_back(figure);
                 }
                 break;

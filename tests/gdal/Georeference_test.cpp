@@ -38,9 +38,9 @@ std::unique_ptr<TPatches> LoadExample() {
     return std::unique_ptr<TPatches>(TMPParser::LoadMP(kExample, 2000));
 }
 
-#define SKIP_WITHOUT_EXAMPLE()                                                             \
-    if (!std::filesystem::exists(kExample))                                                \
-    GTEST_SKIP() << "the shared example model " << kExample                                \
+#define SKIP_WITHOUT_EXAMPLE()                              \
+    if (!std::filesystem::exists(kExample))                 \
+    GTEST_SKIP() << "the shared example model " << kExample \
                  << " is absent: the georeference is not checked on the real model"
 
 class GeoreferenceOnTheRealModel : public ::testing::Test {
@@ -120,10 +120,16 @@ TEST_F(GeoreferenceOnTheRealModel, MovesEveryFigureOfTheRangeTable) {
             const double v = from.Numbers[row];
             double expected = v;
             switch (from.Id) {
-                case Id::CentroidX: case Id::WeightedX: case Id::LowEdgeX: case Id::HighEdgeX:
+                case Id::CentroidX:
+                case Id::WeightedX:
+                case Id::LowEdgeX:
+                case Id::HighEdgeX:
                     expected = FormulaX(v);
                     break;
-                case Id::CentroidY: case Id::WeightedY: case Id::LowEdgeY: case Id::HighEdgeY:
+                case Id::CentroidY:
+                case Id::WeightedY:
+                case Id::LowEdgeY:
+                case Id::HighEdgeY:
                     expected = FormulaY(v);
                     break;
                 case Id::ShiftX:
@@ -178,7 +184,9 @@ struct TBadRaster {
     const char* Reason;
 };
 
-void PrintTo(const TBadRaster& c, std::ostream* out) { *out << c.Name; }
+void PrintTo(const TBadRaster& c, std::ostream* out) {
+    *out << c.Name;
+}
 
 class GeoreferenceRefuses : public ::testing::TestWithParam<TBadRaster> {};
 
@@ -186,26 +194,28 @@ TEST_P(GeoreferenceRefuses, TheRasterNamingItAndTheReason) {
     const TBadRaster& bad = GetParam();
     TTempDir dir;
     const std::string raster = dir.File("bad.tif");
-    gdaltest::WriteRaster(raster, bad.WithTransform ? bad.Transform.data() : nullptr,
-                          "EPSG:32633");
+    gdaltest::WriteRaster(raster, bad.WithTransform ? bad.Transform.data() : nullptr, "EPSG:32633");
     try {
         delete TGeoreference::Read(raster, kCellLength);
         FAIL() << "read";
     } catch (const TFileError& error) {
         EXPECT_EQ(error.FileName(), raster);
-        EXPECT_EQ(std::string(error.what()),
-                  "The habitat raster \"" + raster + "\" " + bad.Reason);
+        EXPECT_EQ(std::string(error.what()), "The habitat raster \"" + raster + "\" " + bad.Reason);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rasters, GeoreferenceRefuses,
     ::testing::Values(
-        TBadRaster{"rotated", {0, 25, 1, 100, 1, -25}, true,
-                   "is rotated: its rows do not run east"},
-        TBadRaster{"not square", {0, 25, 0, 100, 0, -20}, true,
+        TBadRaster{
+            "rotated", {0, 25, 1, 100, 1, -25}, true, "is rotated: its rows do not run east"},
+        TBadRaster{"not square",
+                   {0, 25, 0, 100, 0, -20},
+                   true,
                    "has cells that are not square (25.000000 by 20.000000)"},
-        TBadRaster{"south up", {0, 25, 0, 100, 0, 25}, true,
+        TBadRaster{"south up",
+                   {0, 25, 0, 100, 0, 25},
+                   true,
                    "has rows that run northward (its first row is the south edge)"},
         TBadRaster{"no geotransform", {}, false, "has no georeference (no geotransform)"}));
 

@@ -51,16 +51,19 @@ std::vector<std::map<std::string, std::string>> Table(const std::string& csv) {
     return rows;
 }
 
-double Number(const std::string& text) { return text.empty() ? NAN : std::stod(text); }
+double Number(const std::string& text) {
+    return text.empty() ? NAN : std::stod(text);
+}
 
 // The layers' names, geometry types, fields and counts as ogrinfo lists them.
 const char* const kSummary[] = {
-    "Layer name: patches", "Geometry: Point", "patch: String",
-    "Layer name: occupied", "year: Integer", "date: Date", "abundance: Real",
-    "Layer name: range", "Geometry: Polygon", "area: Real",
-    "Layer name: centroid", "total: Real", "plain_x: Real", "plain_y: Real",
-    "Layer name: edges", "edge: String",
-    "Layer name: track", "Geometry: Line String", "first_year: Integer", "last_year: Integer",
+    "Layer name: patches",  "Geometry: Point",      "patch: String",
+    "Layer name: occupied", "year: Integer",        "date: Date",
+    "abundance: Real",      "Layer name: range",    "Geometry: Polygon",
+    "area: Real",           "Layer name: centroid", "total: Real",
+    "plain_x: Real",        "plain_y: Real",        "Layer name: edges",
+    "edge: String",         "Layer name: track",    "Geometry: Line String",
+    "first_year: Integer",  "last_year: Integer",
 };
 
 class RangeExportOfTheRealModel : public ::testing::Test {
@@ -76,7 +79,7 @@ class RangeExportOfTheRealModel : public ::testing::Test {
 
 TEST_F(RangeExportOfTheRealModel, WritesEveryLayerAsTheTablesGiveIt) {
     const std::vector<std::string> figures = {"--georef", Raster, "--cell-length", "9.975",
-                                              "--axis", "x", "--proportion", "0.2"};
+                                              "--axis",   "x",    "--proportion",  "0.2"};
     const std::string output = Dir.File("range.gpkg");
     std::vector<std::string> args = {kExample, "2000", "--output", output};
     args.insert(args.end(), figures.begin(), figures.end());
@@ -87,8 +90,8 @@ TEST_F(RangeExportOfTheRealModel, WritesEveryLayerAsTheTablesGiveIt) {
     std::vector<std::string> yearArgs = {kExample, "2000"};
     yearArgs.insert(yearArgs.end(), figures.begin(), figures.end());
     const auto years = Table(Tool(RANGELIB_RANGEMETRICS, yearArgs).Out);
-    std::vector<std::string> patchArgs = {kExample, "2000", "--table", "patches", "--georef",
-                                          Raster, "--cell-length", "9.975"};
+    std::vector<std::string> patchArgs = {kExample,   "2000", "--table",       "patches",
+                                          "--georef", Raster, "--cell-length", "9.975"};
     const auto occupied = Table(Tool(RANGELIB_RANGEMETRICS, patchArgs).Out);
     ASSERT_EQ(years.size(), 100u);
 
@@ -208,7 +211,9 @@ struct TRefusal {
     std::string Message;  // the start of standard error; "DIR" and "RASTER" replaced
 };
 
-void PrintTo(const TRefusal& c, std::ostream* out) { *out << c.Name; }
+void PrintTo(const TRefusal& c, std::ostream* out) {
+    *out << c.Name;
+}
 
 class RangeExportRefuses : public ::testing::TestWithParam<TRefusal> {};
 
@@ -251,21 +256,37 @@ TEST_P(RangeExportRefuses, WithItsMessageAndStatusLeavingTheOutputAsItWas) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RangeExportRefuses,
     ::testing::Values(
-        TRefusal{"cell length 0", {"--georef", "RASTER", "--cell-length", "0"}, 1,
+        TRefusal{"cell length 0",
+                 {"--georef", "RASTER", "--cell-length", "0"},
+                 1,
                  "RangeExport: --cell-length: 0 lies outside (0, inf)"},
-        TRefusal{"cell length not a number", {"--georef", "RASTER", "--cell-length", "ten"}, 1,
+        TRefusal{"cell length not a number",
+                 {"--georef", "RASTER", "--cell-length", "ten"},
+                 1,
                  "RangeExport: --cell-length: 'ten' is not a decimal number"},
-        TRefusal{"georef without cell length", {"--georef", "RASTER"}, 1,
+        TRefusal{"georef without cell length",
+                 {"--georef", "RASTER"},
+                 1,
                  "RangeExport: --georef requires --cell-length"},
-        TRefusal{"cell length without georef", {"--cell-length", "2"}, 1,
+        TRefusal{"cell length without georef",
+                 {"--cell-length", "2"},
+                 1,
                  "RangeExport: --cell-length requires --georef"},
-        TRefusal{"scale and georef", {"--georef", "RASTER", "--cell-length", "2", "--scale", "2"},
-                 1, "RangeExport: --scale excludes --georef"},
-        TRefusal{"raster absent", {"--georef", "DIRabsent.tif", "--cell-length", "2"}, 2,
+        TRefusal{"scale and georef",
+                 {"--georef", "RASTER", "--cell-length", "2", "--scale", "2"},
+                 1,
+                 "RangeExport: --scale excludes --georef"},
+        TRefusal{"raster absent",
+                 {"--georef", "DIRabsent.tif", "--cell-length", "2"},
+                 2,
                  "The habitat raster \"DIRabsent.tif\" cannot be read: No such file or directory"},
-        TRefusal{"no raster", {"--georef", "DIRnotes.txt", "--cell-length", "2"}, 2,
+        TRefusal{"no raster",
+                 {"--georef", "DIRnotes.txt", "--cell-length", "2"},
+                 2,
                  "The habitat raster \"DIRnotes.txt\" cannot be read: "},
-        TRefusal{"rotated raster", {"--georef", "DIRrotated.tif", "--cell-length", "2"}, 2,
+        TRefusal{"rotated raster",
+                 {"--georef", "DIRrotated.tif", "--cell-length", "2"},
+                 2,
                  "The habitat raster \"DIRrotated.tif\" is rotated: its rows do not run east"}));
 
 TEST(RangeExport, UnwritableOutputGivesStatus2AndLeavesNothing) {
