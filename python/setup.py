@@ -5,10 +5,19 @@ The library's sources are compiled into the extension with the flags of the proj
 build, so that the package computes the very figures the command-line tools compute. Only
 Debian's packages are needed: g++, python3-dev, python3-pybind11, python3-setuptools. The
 package's version is the project's, read from project() in CMakeLists.txt.
+
+GDAL (Debian: libgdal-dev) reads the habitat rasters of `georef`. When `gdal-config` is on the
+PATH the library is compiled with it, as the CMake build does (RANGELIB_WITH_GDAL); without it
+the package builds all the same and `georef` raises RasterError. The environment variable
+RANGELIB_WITH_GDAL chooses as CMake's option does: AUTO (the default), ON (fail without
+gdal-config) or OFF.
 """
 
 import os
 import re
+import shlex
+import shutil
+import subprocess
 from pathlib import Path
 
 from pybind11.setup_helpers import ParallelCompile, Pybind11Extension, build_ext
@@ -45,12 +54,37 @@ def library_sources():
     return sorted(os.path.relpath(path, HERE) for path in LIBRARY.rglob("*.cpp"))
 
 
+def gdal_flags():
+    """(compile flags, link flags) of GDAL, from gdal-config; empty lists to build without."""
+    choice = os.environ.get("RANGELIB_WITH_GDAL", "AUTO").upper()
+    if choice not in ("AUTO", "ON", "OFF"):
+        raise SystemExit(f"rangelib: RANGELIB_WITH_GDAL={choice!r} is none of AUTO, ON, OFF")
+    if choice == "OFF":
+        return [], []
+    config = shutil.which("gdal-config")
+    if config is None:
+        if choice == "ON":
+            raise SystemExit("rangelib: RANGELIB_WITH_GDAL=ON but gdal-config is not on the PATH "
+                             "(Debian: libgdal-dev)")
+        print("rangelib: gdal-config not found: building without georef (Debian: libgdal-dev)")
+        return [], []
+
+    def ask(option):
+        return shlex.split(subprocess.run([config, option], check=True, capture_output=True,
+                                          text=True).stdout)
+
+    return ["-DRANGELIB_WITH_GDAL", *ask("--cflags")], ask("--libs")
+
+
+GDAL_COMPILE, GDAL_LINK = gdal_flags()
+
 core = Pybind11Extension(
     "rangelib._core",
     ["ext/core.cpp", *library_sources()],
     include_dirs=[os.path.relpath(LIBRARY.parent, HERE)],
     cxx_std=20,
-    extra_compile_args=["-O3", "-DNDEBUG", "-Wall", "-Wextra", "-Wpedantic"],
+    extra_compile_args=["-O3", "-DNDEBUG", "-Wall", "-Wextra", "-Wpedantic", *GDAL_COMPILE],
+    extra_link_args=GDAL_LINK,
 )
 
 setup(version=project_version(), ext_modules=[core], cmdclass={"build_ext": build_ext})

@@ -1,17 +1,19 @@
 // rangelib._core: the range-analysis library seen from Python. This layer only converts: it
 // reads files and computes tables with the library, with the GIL released, and hands the
 // results over as numpy arrays; the package's Python layer checks options and builds the pandas
-// frames. Every exception of the library leaves here as a Python exception.
+// and geopandas frames. Every exception of the library leaves here as a Python exception.
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 #include <rangelib/TCentroidTools.h>
 #include <rangelib/TFileError.h>
+#include <rangelib/TGeoreference.h>
 #include <rangelib/TMPParser.h>
 #include <rangelib/TOccupiedTable.h>
 #include <rangelib/TPatch.h>
 #include <rangelib/TPatches.h>
+#include <rangelib/TRangeLayers.h>
 #include <rangelib/TRangeTable.h>
 #include <rangelib/detail/TYearBlock.h>
 
@@ -38,8 +40,9 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// rangelib.MPFileError, created when the module is loaded.
+// rangelib.MPFileError and rangelib.RasterError, created when the module is loaded.
 PyObject* MPFileError = nullptr;
+PyObject* RasterError = nullptr;
 
 // Text from the library (patch names, messages quoting file contents) may hold any bytes:
 // undecodable ones travel as surrogate escapes, as Python's own file names do.
@@ -160,9 +163,38 @@ TSmoothing SmoothingNamed(const std::string& name) {
 
 // The settings as the Python layer passes them, checked again here, so that no call into this
 // module hands the library what it does not take.
+// The habitat raster as the georeference of the settings: read with GDAL by the library (with
+// the GIL held: only the raster's header is read). A raster the library refuses (unreadable,
+// rotated, cells not square, or a build without GDAL) raises RasterError with the library's
+// message; a raster that cannot be opened at all raises the OSError of its system error.
+void ReadGeoreference(TRangeSettings& settings, const std::optional<std::string>& georef,
+                      std::optional<double> cellLength) {
+    if (!georef) {
+        if (cellLength) throw std::invalid_argument("cell_length: applies only with georef");
+        return;
+    }
+    if (!cellLength)
+        throw std::invalid_argument("cell_length: required with georef (the cell length the "
+                                    "patches were identified with)");
+    if (georef->find('\0') != std::string::npos)
+        throw std::invalid_argument("georef: the path holds a null byte");
+    if (settings.Scale != 1.0 || settings.ScaleByResolution)
+        throw std::invalid_argument("scale and georef exclude each other");
+    std::unique_ptr<TGeoreference> read;
+    try {
+        read.reset(TGeoreference::Read(*georef, *cellLength));
+    } catch (const TFileError& error) {
+        if (error.Errno() != 0) throw;
+        PyErr_SetObject(RasterError, Text(error.what()).ptr());
+        throw py::error_already_set();
+    }
+    settings.Georef = *read;
+}
+
 TRangeSettings Settings(const std::string& axis, double proportion, int64_t clean,
                         const std::string& smooth, int64_t window, double alpha, double scale,
-                        bool scaleByResolution) {
+                        bool scaleByResolution, const std::optional<std::string>& georef,
+                        std::optional<double> cellLength) {
     TRangeSettings settings;
     if (axis != "X" && axis != "Y") throw std::invalid_argument("axis: must be 'X' or 'Y'");
     settings.Axis = axis[0];
@@ -182,6 +214,7 @@ TRangeSettings Settings(const std::string& axis, double proportion, int64_t clea
         throw std::invalid_argument("scale: must be a finite number above 0");
     settings.Scale = scale;
     settings.ScaleByResolution = scaleByResolution;
+    ReadGeoreference(settings, georef, cellLength);
     return settings;
 }
 
@@ -203,14 +236,22 @@ py::list Texts(const std::vector<std::string>& texts) {
     return list;
 }
 
-// ([(name, values, missing or None)], warnings, applied scale). Whole-number columns come as
-// int64 arrays, the others as float64 arrays with NaN where a figure is missing; `missing` is a
-// bool array, given when some figure of the column is missing.
+// The reference system of the figures: its WKT, or None without a georeference or when the
+// raster names none.
+py::object CrsOf(const TRangeSettings& settings) {
+    if (!settings.Georef || settings.Georef->Wkt.empty()) return py::none();
+    return Text(settings.Georef->Wkt);
+}
+
+// ([(name, values, missing or None)], warnings, applied scale, reference system). Whole-number
+// columns come as int64 arrays, the others as float64 arrays with NaN where a figure is missing;
+// `missing` is a bool array, given when some figure of the column is missing.
 py::tuple RangeTable(const TModel& model, const std::string& axis, double proportion, int64_t clean,
                      const std::string& smooth, int64_t window, double alpha, double scale,
-                     bool scaleByResolution, const std::vector<std::string>& columns) {
-    const TRangeSettings settings =
-        Settings(axis, proportion, clean, smooth, window, alpha, scale, scaleByResolution);
+                     bool scaleByResolution, const std::optional<std::string>& georef,
+                     std::optional<double> cellLength, const std::vector<std::string>& columns) {
+    const TRangeSettings settings = Settings(axis, proportion, clean, smooth, window, alpha, scale,
+                                             scaleByResolution, georef, cellLength);
     std::vector<TRangeTable::TColumnId> ids = ColumnIds(columns);
     std::optional<TRangeTable> table;
     {
@@ -238,22 +279,73 @@ py::tuple RangeTable(const TModel& model, const std::string& axis, double propor
         }
         out.append(py::make_tuple(Text(column.Name), values, missing));
     }
-    return py::make_tuple(out, Texts(table->Warnings()), table->Scale());
+    return py::make_tuple(out, Texts(table->Warnings()), table->Scale(), CrsOf(settings));
 }
 
-// (years, patch positions, x, y, abundance, patch names, warnings, applied scale).
-py::tuple OccupiedTable(const TModel& model, double scale, bool scaleByResolution) {
-    if (!(std::isfinite(scale) && scale > 0))
-        throw std::invalid_argument("scale: must be a finite number above 0");
+// (years, patch positions, x, y, abundance, patch names, warnings, applied scale, reference
+// system).
+py::tuple OccupiedTable(const TModel& model, double scale, bool scaleByResolution,
+                        const std::optional<std::string>& georef,
+                        std::optional<double> cellLength) {
+    const TRangeSettings settings =
+        Settings("Y", 0.1, 0, "none", 3, 0.5, scale, scaleByResolution, georef, cellLength);
     std::optional<TOccupiedTable> table;
     {
         py::gil_scoped_release unlocked;
-        table.emplace(model.Patches(), scale, model.Name(), scaleByResolution);
+        table.emplace(model.Patches(), settings, model.Name());
     }
     return py::make_tuple(ToArray(std::move(table->Years)), ToArray(std::move(table->PatchIndex)),
                           ToArray(std::move(table->X)), ToArray(std::move(table->Y)),
                           ToArray(std::move(table->Abundance)), Texts(table->PatchNames),
-                          Texts(table->Warnings), table->Scale);
+                          Texts(table->Warnings), table->Scale, CrsOf(settings));
+}
+
+std::vector<double> Copy(const std::vector<double>& values) {
+    return values;
+}
+
+// The range as map layers (TRangeLayers), as a dict of arrays the Python layer turns into
+// GeoDataFrames:
+//   patches   (names, x, y)
+//   occupied  (years, patch positions, x, y, abundance, patch names)
+//   table     {column name: float64 array} of the yearly figures, and "year" as int32
+//   hulls     [float64 array x0, y0, x1, y1, ...] per year (fewer than 3 corners: no polygon)
+//   track     (float64 array x0, y0, ..., first year, last year)
+//   warnings, crs (WKT or None)
+py::dict Layers(const TModel& model, const std::string& axis, double proportion, int64_t clean,
+                const std::string& smooth, int64_t window, double alpha, double scale,
+                bool scaleByResolution, const std::optional<std::string>& georef,
+                std::optional<double> cellLength) {
+    const TRangeSettings settings = Settings(axis, proportion, clean, smooth, window, alpha, scale,
+                                             scaleByResolution, georef, cellLength);
+    std::unique_ptr<TRangeLayers> layers;
+    {
+        py::gil_scoped_release unlocked;
+        layers = std::make_unique<TRangeLayers>(model.Patches(), settings, model.Name());
+    }
+    py::dict out;
+    py::list patchNames;
+    for (const std::string& name : layers->PatchNames) patchNames.append(Text(name));
+    out["patches"] = py::make_tuple(patchNames, ToArray(std::move(layers->PatchX)),
+                                    ToArray(std::move(layers->PatchY)));
+    const TOccupiedTable& occupied = layers->Occupied();
+    out["occupied"] = py::make_tuple(
+        ToArray(std::vector<int32_t>(occupied.Years)),
+        ToArray(std::vector<int32_t>(occupied.PatchIndex)), ToArray(Copy(occupied.X)),
+        ToArray(Copy(occupied.Y)), ToArray(Copy(occupied.Abundance)), Texts(occupied.PatchNames));
+    py::dict table;
+    table["year"] = ToArray(std::vector<int32_t>(layers->Table().Years()));
+    for (const TRangeTable::TColumn& column : layers->Table().Columns())
+        if (!column.IsInteger()) table[Text(column.Name)] = ToArray(Copy(column.Numbers));
+    out["table"] = table;
+    py::list hulls;
+    for (std::vector<double>& corners : layers->Hulls) hulls.append(ToArray(std::move(corners)));
+    out["hulls"] = hulls;
+    out["track"] = py::make_tuple(ToArray(std::move(layers->Track)), layers->TrackFirstYear,
+                                  layers->TrackLastYear);
+    out["warnings"] = Texts(layers->Warnings);
+    out["crs"] = CrsOf(settings);
+    return out;
 }
 
 py::list ColumnNames() {
@@ -300,6 +392,14 @@ PYBIND11_MODULE(_core, module) {
         PyExc_ValueError, nullptr);
     if (MPFileError == nullptr) throw py::error_already_set();
     module.add_object("MPFileError", py::handle(MPFileError));
+    RasterError = PyErr_NewExceptionWithDoc(
+        "rangelib.RasterError",
+        "A habitat raster the library cannot take as the georeference: one GDAL cannot read, "
+        "without a geotransform, rotated, with cells that are not square or rows that run "
+        "northward; or a package built without GDAL. The message names the file and the reason.",
+        PyExc_ValueError, nullptr);
+    if (RasterError == nullptr) throw py::error_already_set();
+    module.add_object("RasterError", py::handle(RasterError));
     py::register_exception_translator(&TranslateExceptions);
 
     py::class_<TModel>(module, "Model")
@@ -315,8 +415,14 @@ PYBIND11_MODULE(_core, module) {
     module.def("load", &Load, py::arg("path"), py::arg("start_year"));
     module.def("range_table", &RangeTable, py::arg("model"), py::arg("axis"), py::arg("proportion"),
                py::arg("clean"), py::arg("smooth"), py::arg("window"), py::arg("alpha"),
-               py::arg("scale"), py::arg("scale_by_resolution"), py::arg("columns"));
+               py::arg("scale"), py::arg("scale_by_resolution"), py::arg("georef"),
+               py::arg("cell_length"), py::arg("columns"));
     module.def("occupied", &OccupiedTable, py::arg("model"), py::arg("scale"),
-               py::arg("scale_by_resolution"));
+               py::arg("scale_by_resolution"), py::arg("georef"), py::arg("cell_length"));
+    module.def("layers", &Layers, py::arg("model"), py::arg("axis"), py::arg("proportion"),
+               py::arg("clean"), py::arg("smooth"), py::arg("window"), py::arg("alpha"),
+               py::arg("scale"), py::arg("scale_by_resolution"), py::arg("georef"),
+               py::arg("cell_length"));
+    module.def("gdal_available", &TGeoreference::Available);
     module.def("column_names", &ColumnNames);
 }

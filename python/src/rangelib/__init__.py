@@ -4,15 +4,21 @@
     range_table(source, start_year=None, ...) the table of RangeMetrics, one row per year
     occupied(source, start_year=None, ...)    the occupied patches, one row per year and patch
     range_tables(paths, start_year, ...)      many files at once, on threads or a Dask cluster
+    layers(source, start_year=None, ...)      the range as geopandas GeoDataFrames (RangeExport)
+
+The table functions and layers take georef (the habitat raster) and cell_length: every
+coordinate figure is then in the raster's reference system, as with the tools' --georef.
 
 The figures come from the project's C++ library, computed without holding the GIL. A file the
-library refuses raises MPFileError (a ValueError) with the message the command-line tools print.
+library refuses raises MPFileError (a ValueError) with the message the command-line tools print;
+a habitat raster it refuses raises RasterError (a ValueError).
 """
 
 from importlib import metadata as _metadata
 
 from ._batch import range_tables
-from ._core import MPFileError
+from ._core import MPFileError, RasterError
+from ._layers import LAYERS, layers
 from ._model import Model, RangeWarning, occupied, range_table, read_mp
 from ._options import COLUMNS
 
@@ -20,9 +26,12 @@ __version__ = _metadata.version("rangelib")
 
 __all__ = [
     "COLUMNS",
+    "LAYERS",
     "MPFileError",
     "Model",
     "RangeWarning",
+    "RasterError",
+    "layers",
     "occupied",
     "range_table",
     "range_tables",

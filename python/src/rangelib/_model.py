@@ -76,6 +76,12 @@ class Model:
         """occupied(self, **options): see rangelib.occupied."""
         return occupied(self, **options)
 
+    def layers(self, **options):
+        """layers(self, **options): see rangelib.layers."""
+        from ._layers import layers
+
+        return layers(self, **options)
+
     def __reduce__(self):
         raise TypeError("a rangelib.Model cannot be pickled; send the file's path instead")
 
@@ -125,7 +131,7 @@ def table_frame(model, settings):
     """(frame, warnings): the range table of a model, for checked settings."""
     missing = settings["missing"]
     arguments = {key: value for key, value in settings.items() if key != "missing"}
-    columns, texts, scale = _core.range_table(model._core, **arguments)
+    columns, texts, scale, crs = _core.range_table(model._core, **arguments)
     data = {}
     for name, values, gaps in columns:
         if missing == "na" and values.dtype.kind == "f":
@@ -133,12 +139,13 @@ def table_frame(model, settings):
             values = pd.arrays.FloatingArray(values, mask)
         data[name] = values
     frame = pd.DataFrame(data)
-    frame.attrs.update({"source": model.path, "scale": scale, "warnings": list(texts)})
+    frame.attrs.update({"source": model.path, "scale": scale, "crs": crs, "warnings": list(texts)})
     return frame, list(texts)
 
 
 def range_table(source, start_year=None, *, axis="Y", proportion=0.1, clean=None, smooth=None,
-                window=3, alpha=0.5, scale=1.0, columns=None, missing="nan"):
+                window=3, alpha=0.5, scale=1.0, georef=None, cell_length=None, columns=None,
+                missing="nan"):
     """The range table of RangeMetrics as a DataFrame: one row per year, the same columns in
     the same order, the same doubles.
 
@@ -149,6 +156,14 @@ def range_table(source, start_year=None, *, axis="Y", proportion=0.1, clean=None
     0 for every coordinate figure, its square for the areas, or "resolution" for the file's map
     resolution) and columns (names, or one comma-separated text).
 
+    georef (the path of the habitat raster the patches were identified on: GeoTIFF, ASCII grid,
+    any raster GDAL reads) and cell_length (the cell length the patches were identified with)
+    put every coordinate figure in the raster's reference system, X east and Y north, as
+    RangeMetrics --georef RASTER --cell-length L does; areas are then in km² for a system in
+    metres, and NaN for a geographic one (with a warning). The raster's reference system is kept
+    as WKT in `frame.attrs["crs"]` (None without a georeference). georef excludes scale. A
+    raster the library refuses raises RasterError naming the file and the reason.
+
     `year` and `occupied` are int64. A figure RangeMetrics leaves empty (the first year of the
     shifts, the years a smoothing window leaves out) is NaN, as is a figure it writes as NaN;
     with missing="na" the numeric columns are pandas' nullable Float64 and the empty figures
@@ -157,23 +172,27 @@ def range_table(source, start_year=None, *, axis="Y", proportion=0.1, clean=None
     """
     settings = _options.range_settings(axis=axis, proportion=proportion, clean=clean,
                                        smooth=smooth, window=window, alpha=alpha, scale=scale,
-                                       columns=columns, missing=missing)
+                                       georef=georef, cell_length=cell_length, columns=columns,
+                                       missing=missing)
     frame, texts = table_frame(model_of(source, start_year), settings)
     _warn(texts, 2)
     return frame
 
 
-def occupied(source, start_year=None, *, scale=1.0):
+def occupied(source, start_year=None, *, scale=1.0, georef=None, cell_length=None):
     """The occupied patches as a tidy DataFrame (year, patch, x, y, abundance): one row per
     year and patch with an abundance above 0, years ascending, patches in the order of
-    SiftOccupied's listing; x and y multiplied by `scale` (a number, or "resolution")."""
+    SiftOccupied's listing; x and y multiplied by `scale` (a number, or "resolution"), or in the
+    habitat raster's coordinates with georef and cell_length (as in range_table)."""
     factor, by_resolution = _options.scale_of(scale)
+    raster, length = _options.georef_of(georef, cell_length, scale)
     model = model_of(source, start_year)
-    years, positions, x, y, abundance, names, texts, applied = _core.occupied(
-        model._core, factor, by_resolution)
+    years, positions, x, y, abundance, names, texts, applied, crs = _core.occupied(
+        model._core, factor, by_resolution, raster, length)
     patch = np.array(names, dtype=object)[positions]
     frame = pd.DataFrame({"year": years.astype(np.int64), "patch": patch, "x": x, "y": y,
                           "abundance": abundance})
-    frame.attrs.update({"source": model.path, "scale": applied, "warnings": list(texts)})
+    frame.attrs.update({"source": model.path, "scale": applied, "crs": crs,
+                        "warnings": list(texts)})
     _warn(texts, 2)
     return frame

@@ -85,6 +85,32 @@ def scale_of(scale):
     return value, False
 
 
+def georef_of(georef, cell_length, scale):
+    """(raster path as bytes or None, cell length or None): the georeference options, checked as
+    RangeMetrics checks --georef and --cell-length; the library reads the raster."""
+    if georef is None:
+        if cell_length is not None:
+            raise ValueError("cell_length: applies only with georef")
+        return None, None
+    if isinstance(scale, str) or isinstance(scale, bool) or scale != 1:
+        raise ValueError("scale and georef exclude each other: the raster gives the map units")
+    if cell_length is None:
+        raise ValueError("cell_length: required with georef (the cell length the patches were "
+                         "identified with)")
+    if not isinstance(georef, (str, bytes, os.PathLike)):
+        raise TypeError(f"georef: expected a path (str, bytes or os.PathLike), not "
+                        f"{type(georef).__name__}")
+    text = os.fsdecode(georef)
+    if "\0" in text:
+        raise ValueError(f"georef: {text!r} holds a null byte")
+    if isinstance(cell_length, bool) or not isinstance(cell_length, numbers.Real):
+        raise ValueError(f"cell_length: {cell_length!r} is not a number")
+    length = float(cell_length)
+    if not math.isfinite(length) or length <= 0:
+        raise ValueError(f"cell_length: {cell_length!r} is not a positive number")
+    return os.fsencode(text), length
+
+
 def missing_of(missing):
     if missing not in ("nan", "na"):
         raise ValueError(f"missing: {missing!r} is neither 'nan' nor 'na'")
@@ -92,7 +118,7 @@ def missing_of(missing):
 
 
 def range_settings(axis="Y", proportion=0.1, clean=None, smooth=None, window=3, alpha=0.5,
-                   scale=1.0, columns=None, missing="nan"):
+                   scale=1.0, georef=None, cell_length=None, columns=None, missing="nan"):
     """The checked options of a range table, as keyword arguments of _core.range_table (and
     `missing`, which the Python layer applies)."""
     if not isinstance(axis, str) or axis.upper() not in ("X", "Y"):
@@ -102,6 +128,7 @@ def range_settings(axis="Y", proportion=0.1, clean=None, smooth=None, window=3, 
     if not isinstance(smooth, str) or smooth.lower() not in SMOOTHINGS:
         raise ValueError(f"smooth: {smooth!r} is none of {', '.join(SMOOTHINGS)}")
     factor, by_resolution = scale_of(scale)
+    raster, length = georef_of(georef, cell_length, scale)
     return {
         "axis": axis.upper(),
         "proportion": decimal("proportion", proportion, 0.0, False, 1.0),
@@ -111,6 +138,8 @@ def range_settings(axis="Y", proportion=0.1, clean=None, smooth=None, window=3, 
         "alpha": decimal("alpha", alpha, 0.0, True, 1.0),
         "scale": factor,
         "scale_by_resolution": by_resolution,
+        "georef": raster,
+        "cell_length": length,
         "columns": columns_of(columns),
         "missing": missing_of(missing),
     }
