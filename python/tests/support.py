@@ -15,7 +15,9 @@ ROOT = Path(__file__).resolve().parents[2]
 BUILD = Path(os.environ.get("RANGELIB_BUILD", ROOT / "build"))
 EXAMPLE = ROOT / "examples" / "southward.mp"
 FOUR_PATCHES = ROOT / "tests" / "fixtures" / "four_patches.mp"
-SHARED_EXAMPLE = ROOT.parent / "shared" / "data" / "example.mp"
+# The real model, beside the checkout (RANGELIB_SHARED_DATA names another folder).
+SHARED_EXAMPLE = Path(os.environ.get("RANGELIB_SHARED_DATA",
+                                    ROOT.parent / "shared" / "data")) / "example.mp"
 FUZZ = ROOT / "fuzz"
 
 INTEGER_COLUMNS = ("year", "occupied")
