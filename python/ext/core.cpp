@@ -174,8 +174,9 @@ void ReadGeoreference(TRangeSettings& settings, const std::optional<std::string>
         return;
     }
     if (!cellLength)
-        throw std::invalid_argument("cell_length: required with georef (the cell length the "
-                                    "patches were identified with)");
+        throw std::invalid_argument(
+            "cell_length: required with georef (the cell length the "
+            "patches were identified with)");
     if (georef->find('\0') != std::string::npos)
         throw std::invalid_argument("georef: the path holds a null byte");
     if (settings.Scale != 1.0 || settings.ScaleByResolution)
@@ -248,8 +249,8 @@ py::object CrsOf(const TRangeSettings& settings) {
 // `missing` is a bool array, given when some figure of the column is missing.
 py::tuple RangeTable(const TModel& model, const std::string& axis, double proportion, int64_t clean,
                      const std::string& smooth, int64_t window, double alpha, double scale,
-                     bool scaleByResolution, const std::optional<std::string>& georef,
-                     std::optional<double> cellLength, const std::vector<std::string>& columns) {
+                     bool scaleByResolution, const std::vector<std::string>& columns,
+                     const std::optional<std::string>& georef, std::optional<double> cellLength) {
     const TRangeSettings settings = Settings(axis, proportion, clean, smooth, window, alpha, scale,
                                              scaleByResolution, georef, cellLength);
     std::vector<TRangeTable::TColumnId> ids = ColumnIds(columns);
@@ -329,10 +330,10 @@ py::dict Layers(const TModel& model, const std::string& axis, double proportion,
     out["patches"] = py::make_tuple(patchNames, ToArray(std::move(layers->PatchX)),
                                     ToArray(std::move(layers->PatchY)));
     const TOccupiedTable& occupied = layers->Occupied();
-    out["occupied"] = py::make_tuple(
-        ToArray(std::vector<int32_t>(occupied.Years)),
-        ToArray(std::vector<int32_t>(occupied.PatchIndex)), ToArray(Copy(occupied.X)),
-        ToArray(Copy(occupied.Y)), ToArray(Copy(occupied.Abundance)), Texts(occupied.PatchNames));
+    out["occupied"] = py::make_tuple(ToArray(std::vector<int32_t>(occupied.Years)),
+                                     ToArray(std::vector<int32_t>(occupied.PatchIndex)),
+                                     ToArray(Copy(occupied.X)), ToArray(Copy(occupied.Y)),
+                                     ToArray(Copy(occupied.Abundance)), Texts(occupied.PatchNames));
     py::dict table;
     table["year"] = ToArray(std::vector<int32_t>(layers->Table().Years()));
     for (const TRangeTable::TColumn& column : layers->Table().Columns())
@@ -415,14 +416,15 @@ PYBIND11_MODULE(_core, module) {
     module.def("load", &Load, py::arg("path"), py::arg("start_year"));
     module.def("range_table", &RangeTable, py::arg("model"), py::arg("axis"), py::arg("proportion"),
                py::arg("clean"), py::arg("smooth"), py::arg("window"), py::arg("alpha"),
-               py::arg("scale"), py::arg("scale_by_resolution"), py::arg("georef"),
-               py::arg("cell_length"), py::arg("columns"));
+               py::arg("scale"), py::arg("scale_by_resolution"), py::arg("columns"),
+               py::arg("georef") = py::none(), py::arg("cell_length") = py::none());
     module.def("occupied", &OccupiedTable, py::arg("model"), py::arg("scale"),
-               py::arg("scale_by_resolution"), py::arg("georef"), py::arg("cell_length"));
+               py::arg("scale_by_resolution"), py::arg("georef") = py::none(),
+               py::arg("cell_length") = py::none());
     module.def("layers", &Layers, py::arg("model"), py::arg("axis"), py::arg("proportion"),
                py::arg("clean"), py::arg("smooth"), py::arg("window"), py::arg("alpha"),
-               py::arg("scale"), py::arg("scale_by_resolution"), py::arg("georef"),
-               py::arg("cell_length"));
+               py::arg("scale"), py::arg("scale_by_resolution"), py::arg("georef") = py::none(),
+               py::arg("cell_length") = py::none());
     module.def("gdal_available", &TGeoreference::Available);
     module.def("column_names", &ColumnNames);
 }

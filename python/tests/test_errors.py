@@ -187,9 +187,14 @@ def test_the_extension_checks_its_own_arguments():
                 scale_by_resolution=False, columns=["year"])
     for change in ({"axis": "Q"}, {"axis": ""}, {"proportion": 0.0}, {"clean": -1},
                    {"smooth": "fast"}, {"window": 0}, {"alpha": float("nan")},
-                   {"scale": float("inf")}, {"columns": ["area"]}):
+                   {"scale": float("inf")}, {"columns": ["area"]}, {"georef": b"r.tif"},
+                   {"cell_length": 1.0}, {"georef": b"r.tif", "cell_length": -1.0},
+                   {"georef": b"r.tif", "cell_length": 1.0, "scale": 2.0}):
         with pytest.raises(ValueError):
             _core.range_table(model, **{**good, **change})
+    layers = {key: value for key, value in good.items() if key != "columns"}
+    with pytest.raises(ValueError, match="scale and georef exclude each other"):
+        _core.layers(model, **{**layers, "scale": 2.0, "georef": b"r.tif", "cell_length": 1.0})
     with pytest.raises(ValueError):
         _core.occupied(model, -1.0, False)
     for year in (2**31, -(2**31) - 1):

@@ -286,14 +286,3 @@ def test_georeference_options_the_package_refuses(options, message):
         with pytest.raises(ValueError, match=message):
             call(support.EXAMPLE, 2000, **options)
 
-
-def test_the_binding_checks_the_georeference_again():
-    """The module refuses what the Python layer would, so that no call hands the library a bad
-    georeference."""
-    model = rangelib.read_mp(support.EXAMPLE, 2000)._core
-    arguments = dict(axis="Y", proportion=0.1, clean=0, smooth="none", window=3, alpha=0.5,
-                     scale_by_resolution=False)
-    with pytest.raises(ValueError, match="scale and georef exclude each other"):
-        rangelib._core.layers(model, scale=2.0, georef=b"r.tif", cell_length=1.0, **arguments)
-    with pytest.raises(ValueError, match="cell length"):
-        rangelib._core.layers(model, scale=1.0, georef=b"r.tif", cell_length=-1.0, **arguments)
