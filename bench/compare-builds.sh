@@ -72,8 +72,7 @@ inputs=$work/inputs
 rm -rf "$inputs"
 mkdir -p "$inputs"
 cp examples/northward.mp "$inputs/northward.mp"
-cp tests/fixtures/four_patches.mp "$inputs/four_patches.mp" 2>/dev/null ||
-  git show "$other_sha:tests/four_patches.mp" >"$inputs/four_patches.mp" 2>/dev/null || true
+cp tests/fixtures/four_patches.mp "$inputs/four_patches.mp"
 generate=$work/build-$other_sha/GenerateMP
 # GenerateMP out columns rows steps [seed] [--scattered] [--occupied SHARE]. Every value line
 # holds four numbers (mean, deviation, minimum, maximum); the sparse shape also writes "0 0 0 0"
