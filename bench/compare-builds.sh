@@ -3,7 +3,7 @@
 # RangeMetrics and RangeReport of both builds run on the shipped example, the shared real model
 # (../shared/data/example.mp, when it is there), generated models and broken inputs, with several
 # option sets and the error cases, and their standard output, standard error, exit status and
-# every file they write are compared byte for byte.
+# every file they write (its bytes and its permissions) are compared.
 #
 #   bash bench/compare-builds.sh [BASE [OTHER]]     (default: 99657a0 against HEAD)
 #
@@ -188,12 +188,18 @@ run_case() {
     >"$side/results/$n.stdout" 2>"$side/results/$n.stderr" </dev/null || status=$?
   echo "$status" >"$side/results/$n.status"
   mkdir -p "$side/results/$n.files"
-  cp -r "$side/out/." "$side/results/$n.files/" 2>/dev/null || true
+  cp -a "$side/out/." "$side/results/$n.files/" 2>/dev/null || true
   local page
   for page in "$side/in/"*.html; do
-    [ -e "$page" ] && cp "$page" "$side/results/$n.files/in-$(basename "$page")"
+    [ -e "$page" ] && cp -p "$page" "$side/results/$n.files/in-$(basename "$page")"
   done
   return 0
+}
+
+# The files a case wrote, with their permissions (a file written through a temporary one must get
+# the permissions a file opened in place gets).
+file_modes() {
+  (cd "$1" && find . -type f -printf '%m %p\n' | sort)
 }
 
 prepare_side "$base_sha"
@@ -211,7 +217,8 @@ for ((n = 0; n < ${#cases[@]}; n++)); do
   for part in stdout stderr status; do
     cmp -s "$side_a/results/$n.$part" "$side_b/results/$n.$part" || problems+=("$part")
   done
-  if ! diff -r -q "$side_a/results/$n.files" "$side_b/results/$n.files" >/dev/null 2>&1; then
+  if ! diff -r -q "$side_a/results/$n.files" "$side_b/results/$n.files" >/dev/null 2>&1 ||
+    [ "$(file_modes "$side_a/results/$n.files")" != "$(file_modes "$side_b/results/$n.files")" ]; then
     problems+=("files")
   fi
   if [ "${#problems[@]}" -eq 0 ]; then
@@ -227,6 +234,8 @@ for ((n = 0; n < ${#cases[@]}; n++)); do
     done
     if [[ " ${problems[*]} " == *" files "* ]]; then
       diff -r -q "$side_a/results/$n.files" "$side_b/results/$n.files" | head -4 | sed 's/^/    /'
+      diff <(file_modes "$side_a/results/$n.files") <(file_modes "$side_b/results/$n.files") |
+        head -4 | sed 's/^/    /'
     fi
   fi
 done
