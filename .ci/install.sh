@@ -63,7 +63,11 @@ for file in bin/SiftOccupied bin/RangeMetrics lib/librangelib.a include/rangelib
   include/rangelib/TCentroidTools.h lib/cmake/rangelib/rangelibConfig.cmake \
   lib/cmake/rangelib/rangelibConfigVersion.cmake lib/cmake/rangelib/rangelibTargets.cmake \
   lib/pkgconfig/rangelib.pc share/man/man1/SiftOccupied.1 share/man/man1/RangeMetrics.1 \
+<<<<<<< HEAD
   share/doc/rangelib/examples/southward.mp; do
+=======
+  share/doc/rangelib/examples/southward.mp share/doc/rangelib/docs/tools.md; do
+>>>>>>> docs
   if [ -f "$prefix/$file" ]; then pass; else fail "not installed: $file"; fi
 done
 same "SiftOccupied --version" "SiftOccupied $version" "$("$prefix/bin/SiftOccupied" --version)"

@@ -1,6 +1,6 @@
 // RangeMetrics over several files at once: one table with a first column naming the file, the
 // same for any number of jobs; failures named with the file, --keep-going; the progress line;
-// the GNU parallel recipe of the README.
+// the GNU parallel recipe of docs/tools.md.
 
 #include <gtest/gtest.h>
 
@@ -264,7 +264,7 @@ TEST(RangeMetricsProgress, ShownOnATerminalForSeveralFilesOnly) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The GNU parallel recipe of the README (examples/parallel-tables.sh), run on this machine
+// The GNU parallel recipe of docs/tools.md (examples/parallel-tables.sh), run on this machine
 // alone: the joined table is the table of one process over all the files.
 
 TEST(RangeMetricsParallelRecipe, JoinsToTheOneProcessTable) {
