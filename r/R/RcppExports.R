@@ -21,12 +21,20 @@
     .Call(`_rangelib_ModelAbundance`, pointer)
 }
 
-.range_table <- function(pointer, axis, proportion, clean, smooth, window, alpha, scale, scaleByResolution, columns) {
-    .Call(`_rangelib_RangeTable`, pointer, axis, proportion, clean, smooth, window, alpha, scale, scaleByResolution, columns)
+.range_table <- function(pointer, axis, proportion, clean, smooth, window, alpha, scale, scaleByResolution, columns, georef, cellLength) {
+    .Call(`_rangelib_RangeTable`, pointer, axis, proportion, clean, smooth, window, alpha, scale, scaleByResolution, columns, georef, cellLength)
 }
 
-.occupied <- function(pointer, scale, scaleByResolution) {
-    .Call(`_rangelib_Occupied`, pointer, scale, scaleByResolution)
+.occupied <- function(pointer, scale, scaleByResolution, georef, cellLength) {
+    .Call(`_rangelib_Occupied`, pointer, scale, scaleByResolution, georef, cellLength)
+}
+
+.layers <- function(pointer, axis, proportion, clean, smooth, window, alpha, scale, scaleByResolution, georef, cellLength) {
+    .Call(`_rangelib_Layers`, pointer, axis, proportion, clean, smooth, window, alpha, scale, scaleByResolution, georef, cellLength)
+}
+
+.gdal_available <- function() {
+    .Call(`_rangelib_GdalAvailable`)
 }
 
 .exact_numbers <- function(texts) {

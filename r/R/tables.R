@@ -3,39 +3,63 @@
 
 range_table <- function(x, start_year = NULL, axis = "Y", proportion = 0.1, clean = NULL,
                         smooth = c("none", "median", "mean", "exponential"), window = 3,
-                        alpha = 0.5, scale = 1, columns = NULL) {
+                        alpha = 0.5, scale = 1, columns = NULL, georef = NULL,
+                        cell_length = NULL) {
   call <- sys.call()
-  smooth <- smooth_argument(smooth, call)
-  windowed <- smooth %in% c("median", "mean")
-  if (!missing(window) && !windowed) {
-    fail("window: applies only to smooth = \"median\" or \"mean\"", call)
-  }
-  if (!missing(alpha) && smooth != "exponential") {
-    fail("alpha: applies only to smooth = \"exponential\"", call)
-  }
-  axis <- axis_argument(axis, call)
-  proportion <- decimal_argument(proportion, "proportion", 0, FALSE, 1, "(0, 1]", call)
-  clean <- if (is.null(clean)) 0L else whole_argument(clean, "clean", call)
-  window <- whole_argument(window, "window", call)
-  alpha <- decimal_argument(alpha, "alpha", 0, TRUE, 1, "[0, 1]", call)
-  scale <- scale_argument(scale, call)
+  options <- range_options(axis, proportion, clean, smooth, window, !missing(window), alpha,
+                           !missing(alpha), scale, georef, cell_length, call)
   if (is.null(columns)) {
     columns <- character()
   } else if (!is.character(columns) || length(columns) == 0 || anyNA(columns)) {
     fail("columns: give the names of the columns as a character vector", call)
   }
   model <- model_from(x, start_year, call)
-  table <- checked(.range_table(model, axis, proportion, clean, smooth, window, alpha,
-                                scale$factor, scale$by_resolution, columns), call)
-  with_warnings(table, call)
+  table <- checked(.range_table(model, options$axis, options$proportion, options$clean,
+                                options$smooth, options$window, options$alpha, options$scale,
+                                options$by_resolution, columns, options$georef,
+                                options$cell_length), call)
+  with_crs(with_warnings(table, call))
 }
 
-occupied <- function(x, start_year = NULL, scale = 1) {
+occupied <- function(x, start_year = NULL, scale = 1, georef = NULL, cell_length = NULL) {
   call <- sys.call()
-  scale <- scale_argument(scale, call)
+  scale_value <- scale_argument(scale, call)
+  geo <- georef_argument(georef, cell_length, scale, call)
   model <- model_from(x, start_year, call)
-  table <- checked(.occupied(model, scale$factor, scale$by_resolution), call)
-  with_warnings(table, call)
+  table <- checked(.occupied(model, scale_value$factor, scale_value$by_resolution, geo$path,
+                             geo$cell_length), call)
+  with_crs(with_warnings(table, call))
+}
+
+# The options of a range table (and of layers), checked as RangeMetrics checks them.
+range_options <- function(axis, proportion, clean, smooth, window, window_given, alpha,
+                          alpha_given, scale, georef, cell_length, call) {
+  smooth <- smooth_argument(smooth, call)
+  windowed <- smooth %in% c("median", "mean")
+  if (window_given && !windowed) {
+    fail("window: applies only to smooth = \"median\" or \"mean\"", call)
+  }
+  if (alpha_given && smooth != "exponential") {
+    fail("alpha: applies only to smooth = \"exponential\"", call)
+  }
+  scale_value <- scale_argument(scale, call)
+  geo <- georef_argument(georef, cell_length, scale, call)
+  list(axis = axis_argument(axis, call),
+       proportion = decimal_argument(proportion, "proportion", 0, FALSE, 1, "(0, 1]", call),
+       clean = if (is.null(clean)) 0L else whole_argument(clean, "clean", call),
+       smooth = smooth,
+       window = whole_argument(window, "window", call),
+       alpha = decimal_argument(alpha, "alpha", 0, TRUE, 1, "[0, 1]", call),
+       scale = scale_value$factor, by_resolution = scale_value$by_resolution,
+       georef = geo$path, cell_length = geo$cell_length)
+}
+
+# The library's reference system of a georeferenced table, as the attribute "crs" (WKT).
+with_crs <- function(table) {
+  crs <- attr(table, "rangelib_crs", exact = TRUE)
+  attr(table, "rangelib_crs") <- NULL
+  if (!is.null(crs)) attr(table, "crs") <- crs
+  table
 }
 
 range_tables <- function(paths, start_year, ..., cores = 1) {
@@ -139,6 +163,30 @@ whole_argument <- function(value, name, call) {
                  format(value, scientific = FALSE)), call)
   }
   as.integer(value)
+}
+
+# The habitat raster and the cell length the patches were identified with: list(path, cell_length),
+# path "" without a georeference. The library reads the raster.
+georef_argument <- function(georef, cell_length, scale, call) {
+  if (is.null(georef)) {
+    if (!is.null(cell_length)) fail("cell_length: applies only with georef", call)
+    return(list(path = "", cell_length = NA_real_))
+  }
+  if (!is.character(georef) || length(georef) != 1 || is.na(georef) || !nzchar(georef)) {
+    fail("georef: give the habitat raster's file name as one character string", call)
+  }
+  if (!(is.numeric(scale) && length(scale) == 1 && isTRUE(scale == 1))) {
+    fail("scale and georef exclude each other: the raster gives the map units", call)
+  }
+  if (is.null(cell_length)) {
+    fail("cell_length: required with georef (the cell length the patches were identified with)",
+         call)
+  }
+  if (!is.numeric(cell_length) || length(cell_length) != 1 || !is.finite(cell_length) ||
+      cell_length <= 0) {
+    fail(sprintf("cell_length: %s is not a positive number", deparse1(cell_length)), call)
+  }
+  list(path = path.expand(georef), cell_length = as.double(cell_length))
 }
 
 # A positive factor, or "resolution" for the file's map resolution.

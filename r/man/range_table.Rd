@@ -9,7 +9,8 @@ of the minimum convex polygon, the edge centroids and the yearly shift of the we
 \usage{
 range_table(x, start_year = NULL, axis = "Y", proportion = 0.1, clean = NULL,
             smooth = c("none", "median", "mean", "exponential"), window = 3,
-            alpha = 0.5, scale = 1, columns = NULL)
+            alpha = 0.5, scale = 1, columns = NULL, georef = NULL,
+            cell_length = NULL)
 }
 \arguments{
   \item{x}{a model made by \code{\link{read_mp}}, or the name of an MP file.}
@@ -30,6 +31,14 @@ range_table(x, start_year = NULL, axis = "Y", proportion = 0.1, clean = NULL,
   \item{scale}{a positive factor for every coordinate figure (areas take its square), or
     \code{"resolution"} for the file's map resolution.}
   \item{columns}{\code{NULL} for every column, or the names of the columns wanted, in order.}
+  \item{georef}{\code{NULL}, or the file name of the habitat raster the patches were identified
+    on (GeoTIFF, ASCII grid: any raster GDAL reads): every coordinate figure is then in the
+    raster's reference system, X east and Y north, as \code{RangeMetrics --georef} gives it. A
+    patch at \eqn{(x, y)} lies at \eqn{left - c/2 + (c/L) x}, \eqn{top + c/2 - (c/L) y} on a
+    raster of west edge \eqn{left}, north edge \eqn{top} and cell size \eqn{c}. Excludes
+    \code{scale}.}
+  \item{cell_length}{the cell length \eqn{L} the patches were identified with: needed with
+    \code{georef}, and only with it.}
 }
 \value{
 A data frame with the columns \code{year}, \code{total}, \code{occupied}, \code{centroid_x},
@@ -38,14 +47,19 @@ A data frame with the columns \code{year}, \code{total}, \code{occupied}, \code{
 those chosen). \code{year} and \code{occupied} are integers, the rest doubles equal to the
 figures of \code{RangeMetrics} for the same file and options: \code{NaN} where it writes
 \code{NaN} (the centroids of a year without individuals), \code{NA} where it leaves the field
-empty (the first year of the shifts, the years a smoothing window leaves out).
+empty (the first year of the shifts, the years a smoothing window leaves out). With
+\code{georef} the areas are in square kilometres for a reference system in metres and
+\code{NaN} for a geographic one (with a warning), and the attribute \code{"crs"} holds the
+raster's reference system as WKT.
 }
 \section{Errors}{
 A \code{rangelib_error} for a bad option, and with the message of \code{RangeMetrics} for a file
 it refuses: one without simulation results, or one in which a patch lacks a year the file
-covers.
+covers. A \code{rangelib_error} naming the raster and the reason for a raster that cannot be
+read, has no geotransform, is rotated or has cells that are not square, or for a package built
+without GDAL.
 }
-\seealso{\code{\link{occupied}}, \code{\link{range_tables}}}
+\seealso{\code{\link{occupied}}, \code{\link{range_tables}}, \code{\link{layers}}}
 \examples{
 path <- system.file("extdata", "southward.mp", package = "rangelib")
 model <- read_mp(path, 2000)

@@ -62,8 +62,8 @@ BEGIN_RCPP
 END_RCPP
 }
 // RangeTable
-SEXP RangeTable(SEXP pointer, std::string axis, double proportion, int clean, std::string smooth, double window, double alpha, double scale, bool scaleByResolution, std::vector<std::string> columns);
-RcppExport SEXP _rangelib_RangeTable(SEXP pointerSEXP, SEXP axisSEXP, SEXP proportionSEXP, SEXP cleanSEXP, SEXP smoothSEXP, SEXP windowSEXP, SEXP alphaSEXP, SEXP scaleSEXP, SEXP scaleByResolutionSEXP, SEXP columnsSEXP) {
+SEXP RangeTable(SEXP pointer, std::string axis, double proportion, int clean, std::string smooth, double window, double alpha, double scale, bool scaleByResolution, std::vector<std::string> columns, std::string georef, double cellLength);
+RcppExport SEXP _rangelib_RangeTable(SEXP pointerSEXP, SEXP axisSEXP, SEXP proportionSEXP, SEXP cleanSEXP, SEXP smoothSEXP, SEXP windowSEXP, SEXP alphaSEXP, SEXP scaleSEXP, SEXP scaleByResolutionSEXP, SEXP columnsSEXP, SEXP georefSEXP, SEXP cellLengthSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::traits::input_parameter< SEXP >::type pointer(pointerSEXP);
@@ -76,19 +76,52 @@ BEGIN_RCPP
     Rcpp::traits::input_parameter< double >::type scale(scaleSEXP);
     Rcpp::traits::input_parameter< bool >::type scaleByResolution(scaleByResolutionSEXP);
     Rcpp::traits::input_parameter< std::vector<std::string> >::type columns(columnsSEXP);
-    rcpp_result_gen = Rcpp::wrap(RangeTable(pointer, axis, proportion, clean, smooth, window, alpha, scale, scaleByResolution, columns));
+    Rcpp::traits::input_parameter< std::string >::type georef(georefSEXP);
+    Rcpp::traits::input_parameter< double >::type cellLength(cellLengthSEXP);
+    rcpp_result_gen = Rcpp::wrap(RangeTable(pointer, axis, proportion, clean, smooth, window, alpha, scale, scaleByResolution, columns, georef, cellLength));
     return rcpp_result_gen;
 END_RCPP
 }
 // Occupied
-SEXP Occupied(SEXP pointer, double scale, bool scaleByResolution);
-RcppExport SEXP _rangelib_Occupied(SEXP pointerSEXP, SEXP scaleSEXP, SEXP scaleByResolutionSEXP) {
+SEXP Occupied(SEXP pointer, double scale, bool scaleByResolution, std::string georef, double cellLength);
+RcppExport SEXP _rangelib_Occupied(SEXP pointerSEXP, SEXP scaleSEXP, SEXP scaleByResolutionSEXP, SEXP georefSEXP, SEXP cellLengthSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::traits::input_parameter< SEXP >::type pointer(pointerSEXP);
     Rcpp::traits::input_parameter< double >::type scale(scaleSEXP);
     Rcpp::traits::input_parameter< bool >::type scaleByResolution(scaleByResolutionSEXP);
-    rcpp_result_gen = Rcpp::wrap(Occupied(pointer, scale, scaleByResolution));
+    Rcpp::traits::input_parameter< std::string >::type georef(georefSEXP);
+    Rcpp::traits::input_parameter< double >::type cellLength(cellLengthSEXP);
+    rcpp_result_gen = Rcpp::wrap(Occupied(pointer, scale, scaleByResolution, georef, cellLength));
+    return rcpp_result_gen;
+END_RCPP
+}
+// Layers
+SEXP Layers(SEXP pointer, std::string axis, double proportion, int clean, std::string smooth, double window, double alpha, double scale, bool scaleByResolution, std::string georef, double cellLength);
+RcppExport SEXP _rangelib_Layers(SEXP pointerSEXP, SEXP axisSEXP, SEXP proportionSEXP, SEXP cleanSEXP, SEXP smoothSEXP, SEXP windowSEXP, SEXP alphaSEXP, SEXP scaleSEXP, SEXP scaleByResolutionSEXP, SEXP georefSEXP, SEXP cellLengthSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::traits::input_parameter< SEXP >::type pointer(pointerSEXP);
+    Rcpp::traits::input_parameter< std::string >::type axis(axisSEXP);
+    Rcpp::traits::input_parameter< double >::type proportion(proportionSEXP);
+    Rcpp::traits::input_parameter< int >::type clean(cleanSEXP);
+    Rcpp::traits::input_parameter< std::string >::type smooth(smoothSEXP);
+    Rcpp::traits::input_parameter< double >::type window(windowSEXP);
+    Rcpp::traits::input_parameter< double >::type alpha(alphaSEXP);
+    Rcpp::traits::input_parameter< double >::type scale(scaleSEXP);
+    Rcpp::traits::input_parameter< bool >::type scaleByResolution(scaleByResolutionSEXP);
+    Rcpp::traits::input_parameter< std::string >::type georef(georefSEXP);
+    Rcpp::traits::input_parameter< double >::type cellLength(cellLengthSEXP);
+    rcpp_result_gen = Rcpp::wrap(Layers(pointer, axis, proportion, clean, smooth, window, alpha, scale, scaleByResolution, georef, cellLength));
+    return rcpp_result_gen;
+END_RCPP
+}
+// GdalAvailable
+bool GdalAvailable();
+RcppExport SEXP _rangelib_GdalAvailable() {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    rcpp_result_gen = Rcpp::wrap(GdalAvailable());
     return rcpp_result_gen;
 END_RCPP
 }
@@ -109,8 +142,10 @@ static const R_CallMethodDef CallEntries[] = {
     {"_rangelib_ModelYears", (DL_FUNC) &_rangelib_ModelYears, 1},
     {"_rangelib_ModelPatches", (DL_FUNC) &_rangelib_ModelPatches, 1},
     {"_rangelib_ModelAbundance", (DL_FUNC) &_rangelib_ModelAbundance, 1},
-    {"_rangelib_RangeTable", (DL_FUNC) &_rangelib_RangeTable, 10},
-    {"_rangelib_Occupied", (DL_FUNC) &_rangelib_Occupied, 3},
+    {"_rangelib_RangeTable", (DL_FUNC) &_rangelib_RangeTable, 12},
+    {"_rangelib_Occupied", (DL_FUNC) &_rangelib_Occupied, 5},
+    {"_rangelib_Layers", (DL_FUNC) &_rangelib_Layers, 11},
+    {"_rangelib_GdalAvailable", (DL_FUNC) &_rangelib_GdalAvailable, 0},
     {"_rangelib_ExactNumbers", (DL_FUNC) &_rangelib_ExactNumbers, 1},
     {NULL, NULL, 0}
 };

@@ -12,10 +12,12 @@
 
 #include <Rcpp.h>
 #include <rangelib/TCentroidTools.h>
+#include <rangelib/TGeoreference.h>
 #include <rangelib/TMPParser.h>
 #include <rangelib/TOccupiedTable.h>
 #include <rangelib/TPatch.h>
 #include <rangelib/TPatches.h>
+#include <rangelib/TRangeLayers.h>
 #include <rangelib/TRangeTable.h>
 
 #include <algorithm>
@@ -254,8 +256,37 @@ TSmoothing SmoothingNamed(const std::string& name) {
     throw std::invalid_argument("smooth: '" + name + "' is not none, median, mean or exponential");
 }
 
-SEXP RangeTableFrame(const TRangeTable& table) {
-    return MakeR([&]() -> SEXP {
+// The settings of a table, as the R wrappers pass them checked. The habitat raster (`georef`,
+// "" for none) is read by the library with GDAL.
+TRangeSettings SettingsOf(const std::string& axis, double proportion, int clean,
+                          const std::string& smooth, double window, double alpha, double scale,
+                          bool scaleByResolution, const std::string& georef, double cellLength) {
+    TRangeSettings settings;
+    settings.Axis = axis == "X" ? 'X' : 'Y';
+    settings.Proportion = proportion;
+    settings.CleanWindow = clean;
+    settings.Smoothing = SmoothingNamed(smooth);
+    settings.Window = static_cast<long>(window);
+    settings.Alpha = alpha;
+    settings.Scale = scale;
+    settings.ScaleByResolution = scaleByResolution;
+    if (!georef.empty()) {
+        if (scale != 1.0 || scaleByResolution)
+            throw std::invalid_argument("scale and georef exclude each other");
+        const std::unique_ptr<TGeoreference> read(TGeoreference::Read(georef, cellLength));
+        settings.Georef = *read;
+    }
+    return settings;
+}
+
+// The reference system of the figures as WKT; empty without a georeference.
+std::string CrsOf(const TRangeSettings& settings) {
+    return settings.Georef ? settings.Georef->Wkt : std::string();
+}
+
+// The columns of a range table as a data.frame. Call only inside MakeR.
+SEXP RangeTableColumns(const TRangeTable& table) {
+    {
         const auto& columns = table.Columns();
         const auto rows = static_cast<R_xlen_t>(table.RowCount());
         SEXP frame = PROTECT(Rf_allocVector(VECSXP, static_cast<R_xlen_t>(columns.size())));
@@ -277,12 +308,29 @@ SEXP RangeTableFrame(const TRangeTable& table) {
         Rf_setAttrib(frame, Rf_install("rangelib_warnings"), Strings(table.Warnings()));
         UNPROTECT(2);
         return frame;
+    }
+}
+
+// The reference system as the attribute "rangelib_crs" of a table, when there is one. Call only
+// inside MakeR.
+void SetCrs(SEXP frame, const std::string& crs) {
+    if (!crs.empty()) Rf_setAttrib(frame, Rf_install("rangelib_crs"), Rf_ScalarString(Text(crs)));
+}
+
+SEXP RangeTableFrame(const TRangeTable& table, const std::string& crs) {
+    return MakeR([&]() -> SEXP {
+        SEXP frame = PROTECT(RangeTableColumns(table));
+        SetCrs(frame, crs);
+        UNPROTECT(1);
+        return frame;
     });
 }
 
-SEXP OccupiedFrame(const TOccupiedTable& table) {
-    const std::vector<std::string_view>& columnNames = TOccupiedTable::ColumnNames();
-    return MakeR([&]() -> SEXP {
+// The occupied-patch table as a data.frame. Call only inside MakeR, with `columnNames` taken
+// before it (TOccupiedTable::ColumnNames).
+SEXP OccupiedColumns(const TOccupiedTable& table,
+                     const std::vector<std::string_view>& columnNames) {
+    {
         const auto rows = static_cast<R_xlen_t>(table.RowCount());
         SEXP frame = PROTECT(Rf_allocVector(VECSXP, 5));
         SEXP patchNames = PROTECT(Strings(table.PatchNames));
@@ -309,7 +357,23 @@ SEXP OccupiedFrame(const TOccupiedTable& table) {
         Rf_setAttrib(frame, Rf_install("rangelib_warnings"), Strings(table.Warnings));
         UNPROTECT(2);
         return frame;
+    }
+}
+
+SEXP OccupiedFrame(const TOccupiedTable& table, const std::string& crs) {
+    const std::vector<std::string_view>& columnNames = TOccupiedTable::ColumnNames();
+    return MakeR([&]() -> SEXP {
+        SEXP frame = PROTECT(OccupiedColumns(table, columnNames));
+        SetCrs(frame, crs);
+        UNPROTECT(1);
+        return frame;
     });
+}
+
+SEXP Numbers(const std::vector<double>& values) {
+    SEXP result = Rf_allocVector(REALSXP, static_cast<R_xlen_t>(values.size()));
+    std::copy(values.begin(), values.end(), REAL(result));
+    return result;
 }
 
 }  // namespace
@@ -449,31 +513,85 @@ SEXP ModelAbundance(SEXP pointer) {
 // [[Rcpp::export(name = ".range_table", rng = false)]]
 SEXP RangeTable(SEXP pointer, std::string axis, double proportion, int clean, std::string smooth,
                 double window, double alpha, double scale, bool scaleByResolution,
-                std::vector<std::string> columns) {
+                std::vector<std::string> columns, std::string georef, double cellLength) {
     return Guarded([&]() -> SEXP {
         TModel* model = ModelOf(pointer);
-        TRangeSettings settings;
-        settings.Axis = axis == "X" ? 'X' : 'Y';
-        settings.Proportion = proportion;
-        settings.CleanWindow = clean;
-        settings.Smoothing = SmoothingNamed(smooth);
-        settings.Window = static_cast<long>(window);
-        settings.Alpha = alpha;
-        settings.Scale = scale;
-        settings.ScaleByResolution = scaleByResolution;
+        const TRangeSettings settings = SettingsOf(axis, proportion, clean, smooth, window, alpha,
+                                                   scale, scaleByResolution, georef, cellLength);
         const TRangeTable table(model->Patches.get(), settings, ChosenColumns(columns),
                                 model->Path);
-        return RangeTableFrame(table);
+        return RangeTableFrame(table, CrsOf(settings));
     });
 }
 
 // [[Rcpp::export(name = ".occupied", rng = false)]]
-SEXP Occupied(SEXP pointer, double scale, bool scaleByResolution) {
+SEXP Occupied(SEXP pointer, double scale, bool scaleByResolution, std::string georef,
+              double cellLength) {
     return Guarded([&]() -> SEXP {
         TModel* model = ModelOf(pointer);
-        const TOccupiedTable table(model->Patches.get(), scale, model->Path, scaleByResolution);
-        return OccupiedFrame(table);
+        const TRangeSettings settings = SettingsOf("Y", 0.1, 0, "none", 3, 0.5, scale,
+                                                   scaleByResolution, georef, cellLength);
+        const TOccupiedTable table(model->Patches.get(), settings, model->Path);
+        return OccupiedFrame(table, CrsOf(settings));
     });
+}
+
+// The range as map layers (TRangeLayers), for layers() to turn into sf objects: a list of
+//   patches   data.frame patch, x, y
+//   occupied  the occupied-patch table of the kept collection
+//   table     the yearly figures (year, total, centroid_x, ..., high_edge_y)
+//   hulls     per year the polygon's corners x0, y0, x1, y1, ... (fewer than 3: none)
+//   track     the weighted centroids' line x0, y0, ..., and its first and last year
+//   warnings  the library's warnings; crs the reference system as WKT ("" for none)
+// [[Rcpp::export(name = ".layers", rng = false)]]
+SEXP Layers(SEXP pointer, std::string axis, double proportion, int clean, std::string smooth,
+            double window, double alpha, double scale, bool scaleByResolution, std::string georef,
+            double cellLength) {
+    return Guarded([&]() -> SEXP {
+        TModel* model = ModelOf(pointer);
+        const TRangeSettings settings = SettingsOf(axis, proportion, clean, smooth, window, alpha,
+                                                   scale, scaleByResolution, georef, cellLength);
+        const TRangeLayers layers(model->Patches.get(), settings, model->Path);
+        const std::vector<std::string_view>& occupiedNames = TOccupiedTable::ColumnNames();
+        const std::vector<std::string_view> names = {"patches", "occupied", "table", "hulls",
+                                                     "track",   "warnings", "crs"};
+        const std::vector<std::string_view> trackNames = {"coordinates", "first_year",
+                                                          "last_year"};
+        const std::string crs = CrsOf(settings);
+        return MakeR([&]() -> SEXP {
+            SEXP out = PROTECT(Rf_allocVector(VECSXP, 7));
+            const auto count = static_cast<R_xlen_t>(layers.PatchNames.size());
+            SEXP patches = Rf_allocVector(VECSXP, 3);
+            SET_VECTOR_ELT(out, 0, patches);
+            SET_VECTOR_ELT(patches, 0, Strings(layers.PatchNames));
+            SET_VECTOR_ELT(patches, 1, Numbers(layers.PatchX));
+            SET_VECTOR_ELT(patches, 2, Numbers(layers.PatchY));
+            Rf_setAttrib(patches, R_NamesSymbol, Names(kPatchColumns));
+            DataFrame(patches, count);
+            SET_VECTOR_ELT(out, 1, OccupiedColumns(layers.Occupied(), occupiedNames));
+            SET_VECTOR_ELT(out, 2, RangeTableColumns(layers.Table()));
+            SEXP hulls = Rf_allocVector(VECSXP, static_cast<R_xlen_t>(layers.Hulls.size()));
+            SET_VECTOR_ELT(out, 3, hulls);
+            for (std::size_t i = 0; i < layers.Hulls.size(); ++i)
+                SET_VECTOR_ELT(hulls, static_cast<R_xlen_t>(i), Numbers(layers.Hulls[i]));
+            SEXP track = Rf_allocVector(VECSXP, 3);
+            SET_VECTOR_ELT(out, 4, track);
+            SET_VECTOR_ELT(track, 0, Numbers(layers.Track));
+            SET_VECTOR_ELT(track, 1, Rf_ScalarInteger(layers.TrackFirstYear));
+            SET_VECTOR_ELT(track, 2, Rf_ScalarInteger(layers.TrackLastYear));
+            Rf_setAttrib(track, R_NamesSymbol, Names(trackNames));
+            SET_VECTOR_ELT(out, 5, Strings(layers.Warnings));
+            SET_VECTOR_ELT(out, 6, Rf_ScalarString(Text(crs)));
+            Rf_setAttrib(out, R_NamesSymbol, Names(names));
+            UNPROTECT(1);
+            return out;
+        });
+    });
+}
+
+// [[Rcpp::export(name = ".gdal_available", rng = false)]]
+bool GdalAvailable() {
+    return TGeoreference::Available();
 }
 
 // Reads numbers exactly as written (shortest round-trip texts, NaN, Inf, -Inf; "" is NA), for

@@ -1,0 +1,88 @@
+# The range of a model as sf objects: the layers RangeExport writes to a GeoPackage. The library
+# computes every coordinate and figure (TRangeLayers); this turns them into simple features.
+
+layers <- function(x, start_year = NULL, axis = "Y", proportion = 0.1, clean = NULL,
+                   smooth = c("none", "median", "mean", "exponential"), window = 3,
+                   alpha = 0.5, scale = 1, georef = NULL, cell_length = NULL) {
+  call <- sys.call()
+  if (!requireNamespace("sf", quietly = TRUE)) {
+    fail("layers: needs the package sf (Debian: r-cran-sf)", call)
+  }
+  options <- range_options(axis, proportion, clean, smooth, window, !missing(window), alpha,
+                           !missing(alpha), scale, georef, cell_length, call)
+  model <- model_from(x, start_year, call)
+  data <- checked(.layers(model, options$axis, options$proportion, options$clean,
+                          options$smooth, options$window, options$alpha, options$scale,
+                          options$by_resolution, options$georef, options$cell_length), call)
+  crs <- if (nzchar(data$crs)) sf::st_crs(data$crs) else sf::NA_crs_
+  notes <- data$warnings
+  undated <- FALSE
+
+  # The first of January of each year; NA outside 1 to 9999 (a GeoPackage date has a year of
+  # four digits).
+  dates <- function(years) {
+    kept <- !is.na(years) & years >= 1 & years <= 9999
+    if (!all(kept)) undated <<- TRUE
+    out <- rep(as.Date(NA), length(years))
+    out[kept] <- as.Date(sprintf("%04d-01-01", years[kept]))
+    out
+  }
+  # Points; an empty point where a coordinate is not finite (RangeExport writes no geometry).
+  points <- function(px, py) {
+    kept <- is.finite(px) & is.finite(py)
+    px[!kept] <- NA_real_
+    py[!kept] <- NA_real_
+    sf::st_geometry(sf::st_as_sf(data.frame(x = px, y = py), coords = c("x", "y"), crs = crs,
+                                 na.fail = FALSE))
+  }
+  layer <- function(fields, geometry) {
+    sf::st_sf(fields, geom = geometry, crs = crs, stringsAsFactors = FALSE)
+  }
+
+  patches <- data$patches
+  occupied <- data$occupied
+  table <- data$table
+  years <- table$year
+  edge_years <- rep(years, each = 2)
+  corners <- function(values) {
+    if (length(values) < 6) return(sf::st_polygon())
+    ring <- matrix(values, ncol = 2, byrow = TRUE)
+    sf::st_polygon(list(rbind(ring, ring[1, ])))
+  }
+  line <- data$track$coordinates
+  track <- if (length(line) >= 4) {
+    layer(data.frame(first_year = data$track$first_year, last_year = data$track$last_year),
+          sf::st_sfc(sf::st_linestring(matrix(line, ncol = 2, byrow = TRUE)), crs = crs))
+  } else {
+    layer(data.frame(first_year = integer(), last_year = integer()),
+          sf::st_sfc(sf::st_linestring(), crs = crs)[0])
+  }
+
+  result <- list(
+    patches = layer(data.frame(patch = patches$patch, stringsAsFactors = FALSE),
+                    points(patches$x, patches$y)),
+    occupied = layer(data.frame(year = occupied$year, date = dates(occupied$year),
+                                patch = occupied$patch, abundance = occupied$abundance,
+                                stringsAsFactors = FALSE),
+                     points(occupied$x, occupied$y)),
+    range = layer(data.frame(year = years, date = dates(years), area = table$mcp_area),
+                  sf::st_sfc(lapply(data$hulls, corners), crs = crs)),
+    centroid = layer(data.frame(year = years, date = dates(years), total = table$total,
+                                plain_x = table$centroid_x, plain_y = table$centroid_y),
+                     points(table$weighted_x, table$weighted_y)),
+    edges = layer(data.frame(year = edge_years, date = dates(edge_years),
+                             edge = rep(c("low", "high"), length(years)),
+                             stringsAsFactors = FALSE),
+                  points(as.vector(rbind(table$low_edge_x, table$high_edge_x)),
+                         as.vector(rbind(table$low_edge_y, table$high_edge_y)))),
+    track = track)
+  if (undated) {
+    notes <- c(notes, sprintf(paste0("\"%s\": years outside 1 to 9999 have no date (a GeoPackage ",
+                                     "date has a year of four digits); their field 'date' is ",
+                                     "empty"), model_info(model, call)$path))
+  }
+  for (note in notes) {
+    warning(rangelib_condition(note, call, c("rangelib_warning", "warning")))
+  }
+  result
+}
