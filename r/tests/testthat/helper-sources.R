@@ -30,8 +30,11 @@ tool_accepts <- function(name, option) {
 
 shipped_example <- function() system.file("extdata", "southward.mp", package = "rangelib")
 
+# The real model, beside the project's tree (RANGELIB_SHARED_DATA names another folder).
 real_example <- function() {
-  path <- file.path(dirname(source_tree()), "shared", "data", "example.mp")
+  folder <- Sys.getenv("RANGELIB_SHARED_DATA")
+  if (!nzchar(folder)) folder <- file.path(dirname(source_tree()), "shared", "data")
+  path <- file.path(folder, "example.mp")
   if (!file.exists(path)) skip(sprintf("the real example model %s is absent", path))
   path
 }
@@ -69,6 +72,13 @@ read_tool_csv <- function(path) {
     }
   }
   text
+}
+
+# RangeMetrics's table for these options, read exactly.
+rangemetrics_table <- function(path, start_year, options) {
+  run <- run_tool("RangeMetrics", c(path, start_year, options))
+  if (run$status != 0) stop(paste(run$err, collapse = "\n"))
+  read_tool_csv(run$out)
 }
 
 # Every cell equal: the same doubles, NaN where the table has NaN and NA where it is empty.

@@ -23,12 +23,6 @@ scale_sets <- list(
        cli = c("--scale", "0.001", "--clean", "2", "--columns=mcp_area,low_edge_y,shift_y"))
 )
 
-rangemetrics_table <- function(path, start_year, options) {
-  run <- run_tool("RangeMetrics", c(path, start_year, options))
-  if (run$status != 0) stop(paste(run$err, collapse = "\n"))
-  read_tool_csv(run$out)
-}
-
 expect_as_rangemetrics <- function(path, start_year, sets) {
   model <- read_mp(path, start_year)
   for (set in sets) {
