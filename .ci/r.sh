@@ -7,12 +7,13 @@ cd "$(dirname "$0")/.."
 start=$(date +%s)
 echo "== the R package"
 
-bash scripts/install-deps.sh r-base-dev r-cran-rcpp r-cran-testthat r-cran-ggplot2
-bash scripts/build.sh >/dev/null  # RangeMetrics, SiftOccupied and GenerateMP for the tests
+bash scripts/install-deps.sh r-base-dev r-cran-rcpp r-cran-testthat r-cran-ggplot2 r-cran-sf libgdal-dev
+bash scripts/build.sh >/dev/null  # RangeMetrics, RangeExport, SiftOccupied and GenerateMP for the tests
 tarball=$(bash scripts/build-r-package.sh | tail -n 1)
 
 export RANGELIB_SOURCE_TREE="$PWD"
 export _R_CHECK_FORCE_SUGGESTS_=false
+export RANGELIB_WITH_GDAL=ON  # configure stops rather than build the package without georef
 export MAKEFLAGS="${MAKEFLAGS:--j2}"
 status=0
 (cd build-r && R CMD check --no-manual "$(basename "$tarball")" >check.log 2>&1) || status=$?
