@@ -256,12 +256,12 @@ void ApplyOptionTexts(const CLI::App& app, const TOptionTexts& texts, TSettings&
     settings.ThresholdsGiven = app.count("--thresholds") > 0;
     if (FromSections(settings.Table)) {
         std::vector<std::string> refused = TFigureOptions::SeriesOptionNames();
-        refused.push_back("--scale");
+        refused.push_back("--columns");
         for (const std::string& option : refused)
             if (app.count(option) > 0)
-                throw CLI::ValidationError(option, "applies only to --table years and patches");
-        if (app.count("--columns") > 0)
-            throw CLI::ValidationError("--columns", "applies only to --table years");
+                throw CLI::ValidationError(option, "applies only to --table years");
+        if (app.count("--scale") > 0)
+            throw CLI::ValidationError("--scale", "applies only to --table years and patches");
         return;
     }
     if (settings.Table == TTableKind::Patches) {

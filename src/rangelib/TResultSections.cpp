@@ -70,7 +70,10 @@ std::optional<int64_t> Count(string_view field) {
 }
 
 std::string Quoted(string_view text) {
-    return "\"" + std::string(text) + "\"";
+    std::string quoted(1, '"');
+    quoted.append(text);
+    quoted += '"';
+    return quoted;
 }
 
 // Collapses runs of white space to one space, so that "Min.  Max.  Ter." matches however it is

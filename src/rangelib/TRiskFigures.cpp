@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 namespace rangelib {
 
@@ -56,6 +57,13 @@ const Value* Needed(TFigureTable& table, const TResultSections& sections, TSecti
                     const Value* value) {
     if (value == nullptr) table.AddWarning(sections.MissingWarning(section));
     return value;
+}
+
+// A file without a "Pop. ALL" block holds no results at all: refused as the range table refuses
+// it, rather than answered with a row of missing figures.
+void CheckResults(const TResultSections& sections) {
+    if (sections.State(TSection::Total) == TResultSections::TState::Missing)
+        throw std::runtime_error(sections.Source() + ": the file holds no simulation results");
 }
 
 std::size_t AtMost(const std::vector<double>& sorted, double n) {
@@ -119,6 +127,7 @@ const std::vector<const char*>& TRiskFigures::CrossingColumns() {
 
 TFigureTable* TRiskFigures::Summary(const TResultSections* sections) {
     const TResultSections& s = *sections;
+    CheckResults(s);
     std::unique_ptr<TFigureTable> table(
         NewTable(SummaryColumns(),
                  {TKind::Integer, TKind::Integer, TKind::Integer, TKind::Integer, TKind::Text,
@@ -183,6 +192,7 @@ TFigureTable* TRiskFigures::Summary(const TResultSections* sections) {
 TFigureTable* TRiskFigures::RiskCurves(const TResultSections* sections,
                                        const std::vector<double>* thresholds) {
     const TResultSections& s = *sections;
+    CheckResults(s);
     std::unique_ptr<TFigureTable> table(
         NewTable(RiskColumns(), {TKind::Number, TKind::Number, TKind::Number, TKind::Number}));
     TFigureTable& t = *table;
@@ -212,6 +222,7 @@ TFigureTable* TRiskFigures::RiskCurves(const TResultSections* sections,
 
 TFigureTable* TRiskFigures::Crossings(const TResultSections* sections) {
     const TResultSections& s = *sections;
+    CheckResults(s);
     std::unique_ptr<TFigureTable> table(
         NewTable(CrossingColumns(), {TKind::Integer, TKind::Integer, TKind::Number, TKind::Number,
                                      TKind::Number, TKind::Number}));

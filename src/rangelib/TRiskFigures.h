@@ -14,8 +14,9 @@ namespace rangelib {
 // Each call reads only the sections its figures need. A section the file lacks leaves its
 // figures missing, with one warning naming the file and the section; a malformed one makes the
 // call throw the section's message (std::runtime_error naming the file, the section and the
-// line). Shares are of the file's replications (of the lines of "Min.  Max.  Ter." when the file
-// gives no replications line).
+// line); a file without results (no "Pop. ALL" block) makes every call throw "<file>: the file
+// holds no simulation results". Shares are of the file's replications (of the lines of "Min.  Max.
+// Ter." when the file gives no replications line).
 class TRiskFigures {
   public:
     TRiskFigures() = delete;

@@ -144,14 +144,17 @@ TEST(ResultSections, AMissingSectionLeavesItsFiguresMissing) {
         EXPECT_NE(summary->Warnings()[0].find(c.Warned), std::string::npos)
             << summary->Warnings()[0];
     }
-    // Without "Pop. ALL" nothing after the header is found.
+    // Without "Pop. ALL" the file holds no results: refused, as the range table refuses it.
     Model none;
     none.Total = "";
     const auto header = ReadText(none.Text());
-    const auto empty = Own(TRiskFigures::Summary(header.get()));
-    EXPECT_EQ(empty->Warnings().size(), 3u);  // the thresholds are in the header
-    EXPECT_TRUE(Column(*empty, "final_total").IsMissing(0));
-    EXPECT_TRUE(Column(*empty, "last_year").IsMissing(0));
+    EXPECT_EQ(header->Simulated(), "3/4/2021 09:08:07");
+    try {
+        Own(TRiskFigures::Summary(header.get()));
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "the MP input: the file holds no simulation results");
+    }
 
     Model model;
     model.Simulated = "";
