@@ -269,8 +269,12 @@ void TResultSections::AddHeaderLine(std::string_view line, int64_t number) {
         SimulatedText.emplace(Trim(text.substr(kSimulated.size())));
         return;
     }
+    constexpr string_view kReplications = "replications";
+    if (ReplicationCount || text.size() <= kReplications.size() ||
+        text.substr(text.size() - kReplications.size()) != kReplications)
+        return;
     const std::vector<string_view> fields = Fields(text);
-    if (!ReplicationCount && fields.size() == 2 && fields[1] == "replications")
+    if (fields.size() == 2 && fields[1] == kReplications)
         if (const std::optional<int64_t> count = Count(fields[0])) ReplicationCount = *count;
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <rangelib/TFigureTable.h>
+#include <rangelib/TMPParser.h>
+#include <rangelib/TPatches.h>
 #include <rangelib/TResultSections.h>
 #include <rangelib/TRiskFigures.h>
 
@@ -360,4 +362,121 @@ TEST(ResultSections, RealModelFiguresEqualTheFileNumbers) {
     EXPECT_EQ(Column(*crossings, "last_year").Integers[49], 1999);
     EXPECT_EQ(Column(*crossings, "explosion_cumulative").Numbers[49],
               static_cast<double>(explosion) / 1000);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The reader: the header facts and "Pop. ALL" always, the spread of every value line on request.
+
+namespace {
+
+// Every patch's spread, year by year, as text; "none" for a patch without one.
+std::string SpreadOf(const TPatches& patches) {
+    std::ostringstream text;
+    text.precision(17);
+    patches.ForEachPatch([&](const TPatch& patch) {
+        text << patch.Name << ':';
+        if (!patch.Spread) {
+            text << "none;";
+            return;
+        }
+        for (const TPatch::TYearSeries* series :
+             {&patch.Spread->Sd, &patch.Spread->Min, &patch.Spread->Max})
+            series->ForEach(
+                [&](int32_t year, double value) { text << year << '=' << value << ','; });
+        text << ';';
+    });
+    return text.str();
+}
+
+std::string MeansOf(const TPatches& patches) {
+    std::ostringstream text;
+    text.precision(17);
+    patches.ForEachPatch([&](const TPatch& patch) {
+        patch.Years.ForEach(
+            [&](int32_t year, double value) { text << year << '=' << value << ','; });
+    });
+    return text.str();
+}
+
+}  // namespace
+
+TEST(ResultSectionsReader, KeepsTheSpreadOnlyWhenAskedAndTheSameOnEveryThreadCount) {
+    Model model;
+    model.Total = "Pop. ALL\n100 10 80 120\n110 11 85 130\n90\n95 13 0 125\n80 14 0 118\n";
+    std::string text = model.Text();
+    text.replace(text.find("12 1 0 20"), 9, "12 1.5");  // a line of two numbers
+    const auto load = [&](TMPParser::TReading reading) {
+        std::istringstream input(text);
+        return std::unique_ptr<TPatches>(TMPParser::LoadMP(input, 2000, reading));
+    };
+    const auto plain = load({});
+    EXPECT_EQ(SpreadOf(*plain), "Pop 1:none;Pop 2:none;");
+    const TResultSections* facts = plain->GetResults();
+    ASSERT_NE(facts, nullptr);
+    EXPECT_EQ(facts->Title(), "A small model");
+    EXPECT_EQ(facts->Replications(), 4);
+    EXPECT_EQ(facts->Simulated(), "3/4/2021 09:08:07");
+    EXPECT_EQ(facts->Thresholds()->Interval, 2);
+    EXPECT_EQ(facts->Total()->Sd[1], 11);
+    EXPECT_TRUE(std::isnan(facts->Total()->Sd[2]));
+    EXPECT_EQ(facts->State(TSection::Occupancy), TState::NotRead);
+
+    TMPParser::TReading keep;
+    keep.KeepSpread = true;
+    const auto one = load([&] {
+        TMPParser::TReading r = keep;
+        r.Threads = 1;
+        return r;
+    }());
+    const std::string spread = SpreadOf(*one);
+    // Sd, then Min, then Max of each patch; the line "12 1.5" holds no minimum and maximum.
+    EXPECT_EQ(spread.substr(0, spread.find(';')),
+              "Pop 1:2000=1,2001=1,2002=1.5,2003=1,2004=1,2000=0,2001=0,2002=nan,2003=0,2004=0,"
+              "2000=20,2001=20,2002=nan,2003=20,2004=20,");
+    EXPECT_EQ(MeansOf(*one), MeansOf(*plain));
+    for (const std::size_t pieceBytes : {1, 7, 40, 100}) {
+        TMPParser::TReading parallel = keep;
+        parallel.Threads = 2;
+        parallel.PieceBytes = pieceBytes;
+        parallel.ParallelFrom = 0;
+        const auto many = load(parallel);
+        EXPECT_EQ(SpreadOf(*many), spread) << pieceBytes;
+        EXPECT_EQ(MeansOf(*many), MeansOf(*plain)) << pieceBytes;
+    }
+}
+
+TEST(ResultSectionsReader, SpreadOfTheRealModelIsTheFilesNumbers) {
+    const std::string path = std::string(RANGELIB_SHARED_DATA) + "/example.mp";
+    std::ifstream file(path);
+    if (!file) GTEST_SKIP() << "the real model file " << path << " is absent";
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);) lines.push_back(line);
+    TMPParser::TReading keep;
+    keep.KeepSpread = true;
+    const std::unique_ptr<TPatches> patches(TMPParser::LoadMP(path, 1900, keep));
+    // The block "Pop. 7" starts at line 1605 (counted from 1); its value lines follow.
+    std::size_t header = 0;
+    while (lines[header] != "Pop. 7") ++header;
+    int checked = 0;
+    // The seventh patch of the population list is the patch of "Pop. 7".
+    std::vector<std::string> names;
+    for (const std::string& line : lines)
+        if (line.rfind("Pop", 0) == 0 && line.find(',') != std::string::npos)
+            names.push_back(line.substr(0, line.find(',')));
+    const TPatch* seventh = patches->GetPatch(names.at(6));
+    for (int k = 0; k < 100; ++k) {
+        std::istringstream values(lines[header + 1 + k]);
+        double mean, sd, min, max;
+        values >> mean >> sd >> min >> max;
+        EXPECT_EQ(*seventh->Years.Find(1900 + k), mean);
+        EXPECT_EQ(*seventh->Spread->Sd.Find(1900 + k), sd);
+        EXPECT_EQ(*seventh->Spread->Min.Find(1900 + k), min);
+        EXPECT_EQ(*seventh->Spread->Max.Find(1900 + k), max);
+        ++checked;
+    }
+    EXPECT_EQ(checked, 100);
+    // The facts the reader keeps are those the sections' own reading gives.
+    const std::unique_ptr<TResultSections> read(TResultSections::Read(path, 1900));
+    EXPECT_EQ(patches->GetResults()->Total()->Max, read->Total()->Max);
+    EXPECT_EQ(patches->GetResults()->Simulated(), read->Simulated());
 }

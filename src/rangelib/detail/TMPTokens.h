@@ -56,6 +56,11 @@ class TMPTokens {
 
     static TPatchFields ReadPatchFields(std::string_view line);
 
+    // The second to fourth tokens of a value line split at spaces (standard deviation, minimum and
+    // maximum across replications), each read as atof reads it, into out[0..2]; NaN for a token
+    // the line lacks.
+    static void ReadSpread(std::string_view line, double* out);
+
     // The first token of a value line split at spaces, read as atof reads it; a line of spaces
     // gives the empty token.
     static double ReadAbundance(std::string_view line) {
