@@ -9,7 +9,9 @@
 #include <rangelib/TResultSections.h>
 #include <rangelib/TRiskFigures.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -479,4 +481,38 @@ TEST(ResultSectionsReader, SpreadOfTheRealModelIsTheFilesNumbers) {
     const std::unique_ptr<TResultSections> read(TResultSections::Read(path, 1900));
     EXPECT_EQ(patches->GetResults()->Total()->Max, read->Total()->Max);
     EXPECT_EQ(patches->GetResults()->Simulated(), read->Simulated());
+}
+
+// Generated models carry every section, consistent with their means: the figures come without
+// warnings, the curves never fall, and the crossings add up to the summary's risks.
+TEST(ResultSections, GeneratedModelsCarryConsistentSections) {
+    const std::string path = ::testing::TempDir() + "/sections-generated.mp";
+    const std::string command = std::string(RANGELIB_GENERATE) + " " + path + " 12 9 25 3";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::unique_ptr<TResultSections> sections(TResultSections::Read(path, 2000));
+    for (const TSection section : {TSection::Thresholds, TSection::Total, TSection::Occupancy,
+                                   TSection::Distributions, TSection::Crossings})
+        EXPECT_TRUE(sections->Has(section));
+    TMPParser::TReading keep;
+    keep.KeepSpread = true;
+    const std::unique_ptr<TPatches> patches(TMPParser::LoadMP(path, 2000, keep));
+    for (std::size_t k = 0; k < 25; ++k) {  // occupied patches: those with a mean above 0
+        int occupied = 0;
+        patches->ForEachPatch([&](const TPatch& patch) {
+            occupied += *patch.Years.Find(static_cast<int32_t>(2000 + k)) > 0;
+            EXPECT_LE(*patch.Spread->Min.Find(static_cast<int32_t>(2000 + k)),
+                      *patch.Years.Find(static_cast<int32_t>(2000 + k)));
+        });
+        EXPECT_EQ(sections->Occupancy()->Mean[k], occupied);
+    }
+    const auto summary = Own(TRiskFigures::Summary(sections.get()));
+    EXPECT_TRUE(summary->Warnings().empty());
+    const auto crossings = Own(TRiskFigures::Crossings(sections.get()));
+    EXPECT_EQ(crossings->RowCount(), 13u);
+    EXPECT_EQ(Column(*crossings, "quasi_extinction_cumulative").Numbers.back(),
+              Number(*summary, "quasi_extinction_risk"));
+    const auto curves = Own(TRiskFigures::RiskCurves(sections.get()));
+    const auto& atMost = Column(*curves, "p_min_at_most").Numbers;
+    EXPECT_TRUE(std::is_sorted(atMost.begin(), atMost.end()));
+    EXPECT_EQ(atMost.back(), 1);
 }
