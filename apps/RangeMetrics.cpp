@@ -260,8 +260,9 @@ void ApplyOptionTexts(const CLI::App& app, const TOptionTexts& texts, TSettings&
         for (const std::string& option : refused)
             if (app.count(option) > 0)
                 throw CLI::ValidationError(option, "applies only to --table years");
-        if (app.count("--scale") > 0)
-            throw CLI::ValidationError("--scale", "applies only to --table years and patches");
+        for (const char* option : {"--scale", "--georef", "--cell-length"})
+            if (app.count(option) > 0)
+                throw CLI::ValidationError(option, "applies only to --table years and patches");
         return;
     }
     if (settings.Table == TTableKind::Patches) {
@@ -345,8 +346,7 @@ void WriteYears(TPatches* patches, const std::string& file, const TSettings& set
 
 void WritePatches(TPatches* patches, const std::string& file, const TSettings& settings,
                   bool withFile, TTableWriter& writer, TFileResult& result) {
-    const TOccupiedTable table(patches, settings.Range.Scale, file,
-                               settings.Range.ScaleByResolution);
+    const TOccupiedTable table(patches, settings.Range, file);
     result.Warnings = table.Warnings;
     for (std::size_t row = 0; row < table.RowCount(); ++row) {
         if (withFile) writer.AddText(file);
@@ -654,8 +654,10 @@ int main(int argc, char** argv) {
     }
 
     int32_t startYear = 0;
-    const int read =
-        TToolRun::WithStartYear(settings.StartYearText, [&](int32_t year) { startYear = year; });
+    const int read = TToolRun::WithStartYear(settings.StartYearText, [&](int32_t year) {
+        startYear = year;
+        texts.Figures.ReadGeoreference(settings.Range);
+    });
     if (read != TToolRun::kDone) return read;
     return Run(settings, startYear);
 }
