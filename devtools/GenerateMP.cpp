@@ -11,7 +11,9 @@
 // The file has the layout models write: a header, the population list ("Pop N,x,y,...") ended by
 // "Migration", further settings, then the results: the "Pop. ALL" block of regional totals and
 // one "Pop. N" block per patch, each line holding mean, standard deviation, minimum and maximum
-// abundance over the replications. Output is the same for the same arguments on every machine.
+// abundance over the replications, then the sections that describe the replications
+// ("Occupancy", "Min.  Max.  Ter.", "Time to cross", with the thresholds after "(pop mgmnt)").
+// Output is the same for the same arguments on every machine.
 
 #include <algorithm>
 #include <cmath>
@@ -126,28 +128,89 @@ void WriteLine(std::FILE* out, double mean, Random& random) {
                  std::floor(mean + 2 * sd));
 }
 
-void WriteResults(std::FILE* out, const Grid& grid, const Patches& patches, Random& random) {
-    std::fprintf(out,
-                 "Simulation results 1/1/2026 00:00:00\n1000 replications\n"
-                 " Mean  StDev Min Max\nPop. ALL\n");
+constexpr int kReplications = 1000;
+constexpr int kInterval = 2;  // time steps per line of "Time to cross"
+
+// The sections after the population blocks, consistent with the means written: the occupied
+// patches of each step, the replications' minimum, maximum and final totals around the mean
+// total's extremes and last value (each column sorted on its own), and the replications that
+// first cross the thresholds, one line per interval. They draw on a generator of their own, so
+// that the blocks stay what they were.
+void WriteSections(std::FILE* out, const Grid& grid, const std::vector<double>& totals,
+                   const std::vector<int>& occupied, double quasiThreshold,
+                   double explosionThreshold, Random& random) {
+    std::fputs("Occupancy\n", out);
+    for (int step = 0; step < grid.Steps; ++step) {
+        const double count = occupied[static_cast<std::size_t>(step)];
+        const double sd = std::floor(count * 0.05 * random.Uniform());
+        std::fprintf(out, "%.2f %.0f %.0f %.0f\n", count, sd, std::max(0.0, count - 2 * sd),
+                     count + 2 * sd);
+    }
+    const double low = *std::min_element(totals.begin(), totals.end());
+    const double high = *std::max_element(totals.begin(), totals.end());
+    std::vector<double> minima, maxima, finals;
+    for (int r = 0; r < kReplications; ++r) {
+        minima.push_back(std::floor(low * (0.7 + 0.3 * random.Uniform())));
+        maxima.push_back(std::floor(high * (1.0 + 0.2 * random.Uniform())));
+        finals.push_back(std::floor(totals.back() * (0.8 + 0.4 * random.Uniform())));
+    }
+    const std::size_t lines = static_cast<std::size_t>((grid.Steps + kInterval - 1) / kInterval);
+    std::vector<int> quasi(lines, 0), explosion(lines, 0);
+    for (int r = 0; r < kReplications; ++r) {
+        const auto interval = [&] {
+            return std::min(lines - 1, static_cast<std::size_t>(random.Uniform() * lines));
+        };
+        if (minima[static_cast<std::size_t>(r)] < quasiThreshold) ++quasi[interval()];
+        if (maxima[static_cast<std::size_t>(r)] > explosionThreshold) ++explosion[interval()];
+    }
+    for (std::vector<double>* column : {&minima, &maxima, &finals})
+        std::sort(column->begin(), column->end());
+    std::fputs("Local Occupancy\n", out);
+    std::fputs("Min.  Max.  Ter.\n", out);
+    for (int r = 0; r < kReplications; ++r) {
+        const auto k = static_cast<std::size_t>(r);
+        std::fprintf(out, "%.0f %.0f %.0f\n", minima[k], maxima[k], finals[k]);
+    }
+    std::fputs("Time to cross\n", out);
+    for (std::size_t line = 0; line < lines; ++line)
+        std::fprintf(out, "%d %d\n", quasi[line], explosion[line]);
+    std::fputs("Final stage abundances\n", out);
+}
+
+void WriteResults(std::FILE* out, const Grid& grid, const Patches& patches, Random& random,
+                  Random& sections) {
+    std::vector<double> totals;
     for (int step = 0; step < grid.Steps; ++step) {
         double total = 0;
         for (int row = 0; row < grid.Rows; ++row) {
             const double share = MeanAbundance(grid, row, step, 1000.0, random);
             total += share * grid.Columns;
         }
-        WriteLine(out, total, random);
+        totals.push_back(total);
     }
+    // The thresholds: about half of the replications fall below the first, a tenth rise above
+    // the second.
+    const double low = *std::min_element(totals.begin(), totals.end());
+    const double high = *std::max_element(totals.begin(), totals.end());
+    const double quasiThreshold = std::floor(low * 0.85);
+    const double explosionThreshold = std::floor(high * 1.18);
+    std::fprintf(out,
+                 "0 (pop mgmnt)\n%.1f\n%.1f\n%d\n"
+                 "Simulation results 1/1/2026 00:00:00\n%d replications\n"
+                 " Mean  StDev Min Max\nPop. ALL\n",
+                 quasiThreshold, explosionThreshold, kInterval, kReplications);
+    for (const double total : totals) WriteLine(out, total, random);
+    std::vector<int> occupied(static_cast<std::size_t>(grid.Steps), 0);
     for (std::size_t patch = 0; patch < patches.Rows.size(); ++patch) {
         std::fprintf(out, "Pop. %zu\n", patch + 1);
-        for (int step = 0; step < grid.Steps; ++step)
-            WriteLine(
-                out,
-                MeanAbundance(grid, patches.Rows[patch], step, patches.Capacities[patch], random),
-                random);
+        for (int step = 0; step < grid.Steps; ++step) {
+            const double mean =
+                MeanAbundance(grid, patches.Rows[patch], step, patches.Capacities[patch], random);
+            if (mean > 0) ++occupied[static_cast<std::size_t>(step)];
+            WriteLine(out, mean, random);
+        }
     }
-    std::fputs("Occupancy\n", out);
-    for (int step = 0; step < grid.Steps; ++step) std::fputs("1.00 0 1 1\n", out);
+    WriteSections(out, grid, totals, occupied, quasiThreshold, explosionThreshold, sections);
     std::fputs("-End of file-\n", out);
 }
 
@@ -188,6 +251,7 @@ int main(int argc, char** argv) {
         positional.size() == 5 ? std::strtoull(positional[4].c_str(), nullptr, 10) : 2026;
     Random random(seed);
     Random places(seed ^ 0x5CA77E2EDULL);
+    Random sections(seed ^ 0x5EC710A5ULL);
     std::FILE* out = std::fopen(positional[0].c_str(), "wb");
     if (out == nullptr) {
         std::perror(positional[0].c_str());
@@ -196,7 +260,7 @@ int main(int argc, char** argv) {
     Patches patches;
     WriteHeader(out, grid);
     WritePopulationList(out, grid, patches, random, places);
-    WriteResults(out, grid, patches, random);
+    WriteResults(out, grid, patches, random, sections);
     if (std::fclose(out) != 0) {
         std::perror(positional[0].c_str());
         return 1;

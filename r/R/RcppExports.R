@@ -29,6 +29,10 @@
     .Call(`_rangelib_Occupied`, pointer, scale, scaleByResolution)
 }
 
+.figure_table <- function(path, startYearValue, kind, thresholds, thresholdsGiven) {
+    .Call(`_rangelib_FigureTable`, path, startYearValue, kind, thresholds, thresholdsGiven)
+}
+
 .exact_numbers <- function(texts) {
     .Call(`_rangelib_ExactNumbers`, texts)
 }

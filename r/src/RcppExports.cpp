@@ -92,6 +92,20 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
+// FigureTable
+SEXP FigureTable(std::string path, double startYearValue, std::string kind, std::vector<double> thresholds, bool thresholdsGiven);
+RcppExport SEXP _rangelib_FigureTable(SEXP pathSEXP, SEXP startYearValueSEXP, SEXP kindSEXP, SEXP thresholdsSEXP, SEXP thresholdsGivenSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::traits::input_parameter< std::string >::type path(pathSEXP);
+    Rcpp::traits::input_parameter< double >::type startYearValue(startYearValueSEXP);
+    Rcpp::traits::input_parameter< std::string >::type kind(kindSEXP);
+    Rcpp::traits::input_parameter< std::vector<double> >::type thresholds(thresholdsSEXP);
+    Rcpp::traits::input_parameter< bool >::type thresholdsGiven(thresholdsGivenSEXP);
+    rcpp_result_gen = Rcpp::wrap(FigureTable(path, startYearValue, kind, thresholds, thresholdsGiven));
+    return rcpp_result_gen;
+END_RCPP
+}
 // ExactNumbers
 SEXP ExactNumbers(std::vector<std::string> texts);
 RcppExport SEXP _rangelib_ExactNumbers(SEXP textsSEXP) {
@@ -111,6 +125,7 @@ static const R_CallMethodDef CallEntries[] = {
     {"_rangelib_ModelAbundance", (DL_FUNC) &_rangelib_ModelAbundance, 1},
     {"_rangelib_RangeTable", (DL_FUNC) &_rangelib_RangeTable, 10},
     {"_rangelib_Occupied", (DL_FUNC) &_rangelib_Occupied, 3},
+    {"_rangelib_FigureTable", (DL_FUNC) &_rangelib_FigureTable, 5},
     {"_rangelib_ExactNumbers", (DL_FUNC) &_rangelib_ExactNumbers, 1},
     {NULL, NULL, 0}
 };

@@ -4,6 +4,8 @@
     range_table(source, start_year=None, ...) the table of RangeMetrics, one row per year
     occupied(source, start_year=None, ...)    the occupied patches, one row per year and patch
     range_tables(paths, start_year, ...)      many files at once, on threads or a Dask cluster
+    summary, risk_curves, crossings           the figures of the replications (RangeMetrics
+                                              --table summary, risk, crossings)
 
 The figures come from the project's C++ library, computed without holding the GIL. A file the
 library refuses raises MPFileError (a ValueError) with the message the command-line tools print.
@@ -13,7 +15,8 @@ from importlib import metadata as _metadata
 
 from ._batch import range_tables
 from ._core import MPFileError
-from ._model import Model, RangeWarning, occupied, range_table, read_mp
+from ._model import (Model, RangeWarning, crossings, occupied, range_table, read_mp,
+                     risk_curves, summary)
 from ._options import COLUMNS
 
 __version__ = _metadata.version("rangelib")
@@ -23,8 +26,11 @@ __all__ = [
     "MPFileError",
     "Model",
     "RangeWarning",
+    "crossings",
     "occupied",
     "range_table",
     "range_tables",
     "read_mp",
+    "risk_curves",
+    "summary",
 ]
