@@ -104,6 +104,14 @@ class TRangeTable {
     const std::vector<TColumn>& Columns() const { return Table; }
     // The factor the coordinate figures were multiplied by.
     double Scale() const { return AppliedScale; }
+    // The corners of the year's minimum convex polygon (the one whose area the mcp_area column
+    // gives) in the file's coordinates, before any scale: x0, y0, x1, y1, ... counterclockwise
+    // with y pointing up, as TPointTools::FindConvexHull orders them. Empty when the table has no
+    // mcp_area column, nothing is occupied, or an occupied patch has no finite location.
+    const std::vector<double>& HullCorners(std::size_t row) const {
+        static const std::vector<double> none;
+        return row < HullCornerList.size() ? HullCornerList[row] : none;
+    }
     // What a user should hear about, each a whole sentence naming the source (a smoothing window
     // longer than the series, a resolution asked for that the file lacks); empty normally.
     const std::vector<std::string>& Warnings() const { return WarningTexts; }
@@ -120,6 +128,7 @@ class TRangeTable {
     std::vector<TColumn> Table;
     double AppliedScale = 1.0;
     std::vector<std::string> WarningTexts;
+    std::vector<std::vector<double>> HullCornerList;  // per row, when mcp_area is chosen
 };
 
 }  // namespace rangelib
