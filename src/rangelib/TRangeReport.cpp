@@ -152,84 +152,6 @@ std::vector<int32_t> PositionsIn(const std::vector<std::string>& all,
     return positions;
 }
 
-// The corners of a year's minimum convex polygon, from the locations of its occupied patches.
-// Of the points that share a y coordinate only the leftmost and the rightmost can be corners
-// (any other lies on the segment between them, and the hull never makes such a point a
-// corner), so only they are lent to TPointTools::FindConvexHull, whose corners are then those
-// of all the year's points: on a grid, a few hundred points rather than thousands.
-class THullCandidates {
-  public:
-    // The hull reads the points it is lent and never changes them.
-    explicit THullCandidates(std::vector<TPoint>& locations) : Locations(locations) {
-        std::vector<double> ys;
-        for (const TPoint& point : locations)
-            if (std::isfinite(point.X()) && std::isfinite(point.Y())) ys.push_back(point.Y());
-        std::sort(ys.begin(), ys.end());
-        ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
-        RowOf.reserve(locations.size());
-        for (const TPoint& point : locations) {
-            const bool finite = std::isfinite(point.X()) && std::isfinite(point.Y());
-            RowOf.push_back(
-                finite ? static_cast<std::size_t>(
-                             std::lower_bound(ys.begin(), ys.end(), point.Y()) - ys.begin())
-                       : kNoRow);
-        }
-        Low.assign(ys.size(), kNone);
-        High.assign(ys.size(), kNone);
-    }
-
-    void Clear() {
-        for (const std::size_t row : Touched) Low[row] = High[row] = kNone;
-        Touched.clear();
-        Unplaceable = false;
-    }
-
-    void Add(std::size_t patch) {
-        const std::size_t row = RowOf[patch];
-        if (row == kNoRow) {
-            Unplaceable = true;
-            return;
-        }
-        if (Low[row] == kNone) {
-            Low[row] = High[row] = patch;
-            Touched.push_back(row);
-            return;
-        }
-        if (Locations[patch].X() < Locations[Low[row]].X()) Low[row] = patch;
-        if (Locations[patch].X() > Locations[High[row]].X()) High[row] = patch;
-    }
-
-    // x0, y0, x1, y1, ... counterclockwise; empty when a point has no finite location.
-    std::vector<double> Corners() {
-        if (Unplaceable) return {};
-        Points.clear();
-        for (const std::size_t row : Touched) {
-            Points.push_back(&Locations[Low[row]]);
-            if (High[row] != Low[row]) Points.push_back(&Locations[High[row]]);
-        }
-        const TPointTools::TOwnedPoints corners(TPointTools::FindConvexHull(Points));
-        std::vector<double> flat;
-        flat.reserve(2 * corners.Get().size());
-        for (const TPoint* corner : corners.Get()) {
-            flat.push_back(corner->X());
-            flat.push_back(corner->Y());
-        }
-        return flat;
-    }
-
-  private:
-    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-    static constexpr std::size_t kNoRow = static_cast<std::size_t>(-1);
-
-    std::vector<TPoint>& Locations;
-    std::vector<std::size_t> RowOf;  // each patch's rank among the distinct y coordinates
-    std::vector<std::size_t> Low;    // per row: the occupied patch furthest left this year
-    std::vector<std::size_t> High;   // ... and furthest right
-    std::vector<std::size_t> Touched;
-    std::vector<TPoint*> Points;
-    bool Unplaceable = false;
-};
-
 }  // namespace
 
 int TRangeReport::AbundanceClass(double abundance, double smallest, double largest) {
@@ -287,15 +209,10 @@ TRangeReport::TRangeReport(TPatches* patches, const TSettings& settings) : Setti
 
     // The walk goes year by year through blocks of years (TYearBlock), holding one year's
     // occupied patches at a time: a table of every occupied patch and year would hold millions
-    // of rows for a large model. Each patch's scaled location is one point, lent to the hull.
+    // of rows for a large model.
     std::vector<const TPatch*> ordered;
-    std::vector<TPoint> locations;
     ordered.reserve(KeptPatches);
-    locations.reserve(KeptPatches);
-    mapped->ForEachPatch([&](const TPatch& patch) {
-        ordered.push_back(&patch);
-        locations.emplace_back(patch.GetX() * scale, patch.GetY() * scale);
-    });
+    mapped->ForEachPatch([&](const TPatch& patch) { ordered.push_back(&patch); });
     const std::vector<int32_t> positions =
         mapped == patches ? std::vector<int32_t>{}
                           : PositionsIn(patches->GetNames(), mapped->GetNames());
@@ -319,11 +236,9 @@ TRangeReport::TRangeReport(TPatches* patches, const TSettings& settings) : Setti
     if (!anyOccupied) return;
     if (!any) SmallestAbundance = LargestAbundance = HUGE_VAL;
 
-    THullCandidates hull(locations);
     block.ForEachYear(
         years.front(), yearCount, [&](std::size_t index, const TYearBlock::TColumn& column) {
             std::string& bytes = Occupied[index];
-            hull.Clear();
             for (std::size_t i = 0; i < ordered.size(); ++i) {
                 const double* value = column.Find(i);
                 if (value == nullptr || !(*value > 0)) continue;
@@ -332,10 +247,16 @@ TRangeReport::TRangeReport(TPatches* patches, const TSettings& settings) : Setti
                 bytes[patch / 8] = static_cast<char>(bytes[patch / 8] | (1 << (patch % 8)));
                 bytes +=
                     static_cast<char>(AbundanceClass(*value, SmallestAbundance, LargestAbundance));
-                hull.Add(i);
             }
-            Hulls[index] = hull.Corners();
         });
+
+    // The polygons are those whose areas the table gives, computed once by the table's walk;
+    // the map draws their corners in the figures' units.
+    for (std::size_t row = 0; row < yearCount; ++row) {
+        const std::vector<double>& corners = Figures->HullCorners(row);
+        Hulls[row].reserve(corners.size());
+        for (const double coordinate : corners) Hulls[row].push_back(coordinate * scale);
+    }
 }
 
 TRangeReport::~TRangeReport() = default;
