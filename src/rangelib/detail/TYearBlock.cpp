@@ -6,7 +6,24 @@
 
 namespace rangelib {
 
-TYearBlock::TYearBlock(std::vector<const TPatch*> patches) : Patches(std::move(patches)) {}
+TYearBlock::TYearBlock(std::vector<const TPatch*> patches) : Patches(std::move(patches)) {
+    // Values ascend by year, one per year: a series whose first and last years are as many
+    // values apart as years, and that holds as many values, is one run, read without a look-up.
+    Runs.reserve(Patches.size());
+    for (const TPatch* patch : Patches) {
+        const TPatch::TYearSeries& series = patch->Years;
+        TRun run{nullptr, patch->GetMinYear(), patch->GetMaxYear()};
+        if (!series.empty()) {
+            const double* first = series.Find(patch->GetMinYear());
+            const double* last = series.Find(patch->GetMaxYear());
+            const int64_t span = run.LastYear - run.FirstYear;
+            if (first != nullptr && last != nullptr && last - first == span &&
+                series.size() == static_cast<std::size_t>(span) + 1)
+                run.First = first;
+        }
+        Runs.push_back(run);
+    }
+}
 
 std::size_t TYearBlock::YearsPerStretch(std::size_t yearCount) const {
     const std::size_t fits =
@@ -20,6 +37,10 @@ void TYearBlock::FetchStretch(const TPatch::TYearSeries& series, int64_t firstYe
     const double* last =
         series.Find(static_cast<int32_t>(firstYear + static_cast<int64_t>(count) - 1));
     if (first == nullptr || last == nullptr || last < first) return;
+    FetchValues(first, last);
+}
+
+void TYearBlock::FetchValues(const double* first, const double* last) {
     constexpr std::size_t kValuesPerLine = 64 / sizeof(double);
     const auto span = static_cast<std::size_t>(last - first) + 1;
     for (std::size_t i = 0; i < span; i += kValuesPerLine) __builtin_prefetch(first + i);
@@ -30,18 +51,15 @@ void TYearBlock::Load(int64_t firstYear, std::size_t count) {
     const std::size_t patchCount = Patches.size();
     const int64_t lastYear = firstYear + static_cast<int64_t>(count) - 1;
     Values.resize(count * patchCount);
-    // Values ascend by year, one per year: both ends held and count - 1 values apart means every
-    // year between is held, in order, and is copied without a look-up. Usually every series is
-    // whole, and then no flag is written at all.
+    // A stretch within a patch's run is copied from the run without a look-up; usually every
+    // patch's is, and then no flag is written at all.
     Starts.resize(patchCount);
     AllHeld = true;
     for (std::size_t position = 0; position < patchCount; ++position) {
-        const TPatch::TYearSeries& series = Patches[position]->Years;
-        const double* begin = series.Find(static_cast<int32_t>(firstYear));
-        const double* end = series.Find(static_cast<int32_t>(lastYear));
-        const bool whole = begin != nullptr && end != nullptr &&
-                           end - begin == static_cast<std::ptrdiff_t>(count) - 1;
-        Starts[position] = whole ? begin : nullptr;
+        const TRun& run = Runs[position];
+        const bool whole =
+            run.First != nullptr && firstYear >= run.FirstYear && lastYear <= run.LastYear;
+        Starts[position] = whole ? run.First + (firstYear - run.FirstYear) : nullptr;
         AllHeld = AllHeld && whole;
     }
     if (!AllHeld) Held.resize(count * patchCount);
@@ -54,7 +72,7 @@ void TYearBlock::Load(int64_t firstYear, std::size_t count) {
     for (std::size_t group = 0; group < patchCount; group += kGroup) {
         const std::size_t end = std::min(patchCount, group + kGroup);
         for (std::size_t ahead = end; ahead < std::min(patchCount, end + kGroup); ++ahead)
-            FetchStretch(Patches[ahead]->Years, firstYear, count);
+            if (Starts[ahead] != nullptr) FetchValues(Starts[ahead], Starts[ahead] + count - 1);
         for (std::size_t k = 0; k < count; ++k) {
             double* const column = values + k * patchCount;
             for (std::size_t position = group; position < end; ++position)

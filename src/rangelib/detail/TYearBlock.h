@@ -63,6 +63,16 @@ class TYearBlock {
     // the second-level cache, so that a walk reads its columns from there.
     static constexpr std::size_t kCells = std::size_t{1} << 18;
 
+    // A patch's series as one run of consecutive years, when it is one: First is the value of
+    // FirstYear; nullptr when the series has gaps or no year (then each year is looked up).
+    struct TRun {
+        const double* First;
+        int64_t FirstYear;
+        int64_t LastYear;
+    };
+
+    // FetchStretch's part for the values first .. last of one array.
+    static void FetchValues(const double* first, const double* last);
     std::size_t YearsPerStretch(std::size_t yearCount) const;
     void Load(int64_t firstYear, std::size_t count);
     TColumn Column(std::size_t k) const {
@@ -71,6 +81,7 @@ class TYearBlock {
     }
 
     std::vector<const TPatch*> Patches;
+    std::vector<TRun> Runs;             // per patch, found once when the block is made
     std::vector<double> Values;         // year k of the stretch at [k * patch count, ...)
     std::vector<unsigned char> Held;    // 1 where the patch holds the year; unused when AllHeld
     bool AllHeld = true;                // every patch holds every year of the stretch
