@@ -82,8 +82,8 @@ TYearWalk::TYearWalk(TPatches* patches, const TWanted& wanted)
         std::vector<unsigned char> taken(edges ? count : 0, 0);
         std::vector<double> givenLow(wanted.LowEdge ? count : 0, 0.0);
         std::vector<double> givenHigh(wanted.HighEdge ? count : 0, 0.0);
-        std::vector<TPoint*> occupied;
-        if (wanted.Hulls) occupied.reserve(count);
+        std::vector<std::size_t> takenList;  // the marked positions, in the order marked
+        std::vector<TPoint*> occupied(wanted.Hulls ? count : 0);
 
         TYearBlock block(inOrder);
         block.ForEachYear(
@@ -94,8 +94,7 @@ TYearWalk::TYearWalk(TPatches* patches, const TWanted& wanted)
                 double meanX = 0.0;
                 double meanY = 0.0;
                 TWeightedSum weighted;
-                bool finite = allFinite;
-                occupied.clear();
+                // The sums first, in a loop without calls, so that they stay in registers.
                 for (std::size_t i = 0; i < count; ++i) {
                     const double* held = column.Find(i);
                     if (held == nullptr) continue;
@@ -107,10 +106,22 @@ TYearWalk::TYearWalk(TPatches* patches, const TWanted& wanted)
                     ++occupiedCount;
                     meanX += at.X();
                     meanY += at.Y();
-                    if (wanted.Hulls) {
-                        occupied.push_back(&locations[i]);
-                        if (!allFinite && !(std::isfinite(at.X()) && std::isfinite(at.Y())))
-                            finite = false;
+                }
+                // Then the occupied points of the polygon, gathered in place.
+                std::size_t gathered = 0;
+                bool finite = allFinite;
+                if (wanted.Hulls) {
+                    TPoint** into = occupied.data();
+                    for (std::size_t i = 0; i < count; ++i) {
+                        const double* held = column.Find(i);
+                        if (held == nullptr || !(*held > 0)) continue;
+                        into[gathered++] = &locations[i];
+                    }
+                    if (!allFinite) {
+                        finite = true;
+                        for (std::size_t k = 0; k < gathered; ++k)
+                            finite = finite && std::isfinite(into[k]->X()) &&
+                                     std::isfinite(into[k]->Y());
                     }
                 }
                 if (wanted.Totals) TotalList[y] = total;
@@ -122,7 +133,8 @@ TYearWalk::TYearWalk(TPatches* patches, const TWanted& wanted)
                 if (wanted.Weighted) WeightedList[y] = weighted.Point();
 
                 if (wanted.Hulls) {
-                    const TPointTools::TOwnedPoints hull(TPointTools::FindConvexHull(occupied));
+                    const TPointTools::TOwnedPoints hull(TPointTools::FindConvexHull(
+                        std::vector<TPoint*>(occupied.begin(), occupied.begin() + gathered)));
                     AreaList[y] =
                         hull.Get().empty() ? 0.0 : TPointTools::FindConvexPolygonArea(hull.Get());
                     std::vector<double>& corners = CornerList[y];
@@ -151,7 +163,12 @@ TYearWalk::TYearWalk(TPatches* patches, const TWanted& wanted)
                         double abundance = *held;
                         accumulated += abundance;
                         if (accumulated > target) abundance = target - before;
+                        // Taking nothing at a finite location adds 0 to each sum, which leaves
+                        // it as it is (a sum that starts at +0 is never -0): such patches are
+                        // not marked, so that an edge that passes many empty patches marks few.
+                        if (abundance == 0 && allFinite) continue;
                         given[index] = abundance;
+                        if (taken[index] == 0) takenList.push_back(index);
                         taken[index] = static_cast<unsigned char>(taken[index] | bit);
                     }
                 };
@@ -159,14 +176,22 @@ TYearWalk::TYearWalk(TPatches* patches, const TWanted& wanted)
                 if (wanted.HighEdge) walkEdge(false, 2, givenHigh);
                 // The patches taken are summed in collection order, as the edge's own collection
                 // would.
+                // A few marked patches are sorted into that order; many are found by a scan.
                 TWeightedSum low;
                 TWeightedSum high;
-                for (std::size_t i = 0; i < count; ++i) {
-                    if (taken[i] == 0) continue;
+                const auto add = [&](std::size_t i) {
                     if ((taken[i] & 1) != 0) low.Add(locations[i], givenLow[i]);
                     if ((taken[i] & 2) != 0) high.Add(locations[i], givenHigh[i]);
                     taken[i] = 0;
+                };
+                if (takenList.size() * 16 < count) {
+                    std::sort(takenList.begin(), takenList.end());
+                    for (const std::size_t i : takenList) add(i);
+                } else {
+                    for (std::size_t i = 0; i < count; ++i)
+                        if (taken[i] != 0) add(i);
                 }
+                takenList.clear();
                 if (wanted.LowEdge) LowEdgeList[y] = low.Point();
                 if (wanted.HighEdge) HighEdgeList[y] = high.Point();
             });
