@@ -105,7 +105,12 @@ TRangeReport::TSettings ReportSettings(const CLI::App& app, const TOptionTexts& 
     if (windowed) smoothing += " --window " + options.Window;
     if (figures.Smoothing == TSmoothing::Exponential) smoothing += " --alpha " + options.Alpha;
     shown.emplace_back("--smooth", smoothing);
-    shown.emplace_back("--scale", options.Scale);
+    if (options.Georef.empty()) {
+        shown.emplace_back("--scale", options.Scale);
+    } else {
+        shown.emplace_back("--georef", options.Georef);
+        shown.emplace_back("--cell-length", options.CellLength);
+    }
     return settings;
 }
 
@@ -182,6 +187,8 @@ int main(int argc, char** argv) {
     }
 
     const std::string outputName = OutputName(texts);
-    return TToolRun::WithStartYear(
-        texts.StartYear, [&](int32_t startYear) { Run(settings, outputName, startYear); });
+    return TToolRun::WithStartYear(texts.StartYear, [&](int32_t startYear) {
+        texts.Figures.ReadGeoreference(settings.Figures);
+        Run(settings, outputName, startYear);
+    });
 }

@@ -1,9 +1,12 @@
 #include "TFigureOptions.h"
 
+#include <rangelib/TGeoreference.h>
+
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <system_error>
 
 namespace rangelib::apps {
@@ -119,6 +122,22 @@ void TFigureOptions::Declare(CLI::App& app) {
         ->transform(ScaleFactor())
         ->type_name("FACTOR|resolution")
         ->capture_default_str();
+    CLI::Option* georef =
+        app.add_option("--georef", Georef,
+                       "Give every coordinate figure in the coordinates of the habitat RASTER the "
+                       "patches were identified on (GeoTIFF, ASCII grid, ...: any raster GDAL "
+                       "reads), X east and Y north, and the areas in km\u00b2 when its reference "
+                       "system is in metres; needs --cell-length")
+            ->type_name("RASTER")
+            ->excludes("--scale");
+    CLI::Option* cellLength =
+        app.add_option("--cell-length", CellLength,
+                       "The cell length L the patches were identified with: a patch at x, y lies "
+                       "at left - c/2 + (c/L) x, top + c/2 - (c/L) y on a raster of cell size c")
+            ->check(DecimalIn(0, false, HUGE_VAL, "(0, inf)"))
+            ->type_name("L");
+    georef->needs(cellLength);
+    cellLength->needs(georef);
 }
 
 TRangeSettings TFigureOptions::Settings() const {
@@ -134,6 +153,14 @@ TRangeSettings TFigureOptions::Settings() const {
     settings.ScaleByResolution = Scale == "resolution";
     if (!settings.ScaleByResolution) ReadDecimal(Scale, settings.Scale);
     return settings;
+}
+
+void TFigureOptions::ReadGeoreference(TRangeSettings& settings) const {
+    if (CellLength.empty()) return;  // --cell-length and --georef come together
+    double cellLength = 0;
+    ReadDecimal(CellLength, cellLength);
+    const std::unique_ptr<TGeoreference> georef(TGeoreference::Read(Georef, cellLength));
+    settings.Georef = *georef;
 }
 
 void TFigureOptions::CheckCombination(const CLI::App& app) const {

@@ -2,6 +2,7 @@
 #include <rangelib/TPointTools.h>
 #include <rangelib/TRangeReport.h>
 #include <rangelib/TTableWriter.h>
+#include <rangelib/detail/THullCandidates.h>
 #include <rangelib/detail/TNumberText.h>
 #include <rangelib/detail/TYearBlock.h>
 
@@ -179,14 +180,15 @@ TRangeReport::TRangeReport(TPatches* patches, const TSettings& settings) : Setti
     TableText = writer.Text();
 
     // Every patch of the file, drawn faint where it is empty.
+    const TMapFrame& frame = Figures->MapFrame();
     const double scale = Figures->Scale();
-    ResolutionApplied = settings.Figures.ScaleByResolution && patches->HasResolution() &&
-                        scale == patches->GetResolution();
+    ResolutionApplied = !settings.Figures.Georef && settings.Figures.ScaleByResolution &&
+                        patches->HasResolution() && scale == patches->GetResolution();
     {
         const TPointTools::TOwnedPoints locations(patches->GetCoordinates());
         for (const TPoint* location : locations.Get()) {
-            PatchX.push_back(location->X() * scale);
-            PatchY.push_back(location->Y() * scale);
+            PatchX.push_back(frame.X(location->X()));
+            PatchY.push_back(frame.Y(location->Y()));
         }
     }
 
@@ -209,10 +211,15 @@ TRangeReport::TRangeReport(TPatches* patches, const TSettings& settings) : Setti
 
     // The walk goes year by year through blocks of years (TYearBlock), holding one year's
     // occupied patches at a time: a table of every occupied patch and year would hold millions
-    // of rows for a large model.
+    // of rows for a large model. Each patch's scaled location is one point, lent to the hull.
     std::vector<const TPatch*> ordered;
+    std::vector<TPoint> locations;
     ordered.reserve(KeptPatches);
-    mapped->ForEachPatch([&](const TPatch& patch) { ordered.push_back(&patch); });
+    locations.reserve(KeptPatches);
+    mapped->ForEachPatch([&](const TPatch& patch) {
+        ordered.push_back(&patch);
+        locations.emplace_back(frame.X(patch.GetX()), frame.Y(patch.GetY()));
+    });
     const std::vector<int32_t> positions =
         mapped == patches ? std::vector<int32_t>{}
                           : PositionsIn(patches->GetNames(), mapped->GetNames());
@@ -236,9 +243,11 @@ TRangeReport::TRangeReport(TPatches* patches, const TSettings& settings) : Setti
     if (!anyOccupied) return;
     if (!any) SmallestAbundance = LargestAbundance = HUGE_VAL;
 
+    THullCandidates hull(locations);
     block.ForEachYear(
         years.front(), yearCount, [&](std::size_t index, const TYearBlock::TColumn& column) {
             std::string& bytes = Occupied[index];
+            hull.Clear();
             for (std::size_t i = 0; i < ordered.size(); ++i) {
                 const double* value = column.Find(i);
                 if (value == nullptr || !(*value > 0)) continue;
@@ -247,16 +256,10 @@ TRangeReport::TRangeReport(TPatches* patches, const TSettings& settings) : Setti
                 bytes[patch / 8] = static_cast<char>(bytes[patch / 8] | (1 << (patch % 8)));
                 bytes +=
                     static_cast<char>(AbundanceClass(*value, SmallestAbundance, LargestAbundance));
+                hull.Add(i);
             }
+            Hulls[index] = hull.Corners();
         });
-
-    // The polygons are those whose areas the table gives, computed once by the table's walk;
-    // the map draws their corners in the figures' units.
-    for (std::size_t row = 0; row < yearCount; ++row) {
-        const std::vector<double>& corners = Figures->HullCorners(row);
-        Hulls[row].reserve(corners.size());
-        for (const double coordinate : corners) Hulls[row].push_back(coordinate * scale);
-    }
 }
 
 TRangeReport::~TRangeReport() = default;
@@ -299,7 +302,13 @@ std::string TRangeReport::DataJson() const {
     const double scale = Figures->Scale();
     std::string length = "map units";
     std::string area = "square map units";
-    if (ResolutionApplied) {
+    const TMapFrame& frame = Figures->MapFrame();
+    if (Settings.Figures.Georef) {
+        length = frame.LengthUnit().empty() ? "raster units" : frame.LengthUnit();
+        area = frame.AreasRefused()       ? "none (geographic reference system)"
+               : frame.AreaUnit().empty() ? "square raster units"
+                                          : frame.AreaUnit();
+    } else if (ResolutionApplied) {
         length = "km";
         area = "km\u00b2";
     } else if (scale != 1.0) {
@@ -312,6 +321,20 @@ std::string TRangeReport::DataJson() const {
     AppendJsonString(out, length);
     out += ",\n\"areaUnit\":";
     AppendJsonString(out, area);
+    // Where the map's y grows: downward for the file's coordinates (rows from the top edge of
+    // the habitat map), northward (upward) for a georeference; then the reference system and
+    // how many metres a unit is, for the scale bar.
+    out += ",\n\"northUp\":";
+    out += frame.NorthUp() ? "true" : "false";
+    out += ",\n\"crs\":";
+    if (Settings.Figures.Georef)
+        AppendJsonString(out, Settings.Figures.Georef->CrsLabel());
+    else
+        out += "null";
+    out += ",\n\"metresPerUnit\":";
+    AppendJsonNumber(out, Settings.Figures.Georef && Settings.Figures.Georef->MetresPerUnit > 0
+                              ? Settings.Figures.Georef->MetresPerUnit
+                              : kNoFigure);
 
     out += ",\n\"warnings\":[";
     for (std::size_t i = 0; i < WarningTexts.size(); ++i) {

@@ -25,7 +25,7 @@ using runprogram::TRun;
 using runprogram::TTempDir;
 
 const std::string kFourPatches = std::string(RANGELIB_FIXTURES) + "/four_patches.mp";
-const std::string kNorthward = std::string(RANGELIB_EXAMPLES) + "/northward.mp";
+const std::string kSouthward = std::string(RANGELIB_EXAMPLES) + "/southward.mp";
 
 TRun RangeReport(const std::vector<std::string>& args) {
     return runprogram::RunOrFail(RANGELIB_RANGEREPORT, args);
@@ -146,9 +146,9 @@ TEST(RangeReportOutput, DefaultsToTheModelsNameWithHtml) {
 TEST(RangeReportOutput, ReplacesAnEarlierPageAndLeavesNoPartBehind) {
     TTempDir dir;
     const std::string page = dir.Write("page.html", "an earlier page\n");
-    const TRun run = RangeReport({kNorthward, "2000", "--output", page});
+    const TRun run = RangeReport({kSouthward, "2000", "--output", page});
     ASSERT_EQ(run.Status, 0) << run.Err;
-    EXPECT_NE(runprogram::ReadFile(page).find("northward.mp"), std::string::npos);
+    EXPECT_NE(runprogram::ReadFile(page).find("southward.mp"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(page + ".part"));
 }
 
