@@ -193,10 +193,10 @@ TEST_P(YearBlockEdges, TheOneWalkGivesTheToolkitsFigures) {
     };
     sameSeries(walk.Means(), TCentroidTools::Means(patches), "centroid");
     sameSeries(walk.Weighted(), TCentroidTools::WeightedMeans(patches), "weighted centroid");
-    sameSeries(c.FromStart ? walk.LowEdge() : walk.HighEdge(),
-               TCentroidTools::GetSubpopulationWeightedMeans(patches, c.Proportion, c.Axis,
-                                                             c.FromStart),
-               "edge");
+    sameSeries(
+        c.FromStart ? walk.LowEdge() : walk.HighEdge(),
+        TCentroidTools::GetSubpopulationWeightedMeans(patches, c.Proportion, c.Axis, c.FromStart),
+        "edge");
     const std::vector<double> totals = TCentroidTools::SumPopulations(patches);
     const std::vector<double> areas = TCentroidTools::GetMCPAreas(patches);
     ASSERT_EQ(walk.Occupied(), TCentroidTools::GetOccupiedCounts(patches));
