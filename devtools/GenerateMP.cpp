@@ -1,12 +1,18 @@
 // Writes a synthetic MP file: patches on a grid whose occupied band moves south (towards growing y,
 // down the map) over the years.
 //
-//   GenerateMP output.mp columns rows steps [seed] [--scattered] [--occupied SHARE]
+//   GenerateMP output.mp columns rows steps [seed] [--scattered] [--occupied SHARE] [--few SHARE]
+//              [--spread]
 //
 // --scattered places the patches at random points of the grid's extent instead of its cells (a
 // patch's abundance follows the row its point falls in). --occupied sets the share of the rows
 // that the band covers in a step, and so about the share of patch-years that hold individuals
-// (default 0.5); every other value line is written "0 0 0 0".
+// (default 0.5); every other value line is written "0 0 0 0". --few makes only a random SHARE of
+// the patches habitat at all (the others stay empty): with --scattered, few occupied patches
+// spread over the whole map. --spread gives the value lines the replicate spread of a real run
+// also where the mean rounds to 0: a patch within the band's width beyond its edge was reached
+// in some replications, and its lines read "0 SD 0 MAX" instead of "0 0 0 0", so that nearly
+// every line holds four numbers that need reading.
 //
 // The file has the layout models write: a header, the population list ("Pop N,x,y,...") ended by
 // "Migration", further settings, then the results: the "Pop. ALL" block of regional totals and
@@ -52,6 +58,8 @@ struct Grid {
     int Steps;
     double Occupied = 0.5;  // the share of the rows in the band
     bool Scattered = false;
+    double Habitat = 1.0;  // the share of the patches that can hold individuals
+    bool Spread = false;
 };
 
 // Mean abundance of a patch in a row at a time step: a band Occupied of the grid deep, centred on
@@ -64,6 +72,17 @@ double MeanAbundance(const Grid& grid, int row, int step, double capacity, Rando
     if (distance >= 1.0) return 0.0;
     const double suitability = 1.0 - distance * distance;
     return std::floor(capacity * suitability * (0.8 + 0.4 * random.Uniform()));
+}
+
+// The largest abundance a replication reached in a patch whose mean is 0, when --spread is on:
+// up to a twentieth of the capacity just beyond the band's edge, falling to 0 a band's depth
+// further out.
+double ShadowMaximum(const Grid& grid, int row, int step, double capacity, Random& random) {
+    const double progress = grid.Steps > 1 ? static_cast<double>(step) / (grid.Steps - 1) : 0.0;
+    const double centre = grid.Rows * (0.25 + 0.5 * progress);
+    const double distance = std::fabs(row + 0.5 - centre) / (grid.Rows * grid.Occupied * 0.5);
+    if (distance >= 2.0) return 0.0;
+    return std::floor(capacity * 0.05 * (2.0 - distance) * random.Uniform());
 }
 
 void WriteHeader(std::FILE* out, const Grid& grid) {
@@ -83,12 +102,13 @@ void WriteHeader(std::FILE* out, const Grid& grid) {
 struct Patches {
     std::vector<int> Rows;
     std::vector<double> Capacities;
+    std::vector<bool> Habitat;
 };
 
 // Scattered points come from a generator of their own, so that the abundances stay those of the
 // grid with the same seed.
 void WritePopulationList(std::FILE* out, const Grid& grid, Patches& patches, Random& random,
-                         Random& places) {
+                         Random& places, Random& habitat) {
     int number = 0;
     for (int row = 0; row < grid.Rows; ++row) {
         for (int column = 0; column < grid.Columns; ++column) {
@@ -107,6 +127,7 @@ void WritePopulationList(std::FILE* out, const Grid& grid, Patches& patches, Ran
             }
             patches.Capacities.push_back(capacity);
             patches.Rows.push_back(patchRow);
+            patches.Habitat.push_back(grid.Habitat >= 1.0 || habitat.Uniform() < grid.Habitat);
             std::fprintf(out,
                          "Pop %d,%.3f,%.3f,0,EX,1.000,%.0f,,,habitat%d.kch,,1.000,0.0000,TRUE,1,"
                          "1.000,1.000,0,1.000,0.0000,1,1,0,0,1.0,1,1,\n",
@@ -118,7 +139,12 @@ void WritePopulationList(std::FILE* out, const Grid& grid, Patches& patches, Ran
                  "1.000,0.50000,1\nStages\n1 Adult\n");
 }
 
-void WriteLine(std::FILE* out, double mean, Random& random) {
+// `shadow`: the largest abundance of a replication where the mean is 0 (--spread).
+void WriteLine(std::FILE* out, double mean, Random& random, double shadow = 0) {
+    if (mean <= 0 && shadow >= 1) {
+        std::fprintf(out, "0 %.0f 0 %.0f\n", std::floor(shadow / 4), shadow);
+        return;
+    }
     if (mean <= 0) {
         std::fputs("0 0 0 0\n", out);
         return;
@@ -178,7 +204,7 @@ void WriteSections(std::FILE* out, const Grid& grid, const std::vector<double>& 
 }
 
 void WriteResults(std::FILE* out, const Grid& grid, const Patches& patches, Random& random,
-                  Random& sections) {
+                  Random& sections, Random& shadows) {
     std::vector<double> totals;
     for (int step = 0; step < grid.Steps; ++step) {
         double total = 0;
@@ -204,10 +230,16 @@ void WriteResults(std::FILE* out, const Grid& grid, const Patches& patches, Rand
     for (std::size_t patch = 0; patch < patches.Rows.size(); ++patch) {
         std::fprintf(out, "Pop. %zu\n", patch + 1);
         for (int step = 0; step < grid.Steps; ++step) {
-            const double mean =
+            // The draws are made for every patch, so that --few leaves the others' values alone.
+            double mean =
                 MeanAbundance(grid, patches.Rows[patch], step, patches.Capacities[patch], random);
+            if (!patches.Habitat[patch]) mean = 0;
+            double shadow = 0;
+            if (grid.Spread && mean <= 0 && patches.Habitat[patch])
+                shadow = ShadowMaximum(grid, patches.Rows[patch], step, patches.Capacities[patch],
+                                       shadows);
             if (mean > 0) ++occupied[static_cast<std::size_t>(step)];
-            WriteLine(out, mean, random);
+            WriteLine(out, mean, random, shadow);
         }
     }
     WriteSections(out, grid, totals, occupied, quasiThreshold, explosionThreshold, sections);
@@ -217,7 +249,8 @@ void WriteResults(std::FILE* out, const Grid& grid, const Patches& patches, Rand
 }  // namespace
 
 constexpr const char* kUsage =
-    "Usage: GenerateMP output.mp columns rows steps [seed] [--scattered] [--occupied SHARE]\n";
+    "Usage: GenerateMP output.mp columns rows steps [seed] [--scattered] [--occupied SHARE]\n"
+    "       [--few SHARE] [--spread]\n";
 
 int main(int argc, char** argv) {
     std::vector<std::string> positional;
@@ -228,6 +261,10 @@ int main(int argc, char** argv) {
             grid.Scattered = true;
         } else if (argument == "--occupied" && i + 1 < argc) {
             grid.Occupied = std::atof(argv[++i]);
+        } else if (argument == "--few" && i + 1 < argc) {
+            grid.Habitat = std::atof(argv[++i]);
+        } else if (argument == "--spread") {
+            grid.Spread = true;
         } else {
             positional.push_back(argument);
         }
@@ -247,11 +284,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the occupied share must lie in (0, 1]\n");
         return 1;
     }
+    if (!(grid.Habitat > 0 && grid.Habitat <= 1)) {
+        std::fprintf(stderr, "the share of --few must lie in (0, 1]\n");
+        return 1;
+    }
     const uint64_t seed =
         positional.size() == 5 ? std::strtoull(positional[4].c_str(), nullptr, 10) : 2026;
     Random random(seed);
     Random places(seed ^ 0x5CA77E2EDULL);
     Random sections(seed ^ 0x5EC710A5ULL);
+    Random habitat(seed ^ 0xFE3A7ULL);
+    Random shadows(seed ^ 0x5AD0ULL);
     std::FILE* out = std::fopen(positional[0].c_str(), "wb");
     if (out == nullptr) {
         std::perror(positional[0].c_str());
@@ -259,8 +302,8 @@ int main(int argc, char** argv) {
     }
     Patches patches;
     WriteHeader(out, grid);
-    WritePopulationList(out, grid, patches, random, places);
-    WriteResults(out, grid, patches, random, sections);
+    WritePopulationList(out, grid, patches, random, places, habitat);
+    WriteResults(out, grid, patches, random, sections, shadows);
     if (std::fclose(out) != 0) {
         std::perror(positional[0].c_str());
         return 1;

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <future>
 #include <memory>
 #include <stdexcept>
 #include <string_view>
@@ -162,8 +163,31 @@ class Loader {
             std::size_t taken = 0;
             if (!text.empty()) {
                 const std::size_t count = TParallelPieces::CutIntoPieces(text, pieces);
-                TParallelPieces::ParsePieces(text, steps, pieces, count);
+                {
+                    // While the pieces are parsed, the storage their values will take is
+                    // faulted in on a thread of its own, at the rate of values per byte so far.
+                    std::future<void> prepared;
+                    if (BytesEntered != 0) {
+                        const auto left =
+                            static_cast<std::size_t>(Patches->GetNumPatches() - block);
+                        const auto perBlock = static_cast<std::size_t>(steps);
+                        const std::size_t toCome =
+                            left > SIZE_MAX / std::max<std::size_t>(perBlock, 1) ? SIZE_MAX
+                                                                                 : left * perBlock;
+                        const auto expected = static_cast<std::size_t>(
+                            static_cast<double>(text.size()) * static_cast<double>(ValuesEntered) /
+                            static_cast<double>(BytesEntered));
+                        prepared = std::async(std::launch::async, [this, expected, toCome] {
+                            Storage.Prepare(std::min(expected, toCome), toCome);
+                        });
+                    }
+                    TParallelPieces::ParsePieces(text, steps, pieces, count);
+                    if (prepared.valid()) prepared.get();
+                }
+                const std::size_t valuesBefore = ValuesRead;
                 taken = EnterPieces(steps, text, pieces, count, block);
+                BytesEntered += taken;
+                ValuesEntered += ValuesRead - valuesBefore;
                 if (block == Patches->GetNumPatches()) return;
             } else if (Lines.Ended()) {  // the results end before the next header
                 BlocksMissing(block);
@@ -318,7 +342,9 @@ class Loader {
     // Patch number n denotes NumberTable[n - 1]. A deque grows without copying or spare room.
     std::deque<TPatch*> NumberTable;
     TSeriesStorage Storage;
-    std::size_t ValuesRead = 0;  // the values of all blocks read so far
+    std::size_t ValuesRead = 0;     // the values of all blocks read so far
+    std::size_t BytesEntered = 0;   // the text of the blocks entered from parallel rounds
+    std::size_t ValuesEntered = 0;  // ... and their values
 };
 
 TPatches* LoadLines(TLineReader::Source source, int32_t startYear, std::string input,
