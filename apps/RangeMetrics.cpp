@@ -17,6 +17,8 @@
 #include <rangelib/TOccupiedTable.h>
 #include <rangelib/TPatches.h>
 #include <rangelib/TRangeTable.h>
+#include <rangelib/TResultSections.h>
+#include <rangelib/TRiskFigures.h>
 #include <rangelib/TTableWriter.h>
 #include <rangelib/detail/TPlatform.h>
 
@@ -68,7 +70,13 @@ constexpr long long kMaxJobs = 1024;
 // ---------------------------------------------------------------------------------------------
 // The settings.
 
-enum class TTableKind { Years, Patches };
+// Years and Patches come from the population blocks; the others from the result sections
+// after them (one row per file, per threshold, per interval of "Time to cross").
+enum class TTableKind { Years, Patches, Summary, Risk, Crossings };
+
+bool FromSections(TTableKind kind) {
+    return kind == TTableKind::Summary || kind == TTableKind::Risk || kind == TTableKind::Crossings;
+}
 enum class TProgressMode { Auto, On, Off };
 
 // One column of the written table: the file name, or a column of the library's table.
@@ -88,6 +96,9 @@ struct TSettings {
     bool ColumnsChosen = false;
     TTableWriter::TFormat Format = TTableWriter::TFormat::CommaSeparated;
     std::string OutputName;  // empty: standard output
+    // --thresholds: the thresholds of the risk table; none given: the distributions' values.
+    std::vector<double> Thresholds;
+    bool ThresholdsGiven = false;
     unsigned Jobs = 1;
     bool KeepGoing = false;
     TProgressMode Progress = TProgressMode::Auto;
@@ -112,6 +123,7 @@ struct TOptionTexts {
     TFigureOptions Figures;
     std::string Table = "years";
     std::vector<std::string> Columns;
+    std::vector<std::string> Thresholds;
     std::string Format = "csv";
     std::string Jobs;
     bool Progress = false;
@@ -142,11 +154,22 @@ void DeclareOptions(CLI::App& app, TOptionTexts& texts, TSettings& settings) {
         ->required();
     texts.Figures.Declare(app);
     app.add_option("--table", texts.Table,
-                   "years (the range statistics, one row per year) or patches (one row per "
-                   "occupied patch and year: year,patch,x,y,abundance)")
-        ->transform(CLI::IsMember({"years", "patches"}, CLI::ignore_case))
+                   "years (the range statistics, one row per year), patches (one row per "
+                   "occupied patch and year: year,patch,x,y,abundance), summary (one row per "
+                   "file: replications, expected minimum abundance, risks), risk (risk curves, "
+                   "one row per threshold) or crossings (one row per interval of the time to "
+                   "cross the thresholds)")
+        ->transform(
+            CLI::IsMember({"years", "patches", "summary", "risk", "crossings"}, CLI::ignore_case))
         ->type_name("TABLE")
         ->capture_default_str();
+    app.add_option("--thresholds", texts.Thresholds,
+                   "The abundances at which --table risk gives the probabilities, separated by "
+                   "commas (default: every value of the replications' minima, maxima and final "
+                   "totals)")
+        ->delimiter(',')
+        ->allow_extra_args(false)
+        ->type_name("LIST");
     app.add_option("--columns", texts.Columns,
                    "The columns of the years table to write, in this order, separated by commas "
                    "(default: all): " +
@@ -207,7 +230,11 @@ void ApplyOptionTexts(const CLI::App& app, const TOptionTexts& texts, TSettings&
     settings.StartYearText = texts.Arguments.back();
 
     settings.Range = texts.Figures.Settings();
-    settings.Table = texts.Table == "patches" ? TTableKind::Patches : TTableKind::Years;
+    settings.Table = texts.Table == "patches"     ? TTableKind::Patches
+                     : texts.Table == "summary"   ? TTableKind::Summary
+                     : texts.Table == "risk"      ? TTableKind::Risk
+                     : texts.Table == "crossings" ? TTableKind::Crossings
+                                                  : TTableKind::Years;
     settings.Format = texts.Format == "tsv" ? TTableWriter::TFormat::TabSeparated
                                             : TTableWriter::TFormat::CommaSeparated;
     settings.Jobs = DefaultJobs();
@@ -218,6 +245,26 @@ void ApplyOptionTexts(const CLI::App& app, const TOptionTexts& texts, TSettings&
     if (texts.Progress) settings.Progress = TProgressMode::On;
     if (texts.NoProgress) settings.Progress = TProgressMode::Off;
 
+    if (app.count("--thresholds") > 0 && settings.Table != TTableKind::Risk)
+        throw CLI::ValidationError("--thresholds", "applies only to --table risk");
+    for (const std::string& text : texts.Thresholds) {
+        double value = 0;
+        if (!TFigureOptions::ReadDecimal(text, value))
+            throw CLI::ValidationError("--thresholds", "'" + text + "' is not a number");
+        settings.Thresholds.push_back(value);
+    }
+    settings.ThresholdsGiven = app.count("--thresholds") > 0;
+    if (FromSections(settings.Table)) {
+        std::vector<std::string> refused = TFigureOptions::SeriesOptionNames();
+        refused.push_back("--columns");
+        for (const std::string& option : refused)
+            if (app.count(option) > 0)
+                throw CLI::ValidationError(option, "applies only to --table years");
+        for (const char* option : {"--scale", "--georef", "--cell-length"})
+            if (app.count(option) > 0)
+                throw CLI::ValidationError(option, "applies only to --table years and patches");
+        return;
+    }
     if (settings.Table == TTableKind::Patches) {
         std::vector<std::string> refused = TFigureOptions::SeriesOptionNames();
         refused.push_back("--columns");
@@ -308,10 +355,38 @@ void WritePatches(TPatches* patches, const std::string& file, const TSettings& s
     }
 }
 
+// The figures of the file's result sections: its summary row, its risk curves or its
+// crossings; the population blocks are skipped, not read.
+void WriteSections(const std::string& file, int32_t startYear, const TSettings& settings,
+                   TTableWriter& writer, TFileResult& result) {
+    const std::unique_ptr<TResultSections> sections(TResultSections::Read(file, startYear));
+    std::unique_ptr<TFigureTable> table;
+    if (settings.Table == TTableKind::Summary) {
+        table.reset(TRiskFigures::Summary(sections.get()));
+    } else if (settings.Table == TTableKind::Risk) {
+        table.reset(TRiskFigures::RiskCurves(
+            sections.get(), settings.ThresholdsGiven ? &settings.Thresholds : nullptr));
+    } else {
+        table.reset(TRiskFigures::Crossings(sections.get()));
+    }
+    result.Warnings = table->Warnings();
+    for (std::size_t row = 0; row < table->RowCount(); ++row) {
+        if (settings.Files.size() > 1) writer.AddText(file);
+        table->AddRow(writer, row);
+        writer.EndRow();
+    }
+}
+
 // Reads the file and writes its rows; every failure becomes the result's reason.
 TFileResult RunFile(const std::string& file, int32_t startYear, const TSettings& settings) {
     TFileResult result;
     try {
+        if (FromSections(settings.Table)) {
+            TTableWriter writer(settings.Format);
+            WriteSections(file, startYear, settings, writer, result);
+            result.Rows = std::string(writer.Text());
+            return result;
+        }
         // Files read side by side already keep the cores busy: each is then read on one thread.
         TMPParser::TReading reading;
         if (settings.Jobs > 1 && settings.Files.size() > 1) reading.Threads = 1;
@@ -482,7 +557,14 @@ class TOutput {
 
 std::string Header(const TSettings& settings) {
     TTableWriter writer(settings.Format);
-    if (settings.Table == TTableKind::Patches) {
+    if (FromSections(settings.Table)) {
+        if (settings.Files.size() > 1) writer.AddText(kFileColumn);
+        const std::vector<const char*>& names =
+            settings.Table == TTableKind::Summary ? TRiskFigures::SummaryColumns()
+            : settings.Table == TTableKind::Risk  ? TRiskFigures::RiskColumns()
+                                                  : TRiskFigures::CrossingColumns();
+        for (const char* name : names) writer.AddText(name);
+    } else if (settings.Table == TTableKind::Patches) {
         if (settings.Files.size() > 1) writer.AddText(kFileColumn);
         for (const std::string_view name : TOccupiedTable::ColumnNames()) writer.AddText(name);
     } else {

@@ -4,13 +4,16 @@
 #   source bench/common.sh; build_and_generate TARGET...; model SHAPE; median_seconds COMMAND...
 #
 # The shapes: "dense" (a grid, half the patch-years occupied, about 125 MB), "scattered" (the same
-# at random coordinates) and "sparse" (a grid with about 5 % of the patch-years occupied, every
-# other value line written "0 0 0 0", about 85 MB). `runs` (the number of timed runs) must be set
+# at random coordinates), "sparse" (a grid with about 5 % of the patch-years occupied, every
+# other value line written "0 0 0 0", about 85 MB), "spread" (the dense grid with the replicate
+# spread of a real run: nearly every value line holds four numbers to read, "0 SD 0 MAX" where
+# the mean is 0) and "few" (2 % of the patches, at random coordinates, ever hold individuals:
+# about 1 % of the patch-years occupied, few and scattered over the map). `runs` (the number of timed runs) must be set
 # before median_seconds is called.
 
 build=build-bench
 columns=200 rows=100 steps=500
-shapes=(dense scattered sparse)
+shapes=(dense scattered sparse spread few)
 # The model of the benchmarks that time one file: the dense grid.
 big=$build/dense.mp
 
@@ -19,6 +22,8 @@ shape_options() {
     dense) echo "" ;;
     scattered) echo "--scattered" ;;
     sparse) echo "--occupied 0.05" ;;
+    spread) echo "--spread" ;;
+    few) echo "--scattered --few 0.02" ;;
   esac
 }
 

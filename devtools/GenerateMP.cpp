@@ -1,17 +1,25 @@
 // Writes a synthetic MP file: patches on a grid whose occupied band moves south (towards growing y,
 // down the map) over the years.
 //
-//   GenerateMP output.mp columns rows steps [seed] [--scattered] [--occupied SHARE]
+//   GenerateMP output.mp columns rows steps [seed] [--scattered] [--occupied SHARE] [--few SHARE]
+//              [--spread]
 //
 // --scattered places the patches at random points of the grid's extent instead of its cells (a
 // patch's abundance follows the row its point falls in). --occupied sets the share of the rows
 // that the band covers in a step, and so about the share of patch-years that hold individuals
-// (default 0.5); every other value line is written "0 0 0 0".
+// (default 0.5); every other value line is written "0 0 0 0". --few makes only a random SHARE of
+// the patches habitat at all (the others stay empty): with --scattered, few occupied patches
+// spread over the whole map. --spread gives the value lines the replicate spread of a real run
+// also where the mean rounds to 0: a patch within the band's width beyond its edge was reached
+// in some replications, and its lines read "0 SD 0 MAX" instead of "0 0 0 0", so that nearly
+// every line holds four numbers that need reading.
 //
 // The file has the layout models write: a header, the population list ("Pop N,x,y,...") ended by
 // "Migration", further settings, then the results: the "Pop. ALL" block of regional totals and
 // one "Pop. N" block per patch, each line holding mean, standard deviation, minimum and maximum
-// abundance over the replications. Output is the same for the same arguments on every machine.
+// abundance over the replications, then the sections that describe the replications
+// ("Occupancy", "Min.  Max.  Ter.", "Time to cross", with the thresholds after "(pop mgmnt)").
+// Output is the same for the same arguments on every machine.
 
 #include <algorithm>
 #include <cmath>
@@ -50,6 +58,8 @@ struct Grid {
     int Steps;
     double Occupied = 0.5;  // the share of the rows in the band
     bool Scattered = false;
+    double Habitat = 1.0;  // the share of the patches that can hold individuals
+    bool Spread = false;
 };
 
 // Mean abundance of a patch in a row at a time step: a band Occupied of the grid deep, centred on
@@ -62,6 +72,17 @@ double MeanAbundance(const Grid& grid, int row, int step, double capacity, Rando
     if (distance >= 1.0) return 0.0;
     const double suitability = 1.0 - distance * distance;
     return std::floor(capacity * suitability * (0.8 + 0.4 * random.Uniform()));
+}
+
+// The largest abundance a replication reached in a patch whose mean is 0, when --spread is on:
+// up to a twentieth of the capacity just beyond the band's edge, falling to 0 a band's depth
+// further out.
+double ShadowMaximum(const Grid& grid, int row, int step, double capacity, Random& random) {
+    const double progress = grid.Steps > 1 ? static_cast<double>(step) / (grid.Steps - 1) : 0.0;
+    const double centre = grid.Rows * (0.25 + 0.5 * progress);
+    const double distance = std::fabs(row + 0.5 - centre) / (grid.Rows * grid.Occupied * 0.5);
+    if (distance >= 2.0) return 0.0;
+    return std::floor(capacity * 0.05 * (2.0 - distance) * random.Uniform());
 }
 
 void WriteHeader(std::FILE* out, const Grid& grid) {
@@ -81,12 +102,13 @@ void WriteHeader(std::FILE* out, const Grid& grid) {
 struct Patches {
     std::vector<int> Rows;
     std::vector<double> Capacities;
+    std::vector<bool> Habitat;
 };
 
 // Scattered points come from a generator of their own, so that the abundances stay those of the
 // grid with the same seed.
 void WritePopulationList(std::FILE* out, const Grid& grid, Patches& patches, Random& random,
-                         Random& places) {
+                         Random& places, Random& habitat) {
     int number = 0;
     for (int row = 0; row < grid.Rows; ++row) {
         for (int column = 0; column < grid.Columns; ++column) {
@@ -105,6 +127,7 @@ void WritePopulationList(std::FILE* out, const Grid& grid, Patches& patches, Ran
             }
             patches.Capacities.push_back(capacity);
             patches.Rows.push_back(patchRow);
+            patches.Habitat.push_back(grid.Habitat >= 1.0 || habitat.Uniform() < grid.Habitat);
             std::fprintf(out,
                          "Pop %d,%.3f,%.3f,0,EX,1.000,%.0f,,,habitat%d.kch,,1.000,0.0000,TRUE,1,"
                          "1.000,1.000,0,1.000,0.0000,1,1,0,0,1.0,1,1,\n",
@@ -116,7 +139,12 @@ void WritePopulationList(std::FILE* out, const Grid& grid, Patches& patches, Ran
                  "1.000,0.50000,1\nStages\n1 Adult\n");
 }
 
-void WriteLine(std::FILE* out, double mean, Random& random) {
+// `shadow`: the largest abundance of a replication where the mean is 0 (--spread).
+void WriteLine(std::FILE* out, double mean, Random& random, double shadow = 0) {
+    if (mean <= 0 && shadow >= 1) {
+        std::fprintf(out, "0 %.0f 0 %.0f\n", std::floor(shadow / 4), shadow);
+        return;
+    }
     if (mean <= 0) {
         std::fputs("0 0 0 0\n", out);
         return;
@@ -126,35 +154,103 @@ void WriteLine(std::FILE* out, double mean, Random& random) {
                  std::floor(mean + 2 * sd));
 }
 
-void WriteResults(std::FILE* out, const Grid& grid, const Patches& patches, Random& random) {
-    std::fprintf(out,
-                 "Simulation results 1/1/2026 00:00:00\n1000 replications\n"
-                 " Mean  StDev Min Max\nPop. ALL\n");
+constexpr int kReplications = 1000;
+constexpr int kInterval = 2;  // time steps per line of "Time to cross"
+
+// The sections after the population blocks, consistent with the means written: the occupied
+// patches of each step, the replications' minimum, maximum and final totals around the mean
+// total's extremes and last value (each column sorted on its own), and the replications that
+// first cross the thresholds, one line per interval. They draw on a generator of their own, so
+// that the blocks stay what they were.
+void WriteSections(std::FILE* out, const Grid& grid, const std::vector<double>& totals,
+                   const std::vector<int>& occupied, double quasiThreshold,
+                   double explosionThreshold, Random& random) {
+    std::fputs("Occupancy\n", out);
+    for (int step = 0; step < grid.Steps; ++step) {
+        const double count = occupied[static_cast<std::size_t>(step)];
+        const double sd = std::floor(count * 0.05 * random.Uniform());
+        std::fprintf(out, "%.2f %.0f %.0f %.0f\n", count, sd, std::max(0.0, count - 2 * sd),
+                     count + 2 * sd);
+    }
+    const double low = *std::min_element(totals.begin(), totals.end());
+    const double high = *std::max_element(totals.begin(), totals.end());
+    std::vector<double> minima, maxima, finals;
+    for (int r = 0; r < kReplications; ++r) {
+        minima.push_back(std::floor(low * (0.7 + 0.3 * random.Uniform())));
+        maxima.push_back(std::floor(high * (1.0 + 0.2 * random.Uniform())));
+        finals.push_back(std::floor(totals.back() * (0.8 + 0.4 * random.Uniform())));
+    }
+    const std::size_t lines = static_cast<std::size_t>((grid.Steps + kInterval - 1) / kInterval);
+    std::vector<int> quasi(lines, 0), explosion(lines, 0);
+    for (int r = 0; r < kReplications; ++r) {
+        const auto interval = [&] {
+            return std::min(lines - 1, static_cast<std::size_t>(random.Uniform() * lines));
+        };
+        if (minima[static_cast<std::size_t>(r)] < quasiThreshold) ++quasi[interval()];
+        if (maxima[static_cast<std::size_t>(r)] > explosionThreshold) ++explosion[interval()];
+    }
+    for (std::vector<double>* column : {&minima, &maxima, &finals})
+        std::sort(column->begin(), column->end());
+    std::fputs("Local Occupancy\n", out);
+    std::fputs("Min.  Max.  Ter.\n", out);
+    for (int r = 0; r < kReplications; ++r) {
+        const auto k = static_cast<std::size_t>(r);
+        std::fprintf(out, "%.0f %.0f %.0f\n", minima[k], maxima[k], finals[k]);
+    }
+    std::fputs("Time to cross\n", out);
+    for (std::size_t line = 0; line < lines; ++line)
+        std::fprintf(out, "%d %d\n", quasi[line], explosion[line]);
+    std::fputs("Final stage abundances\n", out);
+}
+
+void WriteResults(std::FILE* out, const Grid& grid, const Patches& patches, Random& random,
+                  Random& sections, Random& shadows) {
+    std::vector<double> totals;
     for (int step = 0; step < grid.Steps; ++step) {
         double total = 0;
         for (int row = 0; row < grid.Rows; ++row) {
             const double share = MeanAbundance(grid, row, step, 1000.0, random);
             total += share * grid.Columns;
         }
-        WriteLine(out, total, random);
+        totals.push_back(total);
     }
+    // The thresholds: about half of the replications fall below the first, a tenth rise above
+    // the second.
+    const double low = *std::min_element(totals.begin(), totals.end());
+    const double high = *std::max_element(totals.begin(), totals.end());
+    const double quasiThreshold = std::floor(low * 0.85);
+    const double explosionThreshold = std::floor(high * 1.18);
+    std::fprintf(out,
+                 "0 (pop mgmnt)\n%.1f\n%.1f\n%d\n"
+                 "Simulation results 1/1/2026 00:00:00\n%d replications\n"
+                 " Mean  StDev Min Max\nPop. ALL\n",
+                 quasiThreshold, explosionThreshold, kInterval, kReplications);
+    for (const double total : totals) WriteLine(out, total, random);
+    std::vector<int> occupied(static_cast<std::size_t>(grid.Steps), 0);
     for (std::size_t patch = 0; patch < patches.Rows.size(); ++patch) {
         std::fprintf(out, "Pop. %zu\n", patch + 1);
-        for (int step = 0; step < grid.Steps; ++step)
-            WriteLine(
-                out,
-                MeanAbundance(grid, patches.Rows[patch], step, patches.Capacities[patch], random),
-                random);
+        for (int step = 0; step < grid.Steps; ++step) {
+            // The draws are made for every patch, so that --few leaves the others' values alone.
+            double mean =
+                MeanAbundance(grid, patches.Rows[patch], step, patches.Capacities[patch], random);
+            if (!patches.Habitat[patch]) mean = 0;
+            double shadow = 0;
+            if (grid.Spread && mean <= 0 && patches.Habitat[patch])
+                shadow = ShadowMaximum(grid, patches.Rows[patch], step, patches.Capacities[patch],
+                                       shadows);
+            if (mean > 0) ++occupied[static_cast<std::size_t>(step)];
+            WriteLine(out, mean, random, shadow);
+        }
     }
-    std::fputs("Occupancy\n", out);
-    for (int step = 0; step < grid.Steps; ++step) std::fputs("1.00 0 1 1\n", out);
+    WriteSections(out, grid, totals, occupied, quasiThreshold, explosionThreshold, sections);
     std::fputs("-End of file-\n", out);
 }
 
 }  // namespace
 
 constexpr const char* kUsage =
-    "Usage: GenerateMP output.mp columns rows steps [seed] [--scattered] [--occupied SHARE]\n";
+    "Usage: GenerateMP output.mp columns rows steps [seed] [--scattered] [--occupied SHARE]\n"
+    "       [--few SHARE] [--spread]\n";
 
 int main(int argc, char** argv) {
     std::vector<std::string> positional;
@@ -165,6 +261,10 @@ int main(int argc, char** argv) {
             grid.Scattered = true;
         } else if (argument == "--occupied" && i + 1 < argc) {
             grid.Occupied = std::atof(argv[++i]);
+        } else if (argument == "--few" && i + 1 < argc) {
+            grid.Habitat = std::atof(argv[++i]);
+        } else if (argument == "--spread") {
+            grid.Spread = true;
         } else {
             positional.push_back(argument);
         }
@@ -184,10 +284,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the occupied share must lie in (0, 1]\n");
         return 1;
     }
+    if (!(grid.Habitat > 0 && grid.Habitat <= 1)) {
+        std::fprintf(stderr, "the share of --few must lie in (0, 1]\n");
+        return 1;
+    }
     const uint64_t seed =
         positional.size() == 5 ? std::strtoull(positional[4].c_str(), nullptr, 10) : 2026;
     Random random(seed);
     Random places(seed ^ 0x5CA77E2EDULL);
+    Random sections(seed ^ 0x5EC710A5ULL);
+    Random habitat(seed ^ 0xFE3A7ULL);
+    Random shadows(seed ^ 0x5AD0ULL);
     std::FILE* out = std::fopen(positional[0].c_str(), "wb");
     if (out == nullptr) {
         std::perror(positional[0].c_str());
@@ -195,8 +302,8 @@ int main(int argc, char** argv) {
     }
     Patches patches;
     WriteHeader(out, grid);
-    WritePopulationList(out, grid, patches, random, places);
-    WriteResults(out, grid, patches, random);
+    WritePopulationList(out, grid, patches, random, places, habitat);
+    WriteResults(out, grid, patches, random, sections, shadows);
     if (std::fclose(out) != 0) {
         std::perror(positional[0].c_str());
         return 1;

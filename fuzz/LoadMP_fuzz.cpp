@@ -5,6 +5,8 @@
 
 #include <rangelib/TMPParser.h>
 #include <rangelib/TPatches.h>
+#include <rangelib/TResultSections.h>
+#include <rangelib/TRiskFigures.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -14,6 +16,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "FuzzInput.h"
 
@@ -48,6 +51,14 @@ std::string Outcome(const FuzzInput& input, const TMPParser::TReading& reading) 
                 AppendBytes(text, year);
                 AppendBytes(text, value);
             });
+            if (patch.Spread) {
+                for (const TPatch::TYearSeries* series :
+                     {&patch.Spread->Sd, &patch.Spread->Min, &patch.Spread->Max})
+                    series->ForEach([&](int32_t year, double value) {
+                        AppendBytes(text, year);
+                        AppendBytes(text, value);
+                    });
+            }
         });
         return text;
     } catch (const char* message) {
@@ -59,12 +70,36 @@ std::string Outcome(const FuzzInput& input, const TMPParser::TReading& reading) 
 
 }  // namespace
 
+// The result sections and every table of the replications: they may fail only with the
+// sections' own messages.
+void ReadSections(const FuzzInput& input) {
+    MemoryStreamBuffer buffer(input.Text);
+    std::istream stream(&buffer);
+    const std::unique_ptr<TResultSections> sections(TResultSections::Read(stream, input.StartYear));
+    const std::vector<double> thresholds = {0, 1, 1e300};
+    for (int table = 0; table < 4; ++table) {
+        try {
+            std::unique_ptr<TFigureTable> figures(
+                table == 0   ? TRiskFigures::Summary(sections.get())
+                : table == 1 ? TRiskFigures::RiskCurves(sections.get())
+                : table == 2 ? TRiskFigures::RiskCurves(sections.get(), &thresholds)
+                             : TRiskFigures::Crossings(sections.get()));
+        } catch (const std::runtime_error&) {
+        }
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const FuzzInput input = SplitFuzzInput(data, size);
-    const std::string one = Outcome(input, {1, 1 << 20, 0});
+    // The load that keeps the spread of every value line, so that the spread is read too.
+    TMPParser::TReading one{1, 1 << 20, 0};
+    one.KeepSpread = true;
+    const std::string outcome = Outcome(input, one);
     // Pieces of 1 to 64 bytes, so that short inputs are cut at many places; a sixteenth of a
     // long input, so that a thread is started no more than a few dozen times.
-    const std::size_t pieceBytes = std::max<std::size_t>(1 + size % 64, size / 16);
-    if (Outcome(input, {2, pieceBytes, 0}) != one) __builtin_trap();
+    TMPParser::TReading pieces{2, std::max<std::size_t>(1 + size % 64, size / 16), 0};
+    pieces.KeepSpread = true;
+    if (Outcome(input, pieces) != outcome) __builtin_trap();
+    ReadSections(input);
     return 0;
 }

@@ -15,6 +15,8 @@
 #include <rangelib/TPatches.h>
 #include <rangelib/TRangeLayers.h>
 #include <rangelib/TRangeTable.h>
+#include <rangelib/TResultSections.h>
+#include <rangelib/TRiskFigures.h>
 #include <rangelib/detail/TYearBlock.h>
 
 #include <cerrno>
@@ -81,18 +83,24 @@ class TModel {
     std::string Source;
 };
 
-std::unique_ptr<TModel> Load(const std::string& path, int64_t startYear) {
+void CheckYear(int64_t startYear) {
     if (startYear < std::numeric_limits<int32_t>::min() ||
         startYear > std::numeric_limits<int32_t>::max())
         throw std::invalid_argument("start_year " + std::to_string(startYear) +
                                     " lies outside the range of years, -2147483648 to "
                                     "2147483647");
+}
+
+std::unique_ptr<TModel> Load(const std::string& path, int64_t startYear, bool keepSpread) {
+    CheckYear(startYear);
     if (path.find('\0') != std::string::npos)
         throw std::invalid_argument("path: the path holds a null byte");
     std::unique_ptr<TPatches> patches;
     {
         py::gil_scoped_release unlocked;
-        patches.reset(TMPParser::LoadMP(path, static_cast<int32_t>(startYear)));
+        TMPParser::TReading reading;
+        reading.KeepSpread = keepSpread;
+        patches.reset(TMPParser::LoadMP(path, static_cast<int32_t>(startYear), reading));
     }
     return std::make_unique<TModel>(std::move(patches), path);
 }
@@ -150,6 +158,89 @@ py::array_t<double> Abundance(const TModel& model) {
                           });
     }
     return matrix;
+}
+
+// (sd, min, max): years x patches each, as Abundance lays them out; None when the model was
+// loaded without its spread.
+py::object Spread(const TModel& model) {
+    const std::vector<const TPatch*> list = PatchList(*model.Patches());
+    for (const TPatch* patch : list)
+        if (!patch->Spread) return py::none();
+    const std::vector<int32_t> years = TCentroidTools::MakeYearList(model.Patches());
+    const std::size_t width = list.size();
+    py::tuple out(3);
+    for (int part = 0; part < 3; ++part) {
+        py::array_t<double> matrix(
+            {static_cast<py::ssize_t>(years.size()), static_cast<py::ssize_t>(width)});
+        double* cells = matrix.mutable_data();
+        {
+            py::gil_scoped_release unlocked;
+            for (std::size_t p = 0; p < width; ++p) {
+                const TPatch::TSpread& spread = *list[p]->Spread;
+                const TPatch::TYearSeries& series = part == 0   ? spread.Sd
+                                                    : part == 1 ? spread.Min
+                                                                : spread.Max;
+                for (std::size_t row = 0; row < years.size(); ++row) {
+                    const double* value = series.Find(years[row]);
+                    cells[row * width + p] = value != nullptr ? *value : kNaN;
+                }
+            }
+        }
+        out[static_cast<std::size_t>(part)] = matrix;
+    }
+    return out;
+}
+
+// ([(name, kind, values, missing or None)], warnings): a table of the file's replications
+// ("summary", "risk" or "crossings"), read from its result sections. Whole-number columns come
+// as int64 arrays, numbers as float64 arrays (NaN where missing), texts as lists.
+py::tuple FigureTable(const std::string& path, int64_t startYear, const std::string& kind,
+                      std::optional<std::vector<double>> thresholds) {
+    CheckYear(startYear);
+    if (path.find('\0') != std::string::npos)
+        throw std::invalid_argument("path: the path holds a null byte");
+    if (kind != "summary" && kind != "risk" && kind != "crossings")
+        throw std::invalid_argument("kind: '" + kind + "' is none of summary, risk, crossings");
+    std::unique_ptr<TFigureTable> table;
+    {
+        py::gil_scoped_release unlocked;
+        const std::unique_ptr<TResultSections> sections(
+            TResultSections::Read(path, static_cast<int32_t>(startYear)));
+        if (kind == "summary") {
+            table.reset(TRiskFigures::Summary(sections.get()));
+        } else if (kind == "risk") {
+            table.reset(
+                TRiskFigures::RiskCurves(sections.get(), thresholds ? &*thresholds : nullptr));
+        } else {
+            table.reset(TRiskFigures::Crossings(sections.get()));
+        }
+    }
+    py::list columns;
+    for (const TFigureTable::TColumn& column : table->Columns()) {
+        py::object values;
+        const char* kindName = "number";
+        if (column.Kind == TFigureTable::TKind::Integer) {
+            kindName = "integer";
+            values = py::array_t<int64_t>(static_cast<py::ssize_t>(column.Integers.size()),
+                                          column.Integers.data());
+        } else if (column.Kind == TFigureTable::TKind::Number) {
+            values = py::array_t<double>(static_cast<py::ssize_t>(column.Numbers.size()),
+                                         column.Numbers.data());
+        } else {
+            kindName = "text";
+            py::list texts;
+            for (const std::string& text : column.Texts) texts.append(Text(text));
+            values = texts;
+        }
+        py::array_t<bool> flags(static_cast<py::ssize_t>(column.Missing.size()));
+        bool* cells = flags.mutable_data();
+        for (std::size_t row = 0; row < column.Missing.size(); ++row)
+            cells[row] = column.Missing[row] != 0;
+        columns.append(py::make_tuple(Text(column.Name), kindName, values, flags));
+    }
+    py::list warnings;
+    for (const std::string& text : table->Warnings()) warnings.append(Text(text));
+    return py::make_tuple(columns, warnings);
 }
 
 TSmoothing SmoothingNamed(const std::string& name) {
@@ -411,9 +502,13 @@ PYBIND11_MODULE(_core, module) {
                                [](const TModel& model) { return model.Patches()->GetNumPatches(); })
         .def("years", &Years)
         .def("patches", &PatchTable)
-        .def("abundance", &Abundance);
+        .def("abundance", &Abundance)
+        .def("spread", &Spread);
 
-    module.def("load", &Load, py::arg("path"), py::arg("start_year"));
+    module.def("load", &Load, py::arg("path"), py::arg("start_year"),
+               py::arg("keep_spread") = false);
+    module.def("figure_table", &FigureTable, py::arg("path"), py::arg("start_year"),
+               py::arg("kind"), py::arg("thresholds") = py::none());
     module.def("range_table", &RangeTable, py::arg("model"), py::arg("axis"), py::arg("proportion"),
                py::arg("clean"), py::arg("smooth"), py::arg("window"), py::arg("alpha"),
                py::arg("scale"), py::arg("scale_by_resolution"), py::arg("columns"),

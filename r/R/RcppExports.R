@@ -33,6 +33,10 @@
     .Call(`_rangelib_Layers`, pointer, axis, proportion, clean, smooth, window, alpha, scale, scaleByResolution, georef, cellLength)
 }
 
+.figure_table <- function(path, startYearValue, kind, thresholds, thresholdsGiven) {
+    .Call(`_rangelib_FigureTable`, path, startYearValue, kind, thresholds, thresholdsGiven)
+}
+
 .gdal_available <- function() {
     .Call(`_rangelib_GdalAvailable`)
 }

@@ -116,6 +116,20 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
+// FigureTable
+SEXP FigureTable(std::string path, double startYearValue, std::string kind, std::vector<double> thresholds, bool thresholdsGiven);
+RcppExport SEXP _rangelib_FigureTable(SEXP pathSEXP, SEXP startYearValueSEXP, SEXP kindSEXP, SEXP thresholdsSEXP, SEXP thresholdsGivenSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::traits::input_parameter< std::string >::type path(pathSEXP);
+    Rcpp::traits::input_parameter< double >::type startYearValue(startYearValueSEXP);
+    Rcpp::traits::input_parameter< std::string >::type kind(kindSEXP);
+    Rcpp::traits::input_parameter< std::vector<double> >::type thresholds(thresholdsSEXP);
+    Rcpp::traits::input_parameter< bool >::type thresholdsGiven(thresholdsGivenSEXP);
+    rcpp_result_gen = Rcpp::wrap(FigureTable(path, startYearValue, kind, thresholds, thresholdsGiven));
+    return rcpp_result_gen;
+END_RCPP
+}
 // GdalAvailable
 bool GdalAvailable();
 RcppExport SEXP _rangelib_GdalAvailable() {
@@ -145,6 +159,7 @@ static const R_CallMethodDef CallEntries[] = {
     {"_rangelib_RangeTable", (DL_FUNC) &_rangelib_RangeTable, 12},
     {"_rangelib_Occupied", (DL_FUNC) &_rangelib_Occupied, 5},
     {"_rangelib_Layers", (DL_FUNC) &_rangelib_Layers, 11},
+    {"_rangelib_FigureTable", (DL_FUNC) &_rangelib_FigureTable, 5},
     {"_rangelib_GdalAvailable", (DL_FUNC) &_rangelib_GdalAvailable, 0},
     {"_rangelib_ExactNumbers", (DL_FUNC) &_rangelib_ExactNumbers, 1},
     {NULL, NULL, 0}

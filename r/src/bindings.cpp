@@ -19,6 +19,8 @@
 #include <rangelib/TPatches.h>
 #include <rangelib/TRangeLayers.h>
 #include <rangelib/TRangeTable.h>
+#include <rangelib/TResultSections.h>
+#include <rangelib/TRiskFigures.h>
 
 #include <algorithm>
 #include <charconv>
@@ -529,8 +531,8 @@ SEXP Occupied(SEXP pointer, double scale, bool scaleByResolution, std::string ge
               double cellLength) {
     return Guarded([&]() -> SEXP {
         TModel* model = ModelOf(pointer);
-        const TRangeSettings settings = SettingsOf("Y", 0.1, 0, "none", 3, 0.5, scale,
-                                                   scaleByResolution, georef, cellLength);
+        const TRangeSettings settings =
+            SettingsOf("Y", 0.1, 0, "none", 3, 0.5, scale, scaleByResolution, georef, cellLength);
         const TOccupiedTable table(model->Patches.get(), settings, model->Path);
         return OccupiedFrame(table, CrsOf(settings));
     });
@@ -555,8 +557,7 @@ SEXP Layers(SEXP pointer, std::string axis, double proportion, int clean, std::s
         const std::vector<std::string_view>& occupiedNames = TOccupiedTable::ColumnNames();
         const std::vector<std::string_view> names = {"patches", "occupied", "table", "hulls",
                                                      "track",   "warnings", "crs"};
-        const std::vector<std::string_view> trackNames = {"coordinates", "first_year",
-                                                          "last_year"};
+        const std::vector<std::string_view> trackNames = {"coordinates", "first_year", "last_year"};
         const std::string crs = CrsOf(settings);
         return MakeR([&]() -> SEXP {
             SEXP out = PROTECT(Rf_allocVector(VECSXP, 7));
@@ -585,6 +586,69 @@ SEXP Layers(SEXP pointer, std::string axis, double proportion, int clean, std::s
             Rf_setAttrib(out, R_NamesSymbol, Names(names));
             UNPROTECT(1);
             return out;
+        });
+    });
+}
+
+// A table of the file's replications ("summary", "risk" or "crossings") as a data.frame: whole
+// numbers as integers, numbers as doubles, texts as strings, NA where a figure is missing; the
+// warnings in the attribute "rangelib_warnings".
+// [[Rcpp::export(name = ".figure_table", rng = false)]]
+SEXP FigureTable(std::string path, double startYearValue, std::string kind,
+                 std::vector<double> thresholds, bool thresholdsGiven) {
+    return Guarded([&]() -> SEXP {
+        const auto startYear = static_cast<int32_t>(startYearValue);
+        const std::unique_ptr<TResultSections> sections(TResultSections::Read(path, startYear));
+        std::unique_ptr<TFigureTable> table;
+        if (kind == "summary") {
+            table.reset(TRiskFigures::Summary(sections.get()));
+        } else if (kind == "risk") {
+            table.reset(
+                TRiskFigures::RiskCurves(sections.get(), thresholdsGiven ? &thresholds : nullptr));
+        } else if (kind == "crossings") {
+            table.reset(TRiskFigures::Crossings(sections.get()));
+        } else {
+            throw std::invalid_argument("kind: '" + kind + "' is none of summary, risk, crossings");
+        }
+        const auto& columns = table->Columns();
+        std::vector<std::string_view> names;
+        for (const auto& column : columns) names.push_back(column.Name);
+        return MakeR([&]() -> SEXP {
+            const auto rows = static_cast<R_xlen_t>(table->RowCount());
+            SEXP frame = PROTECT(Rf_allocVector(VECSXP, static_cast<R_xlen_t>(columns.size())));
+            for (std::size_t c = 0; c < columns.size(); ++c) {
+                const TFigureTable::TColumn& column = columns[c];
+                SEXP values = R_NilValue;
+                if (column.Kind == TFigureTable::TKind::Integer) {
+                    values = Rf_allocVector(INTSXP, rows);
+                    SET_VECTOR_ELT(frame, static_cast<R_xlen_t>(c), values);
+                    for (R_xlen_t r = 0; r < rows; ++r) {
+                        const auto row = static_cast<std::size_t>(r);
+                        INTEGER(values)
+                        [r] = column.IsMissing(row) ? NA_INTEGER : RInteger(column.Integers[row]);
+                    }
+                } else if (column.Kind == TFigureTable::TKind::Number) {
+                    values = Rf_allocVector(REALSXP, rows);
+                    SET_VECTOR_ELT(frame, static_cast<R_xlen_t>(c), values);
+                    for (R_xlen_t r = 0; r < rows; ++r) {
+                        const auto row = static_cast<std::size_t>(r);
+                        REAL(values)[r] = column.IsMissing(row) ? NA_REAL : column.Numbers[row];
+                    }
+                } else {
+                    values = Rf_allocVector(STRSXP, rows);
+                    SET_VECTOR_ELT(frame, static_cast<R_xlen_t>(c), values);
+                    for (R_xlen_t r = 0; r < rows; ++r) {
+                        const auto row = static_cast<std::size_t>(r);
+                        SET_STRING_ELT(values, r,
+                                       column.IsMissing(row) ? NA_STRING : Text(column.Texts[row]));
+                    }
+                }
+            }
+            Rf_setAttrib(frame, R_NamesSymbol, Names(names));
+            DataFrame(frame, rows);
+            Rf_setAttrib(frame, Rf_install("rangelib_warnings"), Strings(table->Warnings()));
+            UNPROTECT(1);
+            return frame;
         });
     });
 }

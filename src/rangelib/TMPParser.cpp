@@ -15,6 +15,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <future>
 #include <memory>
 #include <stdexcept>
 #include <string_view>
@@ -42,18 +43,25 @@ class Loader {
     TPatches* Load() {
         auto patches = std::make_unique<TPatches>();
         Patches = patches.get();
+        auto results = std::make_unique<TResultSections>(Input, StartYear);
+        Results = results.get();
         string_view line;
         while (Lines.Next(line)) {
+            ++LineNumber;
             if (!ResolutionRead && TMPTokens::Contains(line, "km")) {
                 Patches->SetResolution(TMPTokens::ReadResolution(line));
                 ResolutionRead = true;
             }
             ReadListLine(line);
             if (TMPTokens::Contains(line, "Pop. ALL")) {
+                Results->BeginTotal(LineNumber);
                 ReadResults();
                 break;
             }
+            Results->AddHeaderLine(line, LineNumber);
         }
+        Results->Finish(false);
+        Patches->SetResults(results.release());
         return patches.release();
     }
 
@@ -101,6 +109,7 @@ class Loader {
             if (!Lines.Next(header))
                 EndsEarly("no population block follows the \"Pop. ALL\" block");
             if (TMPTokens::Contains(header, "Pop.")) break;
+            Results->AddTotalLine(header, ++LineNumber);
             ++steps;
         }
         if (Patches->GetNumPatches() < 1) return;
@@ -133,7 +142,7 @@ class Loader {
     void ReadBlock(int64_t steps, const std::string& header, int64_t block) {
         TPatch* patch = PatchOfBlock(header);
         if (patch->Years.empty()) GiveStorage(patch, steps, block);
-        ReadValues(patch, steps, header);
+        ReadValues(patch, steps, header, block);
     }
 
     [[noreturn]] void BlocksMissing(int64_t present) const {
@@ -145,6 +154,7 @@ class Loader {
     // text of the line reader begins with the first block's header.
     void ReadBlocksInParallel(int64_t steps) {
         std::vector<TPiece> pieces(Reading.Threads);
+        for (TPiece& piece : pieces) piece.KeepSpread = Reading.KeepSpread;
         const std::size_t roundBytes = Reading.PieceBytes * Reading.Threads;
         int64_t block = 0;
         while (block < Patches->GetNumPatches()) {
@@ -153,8 +163,31 @@ class Loader {
             std::size_t taken = 0;
             if (!text.empty()) {
                 const std::size_t count = TParallelPieces::CutIntoPieces(text, pieces);
-                TParallelPieces::ParsePieces(text, steps, pieces, count);
+                {
+                    // While the pieces are parsed, the storage their values will take is
+                    // faulted in on a thread of its own, at the rate of values per byte so far.
+                    std::future<void> prepared;
+                    if (BytesEntered != 0) {
+                        const auto left =
+                            static_cast<std::size_t>(Patches->GetNumPatches() - block);
+                        const auto perBlock = static_cast<std::size_t>(steps);
+                        const std::size_t toCome =
+                            left > SIZE_MAX / std::max<std::size_t>(perBlock, 1) ? SIZE_MAX
+                                                                                 : left * perBlock;
+                        const auto expected = static_cast<std::size_t>(
+                            static_cast<double>(text.size()) * static_cast<double>(ValuesEntered) /
+                            static_cast<double>(BytesEntered));
+                        prepared = std::async(std::launch::async, [this, expected, toCome] {
+                            Storage.Prepare(std::min(expected, toCome), toCome);
+                        });
+                    }
+                    TParallelPieces::ParsePieces(text, steps, pieces, count);
+                    if (prepared.valid()) prepared.get();
+                }
+                const std::size_t valuesBefore = ValuesRead;
                 taken = EnterPieces(steps, text, pieces, count, block);
+                BytesEntered += taken;
+                ValuesEntered += ValuesRead - valuesBefore;
                 if (block == Patches->GetNumPatches()) return;
             } else if (Lines.Ended()) {  // the results end before the next header
                 BlocksMissing(block);
@@ -198,6 +231,12 @@ class Loader {
                 }
                 if (patch->Years.empty()) GiveStorage(patch, steps, block);
                 patch->SetYears(StartYear, piece.Values.data() + found.First, found.Count);
+                if (Reading.KeepSpread) {
+                    const double* spread = piece.Spread.data() + 3 * found.First;
+                    for (std::size_t k = 0; k < found.Count; ++k, spread += 3)
+                        SetSpread(patch, static_cast<int32_t>(StartYear + int64_t(k)), spread,
+                                  steps, block);
+                }
                 ValuesRead += found.Count;
                 if (++block == Patches->GetNumPatches()) {
                     // The one-thread reader still asks for the line after the last block.
@@ -251,7 +290,27 @@ class Loader {
         patch->Years.UseStorage(Storage.Take(room, toCome), room);
     }
 
-    void ReadValues(TPatch* patch, int64_t steps, string_view header) {
+    // Enters the spread of one value line; a patch's first gets the room for a block.
+    void SetSpread(TPatch* patch, int32_t year, const double* spread, int64_t steps,
+                   int64_t block) {
+        if (!patch->Spread) {
+            patch->Spread = std::make_unique<TPatch::TSpread>();
+            const auto perBlock = static_cast<std::size_t>(steps);
+            const std::size_t room = std::min(perBlock, ValuesRead + kFirstRoom);
+            const auto left = static_cast<std::size_t>(Patches->GetNumPatches() - block);
+            const std::size_t toCome = left > SIZE_MAX / std::max<std::size_t>(3 * perBlock, 1)
+                                           ? SIZE_MAX
+                                           : 3 * left * perBlock;
+            for (TPatch::TYearSeries* series :
+                 {&patch->Spread->Sd, &patch->Spread->Min, &patch->Spread->Max})
+                series->UseStorage(Storage.Take(room, toCome), room);
+        }
+        patch->Spread->Sd.Set(year, spread[0]);
+        patch->Spread->Min.Set(year, spread[1]);
+        patch->Spread->Max.Set(year, spread[2]);
+    }
+
+    void ReadValues(TPatch* patch, int64_t steps, string_view header, int64_t block) {
         string_view line;
         for (int64_t k = 0; k < steps;) {
             if (!Lines.Next(line))
@@ -259,6 +318,11 @@ class Loader {
                           " of its " + std::to_string(steps) + " values");
             if (line.size() < 2) continue;  // blank and one-character lines are no time step
             patch->SetYear(static_cast<int32_t>(StartYear + k), TMPTokens::ReadAbundance(line));
+            if (Reading.KeepSpread) {
+                double spread[3];
+                TMPTokens::ReadSpread(line, spread);
+                SetSpread(patch, static_cast<int32_t>(StartYear + k), spread, steps, block);
+            }
             ++k;
         }
         ValuesRead += static_cast<std::size_t>(steps);
@@ -269,6 +333,8 @@ class Loader {
     const int32_t StartYear;
     const std::string Input;
     TPatches* Patches = nullptr;
+    TResultSections* Results = nullptr;  // the collection's, filled while the header is read
+    int64_t LineNumber = 0;              // of the header and the "Pop. ALL" block
     bool ResolutionRead = false;
     ListState State = ListState::Before;
     static constexpr std::size_t kFirstRoom = 4096;  // values: the time steps of most models
@@ -276,7 +342,9 @@ class Loader {
     // Patch number n denotes NumberTable[n - 1]. A deque grows without copying or spare room.
     std::deque<TPatch*> NumberTable;
     TSeriesStorage Storage;
-    std::size_t ValuesRead = 0;  // the values of all blocks read so far
+    std::size_t ValuesRead = 0;     // the values of all blocks read so far
+    std::size_t BytesEntered = 0;   // the text of the blocks entered from parallel rounds
+    std::size_t ValuesEntered = 0;  // ... and their values
 };
 
 TPatches* LoadLines(TLineReader::Source source, int32_t startYear, std::string input,

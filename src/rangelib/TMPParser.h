@@ -33,6 +33,9 @@ class TMPParser {
         unsigned Threads = 0;  // 0: one per processor core, at most 8
         std::size_t PieceBytes = std::size_t{512} << 10;
         std::size_t ParallelFrom = std::size_t{2} << 20;
+        // Keep the standard deviation, minimum and maximum of every value line as well
+        // (TPatch::Spread); 24 bytes more per patch-year.
+        bool KeepSpread = false;
     };
 
     // Appends every maximal run of characters free of the delimiter characters.

@@ -2,6 +2,7 @@
 #include <rangelib/TOccupiedListing.h>
 #include <rangelib/TPoint.h>
 #include <rangelib/detail/TNumberText.h>
+#include <rangelib/detail/TYearBlock.h>
 
 #include <algorithm>
 #include <cstring>
@@ -16,20 +17,6 @@ namespace {
 // multiply: no more years than kStretchYears.
 constexpr std::size_t kStretchCells = std::size_t{1} << 19;
 constexpr std::size_t kStretchYears = 1024;
-
-// How many patches ahead of the one being read the series are asked into the cache: a patch's
-// stretch is a few cache lines, too short for the processor to fetch ahead by itself.
-constexpr std::size_t kFetchAhead = 8;
-
-void FetchStretch(const TPatch::TYearSeries& series, int64_t first, std::size_t count) {
-    const double* begin = series.Find(static_cast<int32_t>(first));
-    const double* end = series.Find(static_cast<int32_t>(first + static_cast<int64_t>(count) - 1));
-    if (begin == nullptr || end == nullptr || end < begin) return;
-    constexpr std::size_t kValuesPerLine = 64 / sizeof(double);
-    const auto span = static_cast<std::size_t>(end - begin) + 1;
-    for (std::size_t i = 0; i < span; i += kValuesPerLine) __builtin_prefetch(begin + i);
-    __builtin_prefetch(end);
-}
 
 }  // namespace
 
@@ -93,8 +80,8 @@ void TOccupiedListing::LoadStretch(int64_t first, std::size_t count) {
         Stretch[k].Complete = true;
     }
     for (std::size_t i = 0; i < InOrder.size(); ++i) {
-        if (i + kFetchAhead < InOrder.size())
-            FetchStretch(InOrder[i + kFetchAhead]->Years, first, count);
+        if (i + TYearBlock::kFetchAhead < InOrder.size())
+            TYearBlock::FetchStretch(InOrder[i + TYearBlock::kFetchAhead]->Years, first, count);
         AddSeries(InOrder[i]->Years, static_cast<uint32_t>(i));
     }
 }

@@ -139,9 +139,20 @@ class TPatch {
     // Sets every year of this series on the target, which keeps its other years, name and place.
     void DeepClone(TPatch* target) const;
 
+    // The standard deviation, minimum and maximum of the abundance across the replications, by
+    // year, beside the mean in Years; kept only when the reader is asked to
+    // (TMPParser::TReading::KeepSpread), NaN for a value line with fewer numbers. The clones
+    // leave it out.
+    struct TSpread {
+        TYearSeries Sd;
+        TYearSeries Min;
+        TYearSeries Max;
+    };
+
     std::string Name;
     std::string Label;
     TYearSeries Years;
+    std::unique_ptr<TSpread> Spread;  // nullptr unless kept
     int32_t MinYear = 99999999;
     int32_t MaxYear = 0;
     std::unique_ptr<TPoint> Coords;

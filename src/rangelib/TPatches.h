@@ -2,6 +2,7 @@
 
 #include <rangelib/TPatch.h>
 #include <rangelib/TPoint.h>
+#include <rangelib/TResultSections.h>
 
 #include <cstdint>
 #include <map>
@@ -42,6 +43,12 @@ class TPatches {
     // Whether the resolution was ever set (a file's "km" line), rather than the default 1.0.
     bool HasResolution() const { return ResolutionGiven; }
 
+    // The facts of the file's results header and the "Pop. ALL" block, as the reader keeps them
+    // (the sections after the blocks are not read); nullptr for a collection not read from a file.
+    const TResultSections* GetResults() const { return Results.get(); }
+    // Takes over the record.
+    void SetResults(TResultSections* results) { Results.reset(results); }
+
     // Calls visit(patch) for every patch in collection order.
     template <typename Visit>
     void ForEachPatch(Visit&& visit) const {
@@ -59,6 +66,7 @@ class TPatches {
     std::map<std::string, std::unique_ptr<TPatch>> Patches;
     double Resolution = 1.0;
     bool ResolutionGiven = false;
+    std::unique_ptr<TResultSections> Results;
     mutable std::mutex OrderedGuard;
     mutable std::vector<const TPatch*> Ordered;
     mutable bool OrderedValid = true;

@@ -2,6 +2,7 @@
 #include <rangelib/TCentroids.h>
 #include <rangelib/TPoint.h>
 #include <rangelib/TRangeTable.h>
+#include <rangelib/detail/TYearWalk.h>
 
 #include <algorithm>
 #include <cmath>
@@ -126,25 +127,54 @@ std::vector<T> Aligned(const std::vector<T>& values, const std::vector<int32_t>&
     return aligned;
 }
 
-// The series that the chosen columns draw on, computed over the (possibly cleaned) collection.
+// Which series the chosen columns draw on.
+struct TWantedSeries {
+    bool Centroid = false;
+    bool Weighted = false;
+    bool LowEdge = false;
+    bool HighEdge = false;
+    bool Shift = false;
+
+    explicit TWantedSeries(const std::vector<TColumnId>& columns) {
+        for (TColumnId id : columns) {
+            switch (SeriesOf(id)) {
+                case TSeries::Centroid:
+                    Centroid = true;
+                    break;
+                case TSeries::Weighted:
+                    Weighted = true;
+                    break;
+                case TSeries::LowEdge:
+                    LowEdge = true;
+                    break;
+                case TSeries::HighEdge:
+                    HighEdge = true;
+                    break;
+                case TSeries::Shift:
+                    Shift = true;
+                    break;
+                case TSeries::None:
+                    break;
+            }
+        }
+    }
+};
+
+// The series that the chosen columns draw on, from the walk over the (possibly cleaned)
+// collection.
 class TSeriesSet {
   public:
-    TSeriesSet(TPatches* used, const std::vector<int32_t>& years, const TRangeSettings& settings,
-               const std::vector<TColumnId>& columns)
-        : Used(used), Years(years), Settings(settings) {
-        const auto needs = [&](TSeries series) {
-            return std::any_of(columns.begin(), columns.end(),
-                               [&](TColumnId id) { return SeriesOf(id) == series; });
-        };
-        if (needs(TSeries::Centroid)) Centroid = Prepared(Owned(TCentroidTools::Means(Used)));
-        if (needs(TSeries::Weighted) || needs(TSeries::Shift))
-            Weighted = Prepared(Owned(TCentroidTools::WeightedMeans(Used)));
-        if (needs(TSeries::LowEdge)) LowEdge = Prepared(Edge(true));
-        if (needs(TSeries::HighEdge)) HighEdge = Prepared(Edge(false));
+    TSeriesSet(const TYearWalk& walk, const std::vector<int32_t>& years,
+               const TRangeSettings& settings, const TWantedSeries& wanted)
+        : Years(years), Settings(settings) {
+        if (wanted.Centroid) Centroid = Prepared(SeriesOf(walk.Means(), walk.Years()));
+        if (wanted.Weighted || wanted.Shift)
+            Weighted = Prepared(SeriesOf(walk.Weighted(), walk.Years()));
+        if (wanted.LowEdge) LowEdge = Prepared(SeriesOf(walk.LowEdge(), walk.Years()));
+        if (wanted.HighEdge) HighEdge = Prepared(SeriesOf(walk.HighEdge(), walk.Years()));
         // Shifts between smoothed points when smoothing is asked for; the smoothed series cover
         // consecutive years, as the yearly shifts require.
-        if (needs(TSeries::Shift))
-            Shift = Owned(TCentroidTools::GetYearlyRangeCoordShifts(Weighted.get()));
+        if (wanted.Shift) Shift = Owned(TCentroidTools::GetYearlyRangeCoordShifts(Weighted.get()));
     }
 
     const TCentroids& Of(TSeries series) const {
@@ -163,15 +193,17 @@ class TSeriesSet {
     }
 
   private:
-    std::unique_ptr<TCentroids> Edge(bool fromStart) const {
-        return Owned(TCentroidTools::GetSubpopulationWeightedMeans(Used, Settings.Proportion,
-                                                                   Settings.Axis, fromStart));
+    static std::unique_ptr<TCentroids> SeriesOf(const std::vector<TPoint>& points,
+                                                const std::vector<int32_t>& years) {
+        auto series = std::make_unique<TCentroids>("");
+        for (std::size_t i = 0; i < points.size(); ++i)
+            series->SetCoords(years[i], new TPoint(points[i]));
+        return series;
     }
     std::unique_ptr<TCentroids> Prepared(std::unique_ptr<TCentroids> series) const {
         return Smoothed(OverEveryYear(std::move(series), Years), Settings);
     }
 
-    TPatches* Used;
     const std::vector<int32_t>& Years;
     const TRangeSettings& Settings;
     std::unique_ptr<TCentroids> Centroid, Weighted, LowEdge, HighEdge, Shift;
@@ -281,7 +313,6 @@ TRangeTable::TRangeTable(TPatches* patches, const TRangeSettings& settings,
         cleaned.reset(TCentroidTools::CleanPatches(patches, settings.CleanWindow));
         used = cleaned.get();
     }
-    const std::vector<int32_t> usedYears = TCentroidTools::MakeYearList(used);
     const auto needs = [&](TColumnId id) {
         return std::find(columns.begin(), columns.end(), id) != columns.end();
     };
@@ -293,17 +324,29 @@ TRangeTable::TRangeTable(TPatches* patches, const TRangeSettings& settings,
                                std::to_string(YearList.size()) +
                                " years, so the smoothed columns are empty");
 
+    // Every yearly figure from one walk over the collection; smoothing and shifts then run on
+    // the finished series.
+    const TWantedSeries wantedSeries(columns);
+    TYearWalk::TWanted wanted;
+    wanted.Totals = needs(TColumnId::Total);
+    wanted.Occupied = needs(TColumnId::Occupied);
+    wanted.Means = wantedSeries.Centroid;
+    wanted.Weighted = wantedSeries.Weighted || wantedSeries.Shift;
+    wanted.Hulls = needs(TColumnId::McpArea);
+    wanted.LowEdge = wantedSeries.LowEdge;
+    wanted.HighEdge = wantedSeries.HighEdge;
+    wanted.Proportion = settings.Proportion;
+    wanted.Axis = settings.Axis;
+    const TYearWalk walk(used, wanted);
+    const std::vector<int32_t>& usedYears = walk.Years();
+
     std::vector<int64_t> occupied;
-    if (needs(TColumnId::Occupied))
-        occupied =
-            Aligned(TCentroidTools::GetOccupiedCounts(used), usedYears, YearList, int64_t{0});
+    if (wanted.Occupied) occupied = Aligned(walk.Occupied(), usedYears, YearList, int64_t{0});
     std::vector<double> totals;
-    if (needs(TColumnId::Total))
-        totals = Aligned(TCentroidTools::SumPopulations(used), usedYears, YearList, 0.0);
+    if (wanted.Totals) totals = Aligned(walk.Totals(), usedYears, YearList, 0.0);
     std::vector<double> areas;
-    if (needs(TColumnId::McpArea))
-        areas = Aligned(TCentroidTools::GetMCPAreas(used), usedYears, YearList, 0.0);
-    const TSeriesSet series(used, YearList, settings, columns);
+    if (wanted.Hulls) areas = Aligned(walk.Areas(), usedYears, YearList, 0.0);
+    const TSeriesSet series(walk, YearList, settings, wantedSeries);
 
     for (TColumnId id : columns) {
         TColumn column{id, ColumnName(id), {}, {}, {}};

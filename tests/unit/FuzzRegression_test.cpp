@@ -3,8 +3,11 @@
 // one of the reader's own exceptions. Under the sanitizer build a fault shows as a report.
 
 #include <gtest/gtest.h>
+#include <rangelib/TFigureTable.h>
 #include <rangelib/TMPParser.h>
 #include <rangelib/TPatches.h>
+#include <rangelib/TResultSections.h>
+#include <rangelib/TRiskFigures.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -52,6 +55,33 @@ std::string LoadAndList(std::string_view text, int32_t startYear) {
     }
 }
 
+// The load that keeps the spread and every table of the result sections; only the readers' own
+// failures are caught.
+void ReadEverything(std::string_view text, int32_t startYear) {
+    {
+        MemoryStreamBuffer buffer(text);
+        std::istream stream(&buffer);
+        TMPParser::TReading reading;
+        reading.KeepSpread = true;
+        try {
+            std::unique_ptr<TPatches>(TMPParser::LoadMP(stream, startYear, reading));
+        } catch (const char*) {
+        } catch (const std::runtime_error&) {
+        }
+    }
+    MemoryStreamBuffer buffer(text);
+    std::istream stream(&buffer);
+    const std::unique_ptr<TResultSections> sections(TResultSections::Read(stream, startYear));
+    for (int table = 0; table < 3; ++table) {
+        try {
+            std::unique_ptr<TFigureTable>(table == 0   ? TRiskFigures::Summary(sections.get())
+                                          : table == 1 ? TRiskFigures::RiskCurves(sections.get())
+                                                       : TRiskFigures::Crossings(sections.get()));
+        } catch (const std::runtime_error&) {
+        }
+    }
+}
+
 }  // namespace
 
 TEST(FuzzRegressionTest, EveryKeptInputLoadsOrFailsCleanly) {
@@ -63,6 +93,8 @@ TEST(FuzzRegressionTest, EveryKeptInputLoadsOrFailsCleanly) {
         std::string outcome;
         EXPECT_NO_THROW(outcome = LoadAndList(input.Text, input.StartYear)) << file;
         EXPECT_NE(outcome, "inconsistent series") << file;
+        // The spread-keeping load and the result sections take every kept input too.
+        EXPECT_NO_THROW(ReadEverything(input.Text, input.StartYear)) << file;
     }
 }
 

@@ -1,5 +1,6 @@
 // The storage of the abundance series: slices handed out from shared blocks never overlap,
-// across block boundaries too, and each lives as long as its series does.
+// across block boundaries too, whether the room was prepared ahead or not, and each lives as long
+// as its series does.
 
 #include <gtest/gtest.h>
 #include <rangelib/detail/TSeriesStorage.h>
@@ -18,8 +19,11 @@ TEST(TSeriesStorageTest, SlicesAreDisjointAcrossBlocksAndOutliveTheStorage) {
     std::vector<std::size_t> counts;
     {
         TSeriesStorage storage;
-        for (int round = 0; round < 3; ++round)
+        for (int round = 0; round < 4; ++round)
             for (std::size_t count : sizes) {
+                // In the last round the room is prepared ahead, as the parallel reader does,
+                // for more, for as many and for fewer values than are then taken.
+                if (round == 3) storage.Prepare(count * (slices.size() % 3) / 2 + 1, count * 10);
                 slices.push_back(storage.Take(count, round == 1 ? 0 : count * 10));
                 counts.push_back(count);
                 for (std::size_t k = 0; k < count; ++k)

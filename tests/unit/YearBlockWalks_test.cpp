@@ -7,6 +7,7 @@
 #include <rangelib/TCentroidTools.h>
 #include <rangelib/TPatches.h>
 #include <rangelib/TPointTools.h>
+#include <rangelib/detail/TYearWalk.h>
 
 #include <cmath>
 #include <cstdint>
@@ -163,6 +164,56 @@ INSTANTIATE_TEST_SUITE_P(, YearBlockEdges,
                              return std::string(1, c.Axis) + (c.FromStart ? "Low" : "High") +
                                     std::to_string(static_cast<int>(c.Proportion * 100));
                          });
+
+// The range table's one walk (in parts on several threads for a collection this large) gives
+// every figure exactly as the toolkit's own series functions give it, and the corners of the
+// polygons whose areas it gives.
+TEST_P(YearBlockEdges, TheOneWalkGivesTheToolkitsFigures) {
+    const EdgeCase& c = GetParam();
+    TPatches* patches = LargeCollection();
+    TYearWalk::TWanted wanted;
+    wanted.Totals = wanted.Occupied = wanted.Means = wanted.Weighted = wanted.Hulls = true;
+    (c.FromStart ? wanted.LowEdge : wanted.HighEdge) = true;
+    wanted.Proportion = c.Proportion;
+    wanted.Axis = c.Axis;
+    const TYearWalk walk(patches, wanted);
+    const std::vector<int32_t> years = Years();
+    ASSERT_EQ(walk.Years(), years);
+    EXPECT_TRUE((c.FromStart ? walk.HighEdge() : walk.LowEdge()).empty());
+
+    const auto sameSeries = [&](const std::vector<TPoint>& got, TCentroids* expected,
+                                const char* what) {
+        const std::unique_ptr<TCentroids> owned(expected);
+        ASSERT_EQ(got.size(), years.size()) << what;
+        for (std::size_t k = 0; k < years.size(); ++k) {
+            const std::unique_ptr<TPoint> point(owned->GetCoords(years[k]));
+            ASSERT_TRUE(Same(got[k].X(), point->X(), 0) && Same(got[k].Y(), point->Y(), 0))
+                << what << ", year " << years[k];
+        }
+    };
+    sameSeries(walk.Means(), TCentroidTools::Means(patches), "centroid");
+    sameSeries(walk.Weighted(), TCentroidTools::WeightedMeans(patches), "weighted centroid");
+    sameSeries(
+        c.FromStart ? walk.LowEdge() : walk.HighEdge(),
+        TCentroidTools::GetSubpopulationWeightedMeans(patches, c.Proportion, c.Axis, c.FromStart),
+        "edge");
+    const std::vector<double> totals = TCentroidTools::SumPopulations(patches);
+    const std::vector<double> areas = TCentroidTools::GetMCPAreas(patches);
+    ASSERT_EQ(walk.Occupied(), TCentroidTools::GetOccupiedCounts(patches));
+    for (std::size_t k = 0; k < years.size(); ++k) {
+        ASSERT_TRUE(Same(walk.Totals()[k], totals[k], 0)) << "total, year " << years[k];
+        ASSERT_TRUE(Same(walk.Areas()[k], areas[k], 0)) << "area, year " << years[k];
+        if (!Sampled(k, years.size())) continue;
+        const TPointTools::TOwnedPoints occupied(TCentroidTools::SiftOccupied(patches, years[k]));
+        const TPointTools::TOwnedPoints hull(TPointTools::FindConvexHull(occupied.Get()));
+        std::vector<double> corners;
+        for (const TPoint* corner : hull.Get()) {
+            corners.push_back(corner->X());
+            corners.push_back(corner->Y());
+        }
+        ASSERT_EQ(walk.Corners()[k], corners) << "corners, year " << years[k];
+    }
+}
 
 // A patch that lacks a year is passed over, not taken with nothing: taking it would add its
 // coordinate times 0, which is NaN for an infinite coordinate.

@@ -4,6 +4,8 @@
     range_table(source, start_year=None, ...) the table of RangeMetrics, one row per year
     occupied(source, start_year=None, ...)    the occupied patches, one row per year and patch
     range_tables(paths, start_year, ...)      many files at once, on threads or a Dask cluster
+    summary, risk_curves, crossings           the figures of the replications (RangeMetrics
+                                              --table summary, risk, crossings)
     layers(source, start_year=None, ...)      the range as geopandas GeoDataFrames (RangeExport)
 
 The table functions and layers take georef (the habitat raster) and cell_length: every
@@ -19,7 +21,8 @@ from importlib import metadata as _metadata
 from ._batch import range_tables
 from ._core import MPFileError, RasterError
 from ._layers import LAYERS, layers
-from ._model import Model, RangeWarning, occupied, range_table, read_mp
+from ._model import (Model, RangeWarning, crossings, occupied, range_table, read_mp,
+                     risk_curves, summary)
 from ._options import COLUMNS
 
 __version__ = _metadata.version("rangelib")
@@ -31,9 +34,12 @@ __all__ = [
     "Model",
     "RangeWarning",
     "RasterError",
+    "crossings",
     "layers",
     "occupied",
     "range_table",
     "range_tables",
     "read_mp",
+    "risk_curves",
+    "summary",
 ]

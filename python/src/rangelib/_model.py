@@ -20,7 +20,7 @@ class Model:
     figures are computed without holding the GIL.
     """
 
-    __slots__ = ("_core", "_start_year", "_years", "_abundance", "_patches")
+    __slots__ = ("_core", "_start_year", "_years", "_abundance", "_patches", "_spread")
 
     def __init__(self, core, start_year):
         self._core = core
@@ -28,6 +28,7 @@ class Model:
         self._years = None
         self._abundance = None
         self._patches = None
+        self._spread = None
 
     @property
     def path(self):
@@ -68,6 +69,46 @@ class Model:
             self._abundance = _read_only(self._core.abundance())
         return self._abundance
 
+    def _spread_part(self, part):
+        if self._spread is None:
+            spread = self._core.spread()
+            if spread is None:
+                raise ValueError("the model was read without its spread: read it with "
+                                 "read_mp(path, start_year, spread=True)")
+            self._spread = tuple(_read_only(matrix) for matrix in spread)
+        return self._spread[part]
+
+    @property
+    def abundance_sd(self):
+        """The standard deviation of the abundance across the replications, laid out as
+        `abundance` (NaN where the file's value line holds no such number); needs
+        read_mp(..., spread=True)."""
+        return self._spread_part(0)
+
+    @property
+    def abundance_min(self):
+        """The smallest abundance of any replication, laid out as `abundance`; needs
+        read_mp(..., spread=True)."""
+        return self._spread_part(1)
+
+    @property
+    def abundance_max(self):
+        """The largest abundance of any replication, laid out as `abundance`; needs
+        read_mp(..., spread=True)."""
+        return self._spread_part(2)
+
+    def summary(self):
+        """summary(self): see rangelib.summary."""
+        return summary(self)
+
+    def risk_curves(self, thresholds=None):
+        """risk_curves(self, thresholds): see rangelib.risk_curves."""
+        return risk_curves(self, thresholds=thresholds)
+
+    def crossings(self):
+        """crossings(self): see rangelib.crossings."""
+        return crossings(self)
+
     def range_table(self, **options):
         """range_table(self, **options): see rangelib.range_table."""
         return range_table(self, **options)
@@ -97,8 +138,10 @@ def _read_only(array):
     return array
 
 
-def read_mp(path, start_year):
-    """Reads an MP file; `start_year` is the calendar year of its first time step.
+def read_mp(path, start_year, *, spread=False):
+    """Reads an MP file; `start_year` is the calendar year of its first time step. With
+    spread=True the standard deviation, minimum and maximum of every value line are kept as
+    well (`abundance_sd`, `abundance_min`, `abundance_max`).
 
     Every file the reader accepts loads: a patch without a value for a year shows NaN in
     `abundance`, a file without results gives a model without years. Raises FileNotFoundError,
@@ -107,7 +150,9 @@ def read_mp(path, start_year):
     """
     _, encoded = _options.path_of(path)
     year = _options.start_year(start_year)
-    return Model(_core.load(encoded, year), year)
+    if not isinstance(spread, (bool, np.bool_)):
+        raise TypeError("spread: must be True or False")
+    return Model(_core.load(encoded, year, bool(spread)), year)
 
 
 def model_of(source, start_year):
@@ -196,3 +241,67 @@ def occupied(source, start_year=None, *, scale=1.0, georef=None, cell_length=Non
                         "warnings": list(texts)})
     _warn(texts, 2)
     return frame
+
+
+def _source_of(source, start_year):
+    """(encoded path, start year) of a Model or a path with its start year."""
+    if isinstance(source, Model):
+        if start_year is not None:
+            raise ValueError("start_year: a Model has its years already; give start_year only "
+                             "with a path")
+        _, encoded = _options.path_of(source.path)
+        return encoded, source.start_year
+    if start_year is None:
+        raise ValueError("start_year: required when the source is a path")
+    _, encoded = _options.path_of(source)
+    return encoded, _options.start_year(start_year)
+
+
+def _figure_frame(source, start_year, kind, thresholds=None):
+    path, year = _source_of(source, start_year)
+    columns, texts = _core.figure_table(path, year, kind, thresholds)
+    data = {}
+    for name, column_kind, values, missing in columns:
+        if column_kind == "integer":
+            values = pd.array(values, dtype="Int64")
+            values[missing] = pd.NA
+        elif column_kind == "text":
+            values = pd.Series([None if gap else text for text, gap in zip(values, missing)],
+                               dtype=object)
+        data[name] = values
+    frame = pd.DataFrame(data)
+    frame.attrs.update({"source": path, "warnings": list(texts)})
+    _warn(texts, 3)
+    return frame
+
+
+def summary(source, start_year=None):
+    """The figures of the file's replications, one row (RangeMetrics --table summary):
+    replications, time_steps, first_year, last_year, simulated, ema, ema_sd, extinction_risk,
+    quasi_extinction_threshold, quasi_extinction_risk, explosion_threshold, explosion_risk,
+    final_total, final_total_sd, total_change.
+
+    Whole numbers are pandas' nullable Int64, `simulated` text (None when missing), the others
+    float64 with NaN where the file lacks what they need (with a RangeWarning naming the
+    section). A malformed section raises MPFileError naming the file, the section and the line.
+    """
+    return _figure_frame(source, start_year, "summary")
+
+
+def risk_curves(source, start_year=None, thresholds=None):
+    """Risk curves (RangeMetrics --table risk): threshold, p_min_at_most, p_final_at_most,
+    p_max_at_least, one row per threshold: `thresholds` in the order given, or every distinct
+    value of the replications' minima, maxima and final totals, ascending."""
+    if thresholds is not None:
+        try:
+            thresholds = [float(value) for value in np.atleast_1d(thresholds)]
+        except (TypeError, ValueError):
+            raise TypeError("thresholds: must be numbers") from None
+    return _figure_frame(source, start_year, "risk", thresholds)
+
+
+def crossings(source, start_year=None):
+    """The time to cross the thresholds (RangeMetrics --table crossings): interval, last_year,
+    quasi_extinction, quasi_extinction_cumulative, explosion, explosion_cumulative, one row per
+    interval of the file's "Time to cross" section, each interval counted once."""
+    return _figure_frame(source, start_year, "crossings")

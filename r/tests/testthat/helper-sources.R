@@ -63,7 +63,7 @@ read_tool_csv <- function(path) {
   for (name in names(text)) {
     text[[name]] <- if (name %in% c("year", "occupied")) {
       as.integer(text[[name]])
-    } else if (name %in% c("patch", "file")) {
+    } else if (name %in% c("patch", "file", "simulated")) {
       text[[name]]
     } else {
       exact <- rangelib:::.exact_numbers(text[[name]])

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -55,6 +56,37 @@ class TMPTokens {
     static double ReadResolution(std::string_view line);
 
     static TPatchFields ReadPatchFields(std::string_view line);
+
+    // The second to fourth tokens of a value line split at spaces (standard deviation, minimum and
+    // maximum across replications), each read as atof reads it, into out[0..2]; NaN for a token
+    // the line lacks.
+    static void ReadSpread(std::string_view line, double* out) {
+        std::size_t at = 0;
+        while (at < line.size() && line[at] == ' ') ++at;
+        while (at < line.size() && line[at] != ' ') ++at;  // the mean
+        for (int i = 0; i < 3; ++i) {
+            while (at < line.size() && line[at] == ' ') ++at;
+            const std::size_t start = at;
+            while (at < line.size() && line[at] != ' ') ++at;
+            out[i] = ReadToken(line.substr(start, at - start));
+        }
+    }
+    // A space-free token read as atof reads it, NaN when it is empty; whole numbers of up to 15
+    // digits, the usual content, are read here at once.
+    static double ReadToken(std::string_view token) {
+        if (token.empty()) return std::numeric_limits<double>::quiet_NaN();
+        const bool negative = token[0] == '-';
+        std::size_t at = negative ? 1 : 0;
+        uint64_t whole = 0;
+        for (unsigned digit; at < token.size() && (digit = unsigned(token[at]) - '0') < 10; ++at)
+            whole = whole * 10 + digit;
+        const std::size_t digits = at - (negative ? 1 : 0);
+        if (at == token.size() && digits > 0 && digits <= 15) {
+            const double value = static_cast<double>(whole);
+            return negative ? -value : value;
+        }
+        return TNumberText::ParseDouble(token);
+    }
 
     // The first token of a value line split at spaces, read as atof reads it; a line of spaces
     // gives the empty token.

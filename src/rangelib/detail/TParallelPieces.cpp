@@ -19,6 +19,7 @@ bool TParallelPieces::LineAt(std::string_view text, std::size_t& from, std::stri
 void TParallelPieces::ParsePiece(std::string_view text, int64_t steps, TPiece& piece) {
     piece.Blocks.clear();
     piece.Values.clear();
+    piece.Spread.clear();
     std::size_t at = piece.Begin;
     std::string_view header;
     while (at < piece.Stop) {
@@ -33,6 +34,11 @@ void TParallelPieces::ParsePiece(std::string_view text, int64_t steps, TPiece& p
             }
             if (line.size() < 2) continue;  // blank and one-character lines are no time step
             piece.Values.push_back(TMPTokens::ReadAbundance(line));
+            if (piece.KeepSpread) {
+                double spread[3];
+                TMPTokens::ReadSpread(line, spread);
+                piece.Spread.insert(piece.Spread.end(), spread, spread + 3);
+            }
             ++block.Count;
         }
         piece.Blocks.push_back(block);

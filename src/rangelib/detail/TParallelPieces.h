@@ -36,6 +36,10 @@ class TParallelPieces {
         std::size_t End = 0;    // where the header after the piece's last whole block begins
         std::vector<TFoundBlock> Blocks;
         std::vector<double> Values;  // kept from round to round, so that its pages are touched once
+        // With KeepSpread, the standard deviation, minimum and maximum of each value follow in
+        // Spread[3 * i, 3 * i + 3) (TMPTokens::ReadSpread).
+        bool KeepSpread = false;
+        std::vector<double> Spread;
     };
 
     // The line at `from` in the text (without a carriage return that ends it), and `from` moved

@@ -21,14 +21,29 @@ class TSeriesStorage {
     // Room for `count` values; `toCome` estimates the values that later blocks will need.
     std::shared_ptr<double[]> Take(std::size_t count, std::size_t toCome);
 
+    // Makes the room that the next `count` values will take ready ahead of use (the arguments
+    // as for Take): the pages of fresh memory are faulted in, and the kernel zeroes them, now,
+    // on the calling thread, and a new block that the values will need is allocated (kept until
+    // Take needs a block). A reader calls it on a thread of its own while others parse, so that
+    // the zeroing is no longer paid by the one thread that stores the values. Not to be called
+    // at the same time as Take.
+    void Prepare(std::size_t count, std::size_t toCome);
+
   private:
     static constexpr std::size_t kHugePage = std::size_t{2} << 20;
     static constexpr std::size_t kFirstBlockValues = (std::size_t{64} << 10) / sizeof(double);
     static constexpr std::size_t kBlockValues = (std::size_t{32} << 20) / sizeof(double);
 
     void NewBlock(std::size_t values);
+    static std::shared_ptr<double[]> Allocate(std::size_t values);
+    // The bytes a block of that many values takes: whole huge pages for a large one.
+    static std::size_t BlockBytes(std::size_t values);
+    // Writes into every page of the values, so that each is faulted in.
+    static void Touch(double* values, std::size_t count);
 
     std::shared_ptr<double[]> Block;
+    std::shared_ptr<double[]> Spare;  // the next block, when Prepare allocated it
+    std::size_t SpareRoom = 0;
     std::size_t Used = 0;
     std::size_t Room = 0;
     std::size_t NextBlockValues = kFirstBlockValues;

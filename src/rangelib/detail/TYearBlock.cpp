@@ -6,7 +6,24 @@
 
 namespace rangelib {
 
-TYearBlock::TYearBlock(std::vector<const TPatch*> patches) : Patches(std::move(patches)) {}
+TYearBlock::TYearBlock(std::vector<const TPatch*> patches) : Patches(std::move(patches)) {
+    // Values ascend by year, one per year: a series whose first and last years are as many
+    // values apart as years, and that holds as many values, is one run, read without a look-up.
+    Runs.reserve(Patches.size());
+    for (const TPatch* patch : Patches) {
+        const TPatch::TYearSeries& series = patch->Years;
+        TRun run{nullptr, patch->GetMinYear(), patch->GetMaxYear()};
+        if (!series.empty()) {
+            const double* first = series.Find(patch->GetMinYear());
+            const double* last = series.Find(patch->GetMaxYear());
+            const int64_t span = run.LastYear - run.FirstYear;
+            if (first != nullptr && last != nullptr && last - first == span &&
+                series.size() == static_cast<std::size_t>(span) + 1)
+                run.First = first;
+        }
+        Runs.push_back(run);
+    }
+}
 
 std::size_t TYearBlock::YearsPerStretch(std::size_t yearCount) const {
     const std::size_t fits =
@@ -14,55 +31,67 @@ std::size_t TYearBlock::YearsPerStretch(std::size_t yearCount) const {
     return std::max<std::size_t>(1, std::min(fits, yearCount));
 }
 
-namespace {
-
-// How many patches ahead of the one being copied the copy asks for a series to be fetched. A
-// patch's stretch is only a few cache lines long, too short for the processor to see a pattern
-// and fetch ahead by itself, so without the hint every line waits for memory.
-constexpr std::size_t kFetchAhead = 8;
-
-// Asks for the stored values of the stretch to be brought into the cache. Only addresses between
-// two stored values of the series are formed: the values of a series lie in one array.
-void FetchStretch(const TPatch::TYearSeries& series, int64_t firstYear, std::size_t count) {
+void TYearBlock::FetchStretch(const TPatch::TYearSeries& series, int64_t firstYear,
+                              std::size_t count) {
     const double* first = series.Find(static_cast<int32_t>(firstYear));
     const double* last =
         series.Find(static_cast<int32_t>(firstYear + static_cast<int64_t>(count) - 1));
     if (first == nullptr || last == nullptr || last < first) return;
+    FetchValues(first, last);
+}
+
+void TYearBlock::FetchValues(const double* first, const double* last) {
     constexpr std::size_t kValuesPerLine = 64 / sizeof(double);
     const auto span = static_cast<std::size_t>(last - first) + 1;
     for (std::size_t i = 0; i < span; i += kValuesPerLine) __builtin_prefetch(first + i);
     __builtin_prefetch(last);
 }
 
-}  // namespace
-
 void TYearBlock::Load(int64_t firstYear, std::size_t count) {
     const std::size_t patchCount = Patches.size();
+    const int64_t lastYear = firstYear + static_cast<int64_t>(count) - 1;
     Values.resize(count * patchCount);
-    Held.resize(count * patchCount);
+    // A stretch within a patch's run is copied from the run without a look-up; usually every
+    // patch's is, and then no flag is written at all.
+    Starts.resize(patchCount);
+    AllHeld = true;
     for (std::size_t position = 0; position < patchCount; ++position) {
-        if (position + kFetchAhead < patchCount)
-            FetchStretch(Patches[position + kFetchAhead]->Years, firstYear, count);
-        const TPatch::TYearSeries& series = Patches[position]->Years;
-        // Values ascend by year, one per year: both ends held and count - 1 values apart means
-        // every year between is held, in order, and is copied without a look-up.
-        const double* begin = series.Find(static_cast<int32_t>(firstYear));
-        const double* end =
-            series.Find(static_cast<int32_t>(firstYear + static_cast<int64_t>(count) - 1));
-        if (begin != nullptr && end != nullptr &&
-            end - begin == static_cast<std::ptrdiff_t>(count) - 1) {
-            for (std::size_t k = 0; k < count; ++k) {
-                Held[k * patchCount + position] = 1;
-                Values[k * patchCount + position] = begin[k];
-            }
-            continue;
-        }
+        const TRun& run = Runs[position];
+        const bool whole =
+            run.First != nullptr && firstYear >= run.FirstYear && lastYear <= run.LastYear;
+        Starts[position] = whole ? run.First + (firstYear - run.FirstYear) : nullptr;
+        AllHeld = AllHeld && whole;
+    }
+    if (!AllHeld) Held.resize(count * patchCount);
+
+    // A group of patches is copied year by year: each year's part of the group is written in
+    // sequence, rather than one value in every year's column for each patch in turn.
+    constexpr std::size_t kGroup = 16;
+    double* const values = Values.data();
+    unsigned char* const held = AllHeld ? nullptr : Held.data();
+    for (std::size_t group = 0; group < patchCount; group += kGroup) {
+        const std::size_t end = std::min(patchCount, group + kGroup);
+        for (std::size_t ahead = end; ahead < std::min(patchCount, end + kGroup); ++ahead)
+            if (Starts[ahead] != nullptr) FetchValues(Starts[ahead], Starts[ahead] + count - 1);
         for (std::size_t k = 0; k < count; ++k) {
-            const double* value =
-                series.Find(static_cast<int32_t>(firstYear + static_cast<int64_t>(k)));
-            const std::size_t cell = k * patchCount + position;
-            Held[cell] = value != nullptr ? 1 : 0;
-            Values[cell] = value != nullptr ? *value : 0.0;
+            double* const column = values + k * patchCount;
+            for (std::size_t position = group; position < end; ++position)
+                if (Starts[position] != nullptr) column[position] = Starts[position][k];
+            if (held == nullptr) continue;
+            for (std::size_t position = group; position < end; ++position)
+                held[k * patchCount + position] = Starts[position] != nullptr ? 1 : 0;
+        }
+        if (held == nullptr) continue;
+        for (std::size_t position = group; position < end; ++position) {
+            if (Starts[position] != nullptr) continue;
+            const TPatch::TYearSeries& series = Patches[position]->Years;
+            for (std::size_t k = 0; k < count; ++k) {
+                const double* value =
+                    series.Find(static_cast<int32_t>(firstYear + static_cast<int64_t>(k)));
+                const std::size_t cell = k * patchCount + position;
+                held[cell] = value != nullptr ? 1 : 0;
+                values[cell] = value != nullptr ? *value : 0.0;
+            }
         }
     }
 }

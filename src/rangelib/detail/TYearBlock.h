@@ -18,10 +18,11 @@ class TYearBlock {
     // One year of the block: the abundance of each listed patch, by position in the list.
     class TColumn {
       public:
+        // `held` nullptr: every patch holds the year.
         TColumn(const double* values, const unsigned char* held) : Values(values), Held(held) {}
         // The abundance of the patch at `position`, or nullptr when its series lacks the year.
         const double* Find(std::size_t position) const {
-            return Held[position] != 0 ? &Values[position] : nullptr;
+            return Held == nullptr || Held[position] != 0 ? &Values[position] : nullptr;
         }
 
       private:
@@ -46,19 +47,46 @@ class TYearBlock {
         }
     }
 
-  private:
-    // Values held at once, 9 bytes each with the flag: about 9 MB.
-    static constexpr std::size_t kCells = std::size_t{1} << 20;
+    // How many patches ahead of the one being copied a walk asks for a series to be fetched
+    // (FetchStretch): a patch's stretch is only a few cache lines long, too short for the
+    // processor to see a pattern and fetch ahead by itself, so without the hint every line
+    // waits for memory.
+    static constexpr std::size_t kFetchAhead = 8;
+    // Asks for the stored values of the years firstYear .. firstYear + count - 1 of the series
+    // to be brought into the cache. Only addresses between two stored values of the series are
+    // formed: the values of a series lie in one array.
+    static void FetchStretch(const TPatch::TYearSeries& series, int64_t firstYear,
+                             std::size_t count);
 
+  private:
+    // Values held at once, 8 bytes each (9 where some patch lacks a year): about 2 MB, within
+    // the second-level cache, so that a walk reads its columns from there.
+    static constexpr std::size_t kCells = std::size_t{1} << 18;
+
+    // A patch's series as one run of consecutive years, when it is one: First is the value of
+    // FirstYear; nullptr when the series has gaps or no year (then each year is looked up).
+    struct TRun {
+        const double* First;
+        int64_t FirstYear;
+        int64_t LastYear;
+    };
+
+    // FetchStretch's part for the values first .. last of one array.
+    static void FetchValues(const double* first, const double* last);
     std::size_t YearsPerStretch(std::size_t yearCount) const;
     void Load(int64_t firstYear, std::size_t count);
     TColumn Column(std::size_t k) const {
-        return TColumn(Values.data() + k * Patches.size(), Held.data() + k * Patches.size());
+        return TColumn(Values.data() + k * Patches.size(),
+                       AllHeld ? nullptr : Held.data() + k * Patches.size());
     }
 
     std::vector<const TPatch*> Patches;
-    std::vector<double> Values;       // year k of the stretch at [k * patch count, ...)
-    std::vector<unsigned char> Held;  // 1 where the patch holds the year
+    std::vector<TRun> Runs;             // per patch, found once when the block is made
+    std::vector<double> Values;         // year k of the stretch at [k * patch count, ...)
+    std::vector<unsigned char> Held;    // 1 where the patch holds the year; unused when AllHeld
+    bool AllHeld = true;                // every patch holds every year of the stretch
+    std::vector<const double*> Starts;  // per patch: its first value of the stretch when it
+                                        // holds every year of it, else nullptr
 };
 
 }  // namespace rangelib

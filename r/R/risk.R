@@ -1,0 +1,43 @@
+# The figures of a model's replications, from the result sections after the population blocks:
+# the tables of RangeMetrics --table summary, risk and crossings, as data frames.
+
+# The file and start year of a model or a file name.
+figure_source <- function(x, start_year, call) {
+  if (inherits(x, "rangelib_model")) {
+    info <- model_info(x, call)
+    if (!is.null(start_year) && start_year_argument(start_year, call) != info$start_year) {
+      fail("start_year: the model was read with another start year", call)
+    }
+    return(list(path = info$path, year = info$start_year))
+  }
+  if (is.character(x)) {
+    if (is.null(start_year)) {
+      fail("start_year: give the calendar year of the first time step with a file name", call)
+    }
+    return(list(path = path_argument(x, call), year = start_year_argument(start_year, call)))
+  }
+  fail("x: give a model made by read_mp or the name of an MP file", call)
+}
+
+figure_table <- function(x, start_year, kind, thresholds, call) {
+  source <- figure_source(x, start_year, call)
+  given <- !is.null(thresholds)
+  if (given && (!is.numeric(thresholds) || anyNA(thresholds))) {
+    fail("thresholds: give the abundances as a numeric vector without NA", call)
+  }
+  table <- checked(.figure_table(source$path, source$year, kind,
+                                 if (given) as.double(thresholds) else double(0), given), call)
+  with_warnings(table, call)
+}
+
+risk_summary <- function(x, start_year = NULL) {
+  figure_table(x, start_year, "summary", NULL, sys.call())
+}
+
+risk_curves <- function(x, start_year = NULL, thresholds = NULL) {
+  figure_table(x, start_year, "risk", thresholds, sys.call())
+}
+
+crossings <- function(x, start_year = NULL) {
+  figure_table(x, start_year, "crossings", NULL, sys.call())
+}
