@@ -10,8 +10,8 @@
 
 #include <rangelib/TMPParser.h>
 #include <rangelib/TPatches.h>
-#include <rangelib/TRangeReport.h>
 #include <rangelib/TRangeOptions.h>
+#include <rangelib/TRangeReport.h>
 #include <rangelib/TRangeTable.h>
 
 #include <CLI/CLI.hpp>

@@ -47,8 +47,8 @@ bool IsSpecial(const std::string& name) {
 std::string TemporaryName(const std::string& final) {
     static std::atomic<unsigned> counter{0};
     const fs::path path = PathOf(final);
-    const std::string tag = ".tmp-" + std::to_string(TPlatform::ProcessId()) + "-" +
-                            std::to_string(counter++);
+    const std::string tag =
+        ".tmp-" + std::to_string(TPlatform::ProcessId()) + "-" + std::to_string(counter++);
     fs::path name = path.stem();
     name += PathOf(tag);
     name += path.extension();

@@ -117,10 +117,14 @@ const std::vector<std::string_view>& TRangeOptions::SmoothingNames() {
 
 std::string_view TRangeOptions::SmoothingName(TSmoothing smoothing) {
     switch (smoothing) {
-        case TSmoothing::Median: return "median";
-        case TSmoothing::Mean: return "mean";
-        case TSmoothing::Exponential: return "exponential";
-        case TSmoothing::None: break;
+        case TSmoothing::Median:
+            return "median";
+        case TSmoothing::Mean:
+            return "mean";
+        case TSmoothing::Exponential:
+            return "exponential";
+        case TSmoothing::None:
+            break;
     }
     return "none";
 }
