@@ -126,7 +126,14 @@ void TOutputFile::Commit() {
         std::fclose(file);
         if (!synced) Fail("Cannot write", error);
     }
-    if (!Direct && !TPlatform::ReplaceFile(Temporary, Final)) Fail("Cannot write", errno);
+    if (!Direct) {
+        // The replacement keeps the permissions of the file it replaces.
+        std::error_code ignored;
+        const fs::file_status before = fs::status(PathOf(Final), ignored);
+        if (fs::is_regular_file(before))
+            fs::permissions(PathOf(Temporary), before.permissions(), ignored);
+        if (!TPlatform::ReplaceFile(Temporary, Final)) Fail("Cannot write", errno);
+    }
     Committed = true;
 }
 

@@ -6,7 +6,8 @@ range_table <- function(x, start_year = NULL, axis = "Y", proportion = 0.1, clea
                         smooth = c("none", "median", "mean", "exponential"), window = 3,
                         alpha = 0.5, scale = 1, columns = NULL) {
   call <- sys.call()
-  options <- table_options(call, axis, proportion, clean, smooth, window, alpha, scale, columns)
+  options <- table_options(call, axis, proportion, clean, smooth, window, alpha, scale, columns,
+                           window_given = !missing(window), alpha_given = !missing(alpha))
   model <- model_from(x, start_year, call)
   table <- checked(.range_table(model, options$axis, options$proportion, options$clean,
                                 options$smooth, options$window, options$alpha,
@@ -34,7 +35,8 @@ range_tables <- function(paths, start_year, ..., cores = 1) {
   cores <- whole_argument(cores, "cores", call)
   years <- rep_len(start_year, length(paths))
   options <- list(...)
-  do.call(table_options, c(list(call), options))  # refused once, before any file is read
+  # refused once, before any file is read
+  do.call(table_options, c(list(call), options), quote = TRUE)
 
   # Each file's table, or the condition that stopped it, with the warnings it raised: the same
   # value whichever process computed it, so that the result never depends on `cores`.
@@ -89,11 +91,11 @@ range_tables <- function(paths, start_year, ..., cores = 1) {
 # the message. R decides only what is R's: a value of the wrong type is passed as NaN (no number)
 # or as its deparsed text (no name), so that the library gives the reason.
 
-# The options of range_table, checked; `window` and `alpha` only where the smoothing uses them
-# (missing() sees through range_table, which passes its arguments on as they came).
+# The options of range_table, checked; `window` and `alpha` only where the smoothing uses them.
 table_options <- function(call, axis = "Y", proportion = 0.1, clean = NULL,
                           smooth = c("none", "median", "mean", "exponential"), window = 3,
-                          alpha = 0.5, scale = 1, columns = NULL) {
+                          alpha = 0.5, scale = 1, columns = NULL,
+                          window_given = !missing(window), alpha_given = !missing(alpha)) {
   if (identical(smooth, c("none", "median", "mean", "exponential"))) smooth <- "none"
   options <- list(
     axis = text_option("axis", axis, call),
@@ -104,8 +106,8 @@ table_options <- function(call, axis = "Y", proportion = 0.1, clean = NULL,
     alpha = number_option("alpha", alpha, call),
     scale = scale_argument(scale, call)
   )
-  if (!missing(window)) checked(.check_applies("window", options$smooth), call)
-  if (!missing(alpha)) checked(.check_applies("alpha", options$smooth), call)
+  if (window_given) checked(.check_applies("window", options$smooth), call)
+  if (alpha_given) checked(.check_applies("alpha", options$smooth), call)
   options$columns <- if (is.null(columns)) {
     character()
   } else if (!is.character(columns) || anyNA(columns)) {
