@@ -42,7 +42,10 @@ std::size_t FindIgnoringCase(std::string_view text, const std::vector<std::strin
 }
 
 std::string Quoted(std::string_view text) {
-    return "'" + std::string(text) + "'";
+    std::string quoted = "'";
+    quoted += text;
+    quoted += '\'';
+    return quoted;
 }
 
 std::string NotDecimal(std::string_view shown) {
