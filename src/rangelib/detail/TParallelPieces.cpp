@@ -1,0 +1,78 @@
+#include <rangelib/detail/TMPTokens.h>
+#include <rangelib/detail/TParallelPieces.h>
+
+#include <functional>
+#include <future>
+
+namespace rangelib {
+
+bool TParallelPieces::LineAt(std::string_view text, std::size_t& from, std::string_view& line) {
+    if (from >= text.size()) return false;
+    const std::size_t feed = text.find('\n', from);
+    const std::size_t stop = feed == std::string_view::npos ? text.size() : feed;
+    line = text.substr(from, stop - from);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    from = feed == std::string_view::npos ? text.size() : feed + 1;
+    return true;
+}
+
+void TParallelPieces::ParsePiece(std::string_view text, int64_t steps, TPiece& piece) {
+    piece.Blocks.clear();
+    piece.Values.clear();
+    std::size_t at = piece.Begin;
+    std::string_view header;
+    while (at < piece.Stop) {
+        const std::size_t headerBegin = at;
+        LineAt(text, at, header);
+        TFoundBlock block{header, piece.Values.size(), 0, false};
+        std::string_view line;
+        while (static_cast<int64_t>(block.Count) < steps) {
+            if (!LineAt(text, at, line)) {
+                block.Cut = true;
+                break;
+            }
+            if (line.size() < 2) continue;  // blank and one-character lines are no time step
+            piece.Values.push_back(TMPTokens::ReadAbundance(line));
+            ++block.Count;
+        }
+        piece.Blocks.push_back(block);
+        if (block.Cut) {
+            at = headerBegin;
+            break;
+        }
+    }
+    piece.End = at;
+}
+
+std::size_t TParallelPieces::NextHeaderLike(std::string_view text, std::size_t from) {
+    const std::size_t feed = text.find('\n', from);
+    from = feed == std::string_view::npos ? text.size() : feed + 1;
+    std::string_view line;
+    for (std::size_t at = from; LineAt(text, from, line); at = from)
+        if (TMPTokens::Contains(line, "Pop.")) return at;
+    return text.size();
+}
+
+std::size_t TParallelPieces::CutIntoPieces(std::string_view text, std::vector<TPiece>& pieces) {
+    const std::size_t threads = pieces.size();
+    std::size_t count = 0;
+    for (std::size_t begin = 0; count < threads && begin < text.size(); ++count) {
+        pieces[count].Begin = begin;
+        const std::size_t share = (text.size() - begin) / (threads - count);
+        begin = count + 1 < threads ? NextHeaderLike(text, begin + share) : text.size();
+        pieces[count].Stop = begin;
+    }
+    return count;
+}
+
+void TParallelPieces::ParsePieces(std::string_view text, int64_t steps, std::vector<TPiece>& pieces,
+                                  std::size_t count) {
+    std::vector<std::future<void>> others;
+    for (std::size_t i = 1; i < count; ++i)
+        others.push_back(
+            std::async(std::launch::async, ParsePiece, text, steps, std::ref(pieces[i])));
+    ParsePiece(text, steps, pieces[0]);
+    for (auto& other : others) other.get();
+}
+
+}  // namespace rangelib
