@@ -26,6 +26,14 @@ CLI::Validator LibraryRule(std::string_view option, std::string description) {
         std::move(description));
 }
 
+// "{none,median,mean,exponential}", as --help shows the values of a name option.
+std::string Braced(const std::vector<std::string_view>& names) {
+    std::string text = "{";
+    for (const std::string_view name : names) text.append(text.size() > 1 ? "," : "").append(name);
+    text += '}';
+    return text;
+}
+
 std::string Dashed(std::string_view option) {
     return "--" + std::string(option);
 }
@@ -67,7 +75,7 @@ void TFigureOptions::Declare(CLI::App& app) {
     app.add_option(Dashed(TRangeOptions::kSmooth), Smooth,
                    "Smooth the centroid and edge series, and so the shifts: none, median (running "
                    "median), mean (moving average) or exponential")
-        ->transform(LibraryRule(TRangeOptions::kSmooth, "{none,median,mean,exponential}"))
+        ->transform(LibraryRule(TRangeOptions::kSmooth, Braced(TRangeOptions::SmoothingNames())))
         ->type_name("METHOD")
         ->capture_default_str();
     app.add_option(Dashed(TRangeOptions::kWindow), Window,
