@@ -132,7 +132,7 @@ void TOutputFile::Commit() {
         const fs::file_status before = fs::status(PathOf(Final), ignored);
         if (fs::is_regular_file(before))
             fs::permissions(PathOf(Temporary), before.permissions(), ignored);
-        if (!TPlatform::ReplaceFile(Temporary, Final)) Fail("Cannot write", errno);
+        if (!TPlatform::RenameOver(Temporary, Final)) Fail("Cannot write", errno);
     }
     Committed = true;
 }

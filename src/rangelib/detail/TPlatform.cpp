@@ -73,7 +73,7 @@ bool TPlatform::SyncFile(std::FILE* file) {
     return _commit(_fileno(file)) == 0;
 }
 
-bool TPlatform::ReplaceFile(const std::string& from, const std::string& to) {
+bool TPlatform::RenameOver(const std::string& from, const std::string& to) {
     const std::wstring wideFrom = Wide(from);
     const std::wstring wideTo = Wide(to);
     if (wideFrom.empty() || wideTo.empty()) {
@@ -130,7 +130,7 @@ bool TPlatform::SyncFile(std::FILE* file) {
     return ::fsync(::fileno(file)) == 0;
 }
 
-bool TPlatform::ReplaceFile(const std::string& from, const std::string& to) {
+bool TPlatform::RenameOver(const std::string& from, const std::string& to) {
     return std::rename(from.c_str(), to.c_str()) == 0;
 }
 

@@ -24,7 +24,7 @@ class TPlatform {
     static bool SyncFile(std::FILE* file);
     // Renames `from` to `to`, replacing `to` when it exists, in one step where the system allows
     // (rename; on Windows MoveFileExW with MOVEFILE_REPLACE_EXISTING); false with errno set.
-    static bool ReplaceFile(const std::string& from, const std::string& to);
+    static bool RenameOver(const std::string& from, const std::string& to);
     // Removes a file; false with errno set.
     static bool RemoveFile(const std::string& fileName);
     // The number of this process, for names no other process takes.
