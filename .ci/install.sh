@@ -42,7 +42,7 @@ same() {
 
 version=$(sed -n 's/^project(rangelib VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 [ -n "$version" ] || { echo "no version in CMakeLists.txt"; exit 1; }
-example="$repo/examples/northward.mp"
+example="$repo/examples/southward.mp"
 
 # Each consumer writes the listing of the example; the installed tool's is the reference.
 # listing_of LABEL PROGRAM
@@ -63,7 +63,11 @@ for file in bin/SiftOccupied bin/RangeMetrics lib/librangelib.a include/rangelib
   include/rangelib/TCentroidTools.h lib/cmake/rangelib/rangelibConfig.cmake \
   lib/cmake/rangelib/rangelibConfigVersion.cmake lib/cmake/rangelib/rangelibTargets.cmake \
   lib/pkgconfig/rangelib.pc share/man/man1/SiftOccupied.1 share/man/man1/RangeMetrics.1 \
-  share/doc/rangelib/examples/northward.mp; do
+<<<<<<< HEAD
+  share/doc/rangelib/examples/southward.mp; do
+=======
+  share/doc/rangelib/examples/southward.mp share/doc/rangelib/docs/tools.md; do
+>>>>>>> docs
   if [ -f "$prefix/$file" ]; then pass; else fail "not installed: $file"; fi
 done
 same "SiftOccupied --version" "SiftOccupied $version" "$("$prefix/bin/SiftOccupied" --version)"

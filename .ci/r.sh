@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # CI for the R package: builds the source tarball, runs R CMD check on it (no ERROR and no
-# WARNING allowed; the tests compare with the tools built in build/), then runs the README's
-# ggplot2 example against the checked package.
+# WARNING allowed; the tests compare with the tools built in build/), then runs the ggplot2
+# example of docs/r.md against the checked package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 start=$(date +%s)

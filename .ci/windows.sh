@@ -82,18 +82,18 @@ compare_file() {
   compare "$label" RangeMetrics "$file" "$year" "$@"
 }
 
-cp "$repo/examples/northward.mp" northward.mp
-sed 's/$/\r/' northward.mp >crlf.mp
+cp "$repo/examples/southward.mp" southward.mp
+sed 's/$/\r/' southward.mp >crlf.mp
 grep -q $'\r$' crlf.mp
 printf 'Pop A,1,2\nPop B,3.5e0,-4\nPop C,0x10,inf\nMigration\nPop. ALL\n1\n2\n3\n' >forms.mp
 printf 'Pop. 1\n0x1p3\n+7.25\n1e-320\nPop. 2\nINF\n1e400\n0X1.8P1\nPop. 3\nnan\n-0\n.5\n' >>forms.mp
 mkdir -p données
-cp northward.mp données/modèle.mp
+cp southward.mp données/modèle.mp
 
-compare_file "shipped example" 2000 northward.mp
-compare "shipped example, TSV" RangeMetrics northward.mp 2000 --format tsv --axis x --clean 2 \
+compare_file "shipped example" 2000 southward.mp
+compare "shipped example, TSV" RangeMetrics southward.mp 2000 --format tsv --axis x --clean 2 \
   --smooth median --window 4
-compare "shipped example, exponential" RangeMetrics northward.mp 1990 --smooth exponential \
+compare "shipped example, exponential" RangeMetrics southward.mp 1990 --smooth exponential \
   --alpha 0.3 --proportion 0.25
 compare_file "CR LF line ends" 2000 crlf.mp
 # Big enough for the reader's large, aligned storage blocks (2,000 patches x 300 years).
@@ -119,27 +119,27 @@ done
 compare_file "missing file" 2000 absent.mp
 compare_file "non-ASCII path" 2000 données/modèle.mp
 compare_file "missing non-ASCII path" 2000 données/absent.mp
-compare_file "start year beyond 32 bits" 4294969296 northward.mp
-compare_file "start year that ends the series past 2147483647" 2147483640 northward.mp
+compare_file "start year beyond 32 bits" 4294969296 southward.mp
+compare_file "start year that ends the series past 2147483647" 2147483640 southward.mp
 compare "no arguments" SiftOccupied
 compare "help" SiftOccupied --help
 compare "version" SiftOccupied --version
 compare "help" RangeMetrics --help
 compare "version" RangeMetrics --version
-compare "bad option" RangeMetrics northward.mp 2000 --proportion 2
+compare "bad option" RangeMetrics southward.mp 2000 --proportion 2
 compare "path with a slash first" RangeMetrics /absent.mp 2000
 
 # --output to a non-ASCII name: the same table, and the same failure for a missing folder.
-compare "output file" RangeMetrics northward.mp 2000 --output données/tableau.csv
+compare "output file" RangeMetrics southward.mp 2000 --output données/tableau.csv
 mv données/tableau.csv windows.csv
-"$linux/RangeMetrics" northward.mp 2000 --output données/tableau.csv
+"$linux/RangeMetrics" southward.mp 2000 --output données/tableau.csv
 if cmp -s données/tableau.csv windows.csv; then pass; else fail "--output: the files differ"; fi
-compare "output to a missing folder" RangeMetrics northward.mp 2000 --output absent/tableau.csv
+compare "output to a missing folder" RangeMetrics southward.mp 2000 --output absent/tableau.csv
 
 # The report to a non-ASCII name: the same page, byte for byte.
-compare "report" RangeReport northward.mp 2000 --output données/rapport.html
+compare "report" RangeReport southward.mp 2000 --output données/rapport.html
 mv données/rapport.html windows.html
-"$linux/RangeReport" northward.mp 2000 --output données/rapport.html
+"$linux/RangeReport" southward.mp 2000 --output données/rapport.html
 if cmp -s données/rapport.html windows.html; then pass; else fail "RangeReport: the pages differ"; fi
 compare "report of a missing file" RangeReport données/absent.mp 2000
 

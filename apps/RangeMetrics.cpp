@@ -300,8 +300,7 @@ void WriteYears(TPatches* patches, const std::string& file, const TSettings& set
 
 void WritePatches(TPatches* patches, const std::string& file, const TSettings& settings,
                   bool withFile, TTableWriter& writer, TFileResult& result) {
-    const TOccupiedTable table(patches, settings.Range.Scale, file,
-                               settings.Range.ScaleByResolution);
+    const TOccupiedTable table(patches, settings.Range, file);
     result.Warnings = table.Warnings;
     for (std::size_t row = 0; row < table.RowCount(); ++row) {
         if (withFile) writer.AddText(file);
@@ -531,8 +530,10 @@ int RunTool(int argc, char** argv) {
     }
 
     int32_t startYear = 0;
-    const int read =
-        TToolRun::WithStartYear(settings.StartYearText, [&](int32_t year) { startYear = year; });
+    const int read = TToolRun::WithStartYear(settings.StartYearText, [&](int32_t year) {
+        startYear = year;
+        texts.Figures.ReadGeoreference(settings.Range);
+    });
     if (read != TToolRun::kDone) return read;
     return Run(settings, startYear);
 }

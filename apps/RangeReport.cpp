@@ -104,7 +104,12 @@ TRangeReport::TSettings ReportSettings(const CLI::App& app, const TOptionTexts& 
     if (TRangeOptions::TakesWindow(figures.Smoothing)) smoothing += " --window " + options.Window;
     if (TRangeOptions::TakesAlpha(figures.Smoothing)) smoothing += " --alpha " + options.Alpha;
     shown.emplace_back("--smooth", smoothing);
-    shown.emplace_back("--scale", options.Scale);
+    if (options.Georef.empty()) {
+        shown.emplace_back("--scale", options.Scale);
+    } else {
+        shown.emplace_back("--georef", options.Georef);
+        shown.emplace_back("--cell-length", options.CellLength);
+    }
     return settings;
 }
 
@@ -146,8 +151,10 @@ int RunTool(int argc, char** argv) {
     }
 
     const std::string outputName = OutputName(texts);
-    return TToolRun::WithStartYear(
-        texts.StartYear, [&](int32_t startYear) { Run(settings, outputName, startYear); });
+    return TToolRun::WithStartYear(texts.StartYear, [&](int32_t startYear) {
+        texts.Figures.ReadGeoreference(settings.Figures);
+        Run(settings, outputName, startYear);
+    });
 }
 
 }  // namespace

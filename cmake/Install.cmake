@@ -27,6 +27,9 @@ else()
   set(RANGELIB_PC_PREFIX "\${pcfiledir}/${RANGELIB_PC_UP}")
 endif()
 set(RANGELIB_PC_LIBS "${CMAKE_THREAD_LIBS_INIT}")
+if(RANGELIB_GDAL)
+  string(APPEND RANGELIB_PC_LIBS " -lgdal")
+endif()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/rangelib.pc.in ${PROJECT_BINARY_DIR}/rangelib.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/rangelib.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
         COMPONENT development)
@@ -37,7 +40,10 @@ if(RANGELIB_BUILD_TOOLS)
     install(FILES ${RANGELIB_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
   endif()
 endif()
+# The README links to the pages under docs/, which go beside it with their pictures.
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
         COMPONENT tools)
-install(FILES ${PROJECT_SOURCE_DIR}/examples/northward.mp
+file(GLOB RANGELIB_DOC_PAGES ${PROJECT_SOURCE_DIR}/docs/*.md ${PROJECT_SOURCE_DIR}/docs/*.png)
+install(FILES ${RANGELIB_DOC_PAGES} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs COMPONENT tools)
+install(FILES ${PROJECT_SOURCE_DIR}/examples/southward.mp
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT tools)

@@ -1,4 +1,5 @@
-// Writes a synthetic MP file: patches on a grid whose occupied band moves north over the years.
+// Writes a synthetic MP file: patches on a grid whose occupied band moves south (towards growing y,
+// down the map) over the years.
 //
 //   GenerateMP output.mp columns rows steps [seed] [--scattered] [--occupied SHARE]
 //
@@ -52,7 +53,8 @@ struct Grid {
 };
 
 // Mean abundance of a patch in a row at a time step: a band Occupied of the grid deep, centred on
-// a latitude that moves from a quarter to three quarters of the way north over the run.
+// a row that moves from a quarter to three quarters of the way down the map (growing y) over the
+// run.
 double MeanAbundance(const Grid& grid, int row, int step, double capacity, Random& random) {
     const double progress = grid.Steps > 1 ? static_cast<double>(step) / (grid.Steps - 1) : 0.0;
     const double centre = grid.Rows * (0.25 + 0.5 * progress);
@@ -63,15 +65,16 @@ double MeanAbundance(const Grid& grid, int row, int step, double capacity, Rando
 }
 
 void WriteHeader(std::FILE* out, const Grid& grid) {
-    std::fprintf(out,
-                 "Metapopulation input file (5.1) map=synthetic grid\n"
-                 "Synthetic landscape: a band of suitable habitat moving north\n"
-                 "Generated for testing and benchmarking\n\n\n\n"
-                 "1000\n%d\nTRUE\n1 FALSE\nnone\n0\nRegional\nVital Rates\nnot spread\n"
-                 "0.0000\n0.0000,0.0000,0.0000,0.0000\ncount in total\n1 (F, S, K correlated)\n"
-                 "No\nAllStages\nNo\nCE\n\n1\nyears\nOnlyFemale\n1\nMonogamous\n2.0\n2.0\n"
-                 "0.0000\n0\n",
-                 grid.Steps);
+    std::fprintf(
+        out,
+        "Metapopulation input file (5.1) map=synthetic grid\n"
+        "Synthetic landscape: a band of suitable habitat moving south (towards growing y)\n"
+        "Generated for testing and benchmarking\n\n\n\n"
+        "1000\n%d\nTRUE\n1 FALSE\nnone\n0\nRegional\nVital Rates\nnot spread\n"
+        "0.0000\n0.0000,0.0000,0.0000,0.0000\ncount in total\n1 (F, S, K correlated)\n"
+        "No\nAllStages\nNo\nCE\n\n1\nyears\nOnlyFemale\n1\nMonogamous\n2.0\n2.0\n"
+        "0.0000\n0\n",
+        grid.Steps);
 }
 
 // Every patch's row, for its abundance, and its capacity.

@@ -1,4 +1,4 @@
-# The northward shift of the shipped example model, drawn with ggplot2: the occupied patches of
+# The southward shift of the shipped example model, drawn with ggplot2: the occupied patches of
 # four years (point size: abundance), the abundance-weighted centroid (cross) and the low and
 # high edges along y (dashed lines) that range_table computes.
 #
@@ -9,7 +9,7 @@ library(ggplot2)
 args <- commandArgs(trailingOnly = TRUE)
 output <- if (length(args) > 0) args[[1]] else file.path("docs", "range-shift.png")
 
-model <- read_mp(system.file("extdata", "northward.mp", package = "rangelib"), 2000)
+model <- read_mp(system.file("extdata", "southward.mp", package = "rangelib"), 2000)
 shown <- c(2000, 2005, 2010, 2014)
 patches <- subset(occupied(model), year %in% shown)
 ranges <- subset(range_table(model), year %in% shown)
@@ -22,10 +22,13 @@ picture <- ggplot(patches, aes(x, y)) +
              colour = "firebrick") +
   facet_wrap(~year, nrow = 1) +
   scale_x_continuous(breaks = c(190, 210, 230)) +
+  # y grows downward on the habitat map (rows from its top edge): drawn so, as the modeller
+  # knows the map, the band moving down it.
+  scale_y_reverse() +
   coord_equal() +
-  labs(title = "Occupied patches of northward.mp",
+  labs(title = "Occupied patches of southward.mp",
        subtitle = "cross: abundance-weighted centroid; dashed: low and high edges (10 % of the total each)",
-       x = "x", y = "y", size = "abundance") +
+       x = "x", y = "y (growing downward)", size = "abundance") +
   theme_bw() +
   theme(panel.spacing = grid::unit(1.2, "lines"))  # keeps the x labels of neighbouring years apart
 

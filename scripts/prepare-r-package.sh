@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 rm -rf r/src/rangelib
 cp -r src/rangelib r/src/rangelib
 mkdir -p r/inst/extdata
-cp examples/northward.mp r/inst/extdata/northward.mp
+cp examples/southward.mp r/inst/extdata/southward.mp
 
 version=$(sed -n 's/^project(rangelib VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 [ -n "$version" ] || { echo "no version in project() of CMakeLists.txt" >&2; exit 1; }

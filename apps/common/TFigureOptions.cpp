@@ -1,7 +1,10 @@
 #include "TFigureOptions.h"
 
+#include <rangelib/TGeoreference.h>
 #include <rangelib/TRangeOptions.h>
 
+#include <cmath>
+#include <memory>
 #include <string_view>
 
 namespace rangelib::apps {
@@ -95,6 +98,28 @@ void TFigureOptions::Declare(CLI::App& app) {
         ->transform(LibraryRule(TRangeOptions::kScale, "FACTOR|resolution"))
         ->type_name("FACTOR|resolution")
         ->capture_default_str();
+    CLI::Option* georef =
+        app.add_option("--georef", Georef,
+                       "Give every coordinate figure in the coordinates of the habitat RASTER the "
+                       "patches were identified on (GeoTIFF, ASCII grid, ...: any raster GDAL "
+                       "reads), X east and Y north, and the areas in km\u00b2 when its reference "
+                       "system is in metres; needs --cell-length")
+            ->type_name("RASTER")
+            ->excludes("--scale");
+    CLI::Option* cellLength =
+        app.add_option("--cell-length", CellLength,
+                       "The cell length L the patches were identified with: a patch at x, y lies "
+                       "at left - c/2 + (c/L) x, top + c/2 - (c/L) y on a raster of cell size c")
+            ->check(CLI::Validator(
+                [](std::string& text) {
+                    double value = 0;
+                    return TRangeOptions::ReadDecimalIn(text, 0, false, HUGE_VAL, "(0, inf)",
+                                                        value);
+                },
+                "(0, inf)"))
+            ->type_name("L");
+    georef->needs(cellLength);
+    cellLength->needs(georef);
 }
 
 TRangeSettings TFigureOptions::Settings() const {
@@ -108,6 +133,14 @@ TRangeSettings TFigureOptions::Settings() const {
     TRangeOptions::Read(TRangeOptions::kAlpha, Alpha, settings);
     TRangeOptions::Read(TRangeOptions::kScale, Scale, settings);
     return settings;
+}
+
+void TFigureOptions::ReadGeoreference(TRangeSettings& settings) const {
+    if (CellLength.empty()) return;  // --cell-length and --georef come together
+    double cellLength = 0;
+    TRangeOptions::ReadDecimal(CellLength, cellLength);
+    const std::unique_ptr<TGeoreference> georef(TGeoreference::Read(Georef, cellLength));
+    settings.Georef = *georef;
 }
 
 void TFigureOptions::CheckCombination(const CLI::App& app) const {

@@ -30,6 +30,9 @@ class TFigureOptions {
     TRangeSettings Settings() const;
     // Throws CLI::ValidationError for options given that the chosen smoothing does not use.
     void CheckCombination(const CLI::App& app) const;
+    // With --georef: reads the raster's grid and reference system into the settings. Throws
+    // TFileError (naming the raster and the reason) when it cannot.
+    void ReadGeoreference(TRangeSettings& settings) const;
 
     // The texts as given (or their defaults), checked and with their case settled, for tools
     // that show the options used.
@@ -40,6 +43,8 @@ class TFigureOptions {
     std::string Window = "3";
     std::string Alpha = "0.5";
     std::string Scale = "1";
+    std::string Georef;  // the habitat raster; empty: none
+    std::string CellLength;
 };
 
 }  // namespace rangelib::apps

@@ -94,7 +94,9 @@ TOutputFile::~TOutputFile() {
 void TOutputFile::Discard() noexcept {
     if (Stream != nullptr) std::fclose(Stream);
     Stream = nullptr;
-    if (!Direct && !Temporary.empty()) TPlatform::RemoveFile(Temporary);
+    if (Direct || Temporary.empty()) return;
+    TPlatform::RemoveFile(Temporary);
+    for (const std::string& suffix : Companions) TPlatform::RemoveFile(Temporary + suffix);
 }
 
 void TOutputFile::Fail(const char* what, int error) {

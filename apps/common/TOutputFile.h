@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rangelib::apps {
 
@@ -39,6 +40,12 @@ class TOutputFile {
     const std::string& TemporaryPath() const { return Temporary; }
     const std::string& Target() const { return Name; }
 
+    // Files a writer may leave beside the temporary file, named by a suffix of its name (SQLite's
+    // "-journal", "-wal"): removed with it when the output is given up.
+    void RemoveWithTemporary(std::vector<std::string> suffixes) {
+        Companions = std::move(suffixes);
+    }
+
     // Writes through File(); throws std::runtime_error ("Cannot write ...") on failure.
     void Write(std::string_view text);
     // Flushes, syncs and closes the file, then renames it over the target; throws
@@ -52,6 +59,7 @@ class TOutputFile {
     std::string Name;       // the target as given, for messages
     std::string Final;      // the file replaced: the target, or the file its link names
     std::string Temporary;  // equal to Final when the target is written directly
+    std::vector<std::string> Companions;
     std::FILE* Stream = nullptr;
     bool Direct = false;
     bool Committed = false;

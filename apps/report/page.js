@@ -194,7 +194,10 @@
     optionsFact.appendChild(span);
   });
   document.getElementById("fact-units").textContent =
-    "coordinates and distances in " + data.lengthUnit + ", areas in " + data.areaUnit;
+    "coordinates and distances in " + data.lengthUnit + ", areas in " + data.areaUnit +
+    (data.northUp ? "; map north up" : "; map with y growing downward, as on the habitat map");
+  const crsFact = document.getElementById("fact-crs");
+  crsFact.textContent = data.crs === null ? "none: the file's coordinates" : data.crs;
   if (data.warnings.length > 0) {
     const list = document.getElementById("warnings");
     data.warnings.forEach((text) => {
@@ -298,7 +301,8 @@
     const figureWidth = document.getElementById("map-figure").clientWidth || 800;
     const legendWidth = document.getElementById("map-legend").offsetWidth + 24;
     const room = figureWidth - legendWidth >= 560 ? figureWidth - legendWidth : figureWidth;
-    const margin = { left: 70, right: 18, top: 14, bottom: 50 };
+    // Raster coordinates (seven digits of UTM northings) need more room for their ticks.
+    const margin = { left: data.northUp ? 96 : 70, right: 18, top: 14, bottom: 50 };
     const spanX = extent.x1 - extent.x0;
     const spanY = extent.y1 - extent.y0;
     const pad = 0.03 * Math.max(spanX, spanY) + (spacing || 0) * 0.6;
@@ -317,7 +321,11 @@
       x0: extent.x0 - pad, y0: extent.y0 - pad,
     };
     layout.px = (x) => layout.left + (x - layout.x0) * scale;
-    layout.py = (y) => layout.top + plotH - (y - layout.y0) * scale;
+    // The file's y grows downward (rows from the top edge of the habitat map); a georeferenced
+    // map has its Y north, up.
+    layout.py = data.northUp
+      ? (y) => layout.top + plotH - (y - layout.y0) * scale
+      : (y) => layout.top + (y - layout.y0) * scale;
     const size = spacing === null ? 8 : spacing * scale * 0.82;
     layout.size = Math.min(Math.max(size, 1.5), 22);
     layout.patchX = new Float32Array(patchCount);
@@ -397,8 +405,10 @@
     c.translate(16, layout.top + layout.plotH / 2);
     c.rotate(-Math.PI / 2);
     c.textBaseline = "middle";
-    c.fillText("y (" + data.lengthUnit + ")", 0, 0);
+    c.fillText(data.northUp ? "Y, north (" + data.lengthUnit + ")"
+                            : "y, growing downward (" + data.lengthUnit + ")", 0, 0);
     c.restore();
+    if (data.northUp) drawScaleBar(c, layout);
 
     c.save();
     c.beginPath();
@@ -411,6 +421,40 @@
       if (Number.isNaN(x)) continue;
       c.fillRect(x - half, layout.patchY[i] - half, layout.size, layout.size);
     }
+    c.restore();
+  }
+
+  // A bar of a round number of km in the lower left corner, and a north arrow, on a map in a
+  // reference system whose unit is a length in metres.
+  function drawScaleBar(c, layout) {
+    const metres = data.metresPerUnit;
+    if (!(metres > 0)) return;
+    const pxPerKm = (layout.scale * 1000) / metres;
+    const wanted = (layout.plotW * 0.25) / pxPerKm;
+    const power = Math.pow(10, Math.floor(Math.log10(wanted)));
+    const km = [1, 2, 5].map((m) => m * power).filter((v) => v <= wanted).pop() || power;
+    const width = km * pxPerKm;
+    const x = layout.left + 12;
+    const y = layout.top + layout.plotH - 14;
+    c.save();
+    c.fillStyle = "rgba(255,255,255,0.85)";
+    c.fillRect(x - 6, y - 20, width + 12, 28);
+    c.fillStyle = "#222";
+    c.fillRect(x, y - 3, width, 4);
+    c.font = "12px system-ui, sans-serif";
+    c.textAlign = "center";
+    c.textBaseline = "bottom";
+    c.fillText(String(Number(km.toPrecision(3))) + " km", x + width / 2, y - 5);
+    const ax = layout.left + layout.plotW - 22;
+    const ay = layout.top + 46;
+    c.beginPath();
+    c.moveTo(ax, ay - 14);
+    c.lineTo(ax - 6, ay + 2);
+    c.lineTo(ax + 6, ay + 2);
+    c.closePath();
+    c.fill();
+    c.textBaseline = "top";
+    c.fillText("N", ax, ay + 4);
     c.restore();
   }
 
@@ -892,6 +936,8 @@
         return { patches, classes };
       },
       patch: (index) => [xs[index], ys[index]],
+      // Where the map draws a patch, in CSS pixels of the canvas.
+      patchPixel: (index) => [map.patchX[index], map.patchY[index]],
       hull: (year) => data.hulls[year - firstYear].slice(),
       classRange,
       lastRedrawMs: () => state.lastRedrawMs,

@@ -13,7 +13,7 @@ import pytest
 
 ROOT = Path(__file__).resolve().parents[2]
 BUILD = Path(os.environ.get("RANGELIB_BUILD", ROOT / "build"))
-EXAMPLE = ROOT / "examples" / "northward.mp"
+EXAMPLE = ROOT / "examples" / "southward.mp"
 FOUR_PATCHES = ROOT / "tests" / "fixtures" / "four_patches.mp"
 SHARED_EXAMPLE = ROOT.parent / "shared" / "data" / "example.mp"
 FUZZ = ROOT / "fuzz"

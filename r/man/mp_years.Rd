@@ -26,7 +26,7 @@ row per patch in the order \code{SiftOccupied} lists them (the byte order of the
 orders above, named by year and patch; \code{NA} where a patch holds no value for the year.
 }
 \examples{
-model <- read_mp(system.file("extdata", "northward.mp", package = "rangelib"), 2000)
+model <- read_mp(system.file("extdata", "southward.mp", package = "rangelib"), 2000)
 range(mp_years(model))
 head(mp_patches(model))
 abundance <- mp_abundance(model)

@@ -24,7 +24,7 @@ results or with a patch lacking a year.
 }
 \seealso{\code{\link{range_table}}, \code{\link{mp_abundance}}}
 \examples{
-model <- read_mp(system.file("extdata", "northward.mp", package = "rangelib"), 2000)
+model <- read_mp(system.file("extdata", "southward.mp", package = "rangelib"), 2000)
 rows <- occupied(model)
 head(rows)
 table(rows$year)[1:5]   # occupied patches per year

@@ -47,7 +47,7 @@ covers.
 }
 \seealso{\code{\link{occupied}}, \code{\link{range_tables}}}
 \examples{
-path <- system.file("extdata", "northward.mp", package = "rangelib")
+path <- system.file("extdata", "southward.mp", package = "rangelib")
 model <- read_mp(path, 2000)
 head(range_table(model))
 range_table(model, columns = c("year", "weighted_y", "shift_y"),

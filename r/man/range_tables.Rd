@@ -22,7 +22,7 @@ for any \code{cores}: the same rows, and the first failing file (in the order of
 gives the error, its warnings first.
 }
 \examples{
-path <- system.file("extdata", "northward.mp", package = "rangelib")
+path <- system.file("extdata", "southward.mp", package = "rangelib")
 both <- range_tables(c(path, path), c(2000, 2100), columns = c("year", "total"))
 both[c(1, 16), ]
 }

@@ -25,7 +25,7 @@ than the series, a resolution asked for that the file lacks) are warnings of cla
 \code{rangelib_warning}.
 }
 \examples{
-path <- system.file("extdata", "northward.mp", package = "rangelib")
+path <- system.file("extdata", "southward.mp", package = "rangelib")
 model <- read_mp(path, 2000)
 model
 head(range_table(model))

@@ -43,7 +43,7 @@ results block names a patch the population list lacks), or that the results sect
 }
 \seealso{\code{\link{mp_years}}, \code{\link{range_table}}, \code{\link{occupied}}}
 \examples{
-path <- system.file("extdata", "northward.mp", package = "rangelib")
+path <- system.file("extdata", "southward.mp", package = "rangelib")
 model <- read_mp(path, 2000)
 print(model)
 }

@@ -4,16 +4,30 @@
 #include <rangelib/detail/TYearBlock.h>
 
 #include <cmath>
+#include <utility>
 
 namespace rangelib {
 
-TOccupiedTable::TOccupiedTable(TPatches* patches, double scale, std::string source,
-                               bool scaleByResolution) {
-    TRangeTable::CheckComplete(patches, source);
+namespace {
+
+TRangeSettings ScaleSettings(double scale, bool scaleByResolution) {
     TRangeSettings settings;
     settings.Scale = scale;
     settings.ScaleByResolution = scaleByResolution;
-    Scale = TRangeTable::ScaleFor(*patches, settings, source, Warnings);
+    return settings;
+}
+
+}  // namespace
+
+TOccupiedTable::TOccupiedTable(TPatches* patches, double scale, std::string source,
+                               bool scaleByResolution)
+    : TOccupiedTable(patches, ScaleSettings(scale, scaleByResolution), std::move(source)) {}
+
+TOccupiedTable::TOccupiedTable(TPatches* patches, const TRangeSettings& settings,
+                               std::string source) {
+    TRangeTable::CheckComplete(patches, source);
+    Frame = TRangeTable::FrameFor(*patches, settings, source, Warnings);
+    Scale = Frame.LengthFactor();
 
     std::vector<const TPatch*> ordered;
     ordered.reserve(static_cast<std::size_t>(patches->GetNumPatches()));
@@ -31,8 +45,8 @@ TOccupiedTable::TOccupiedTable(TPatches* patches, double scale, std::string sour
                               if (!(abundance > 0)) continue;
                               Years.push_back(years[offset]);
                               PatchIndex.push_back(static_cast<int32_t>(i));
-                              X.push_back(ordered[i]->GetX() * Scale);
-                              Y.push_back(ordered[i]->GetY() * Scale);
+                              X.push_back(Frame.X(ordered[i]->GetX()));
+                              Y.push_back(Frame.Y(ordered[i]->GetY()));
                               Abundance.push_back(abundance);
                           }
                       });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <rangelib/TPatches.h>
+#include <rangelib/TRangeTable.h>
 #include <rangelib/TTableWriter.h>
 
 #include <cstddef>
@@ -21,6 +22,9 @@ class TOccupiedTable {
     // the file gives none).
     TOccupiedTable(TPatches* patches, double scale = 1.0, std::string source = "",
                    bool scaleByResolution = false);
+    // The coordinates in the frame the settings ask for (TRangeTable::FrameFor: the scale or the
+    // georeference); the series options of the settings play no part.
+    TOccupiedTable(TPatches* patches, const TRangeSettings& settings, std::string source = "");
     TOccupiedTable(const TOccupiedTable&) = delete;
     TOccupiedTable& operator=(const TOccupiedTable&) = delete;
     TOccupiedTable(TOccupiedTable&&) = default;
@@ -37,7 +41,8 @@ class TOccupiedTable {
     std::vector<double> Abundance;
     // Every patch of the collection, in collection order.
     std::vector<std::string> PatchNames;
-    double Scale = 1.0;
+    double Scale = 1.0;  // the frame's length factor
+    TMapFrame Frame;
     std::vector<std::string> Warnings;
 
     void AddHeader(TTableWriter& writer) const;

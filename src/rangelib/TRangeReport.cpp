@@ -2,6 +2,7 @@
 #include <rangelib/TPointTools.h>
 #include <rangelib/TRangeReport.h>
 #include <rangelib/TTableWriter.h>
+#include <rangelib/detail/THullCandidates.h>
 #include <rangelib/detail/TNumberText.h>
 #include <rangelib/detail/TYearBlock.h>
 
@@ -152,84 +153,6 @@ std::vector<int32_t> PositionsIn(const std::vector<std::string>& all,
     return positions;
 }
 
-// The corners of a year's minimum convex polygon, from the locations of its occupied patches.
-// Of the points that share a y coordinate only the leftmost and the rightmost can be corners
-// (any other lies on the segment between them, and the hull never makes such a point a
-// corner), so only they are lent to TPointTools::FindConvexHull, whose corners are then those
-// of all the year's points: on a grid, a few hundred points rather than thousands.
-class THullCandidates {
-  public:
-    // The hull reads the points it is lent and never changes them.
-    explicit THullCandidates(std::vector<TPoint>& locations) : Locations(locations) {
-        std::vector<double> ys;
-        for (const TPoint& point : locations)
-            if (std::isfinite(point.X()) && std::isfinite(point.Y())) ys.push_back(point.Y());
-        std::sort(ys.begin(), ys.end());
-        ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
-        RowOf.reserve(locations.size());
-        for (const TPoint& point : locations) {
-            const bool finite = std::isfinite(point.X()) && std::isfinite(point.Y());
-            RowOf.push_back(
-                finite ? static_cast<std::size_t>(
-                             std::lower_bound(ys.begin(), ys.end(), point.Y()) - ys.begin())
-                       : kNoRow);
-        }
-        Low.assign(ys.size(), kNone);
-        High.assign(ys.size(), kNone);
-    }
-
-    void Clear() {
-        for (const std::size_t row : Touched) Low[row] = High[row] = kNone;
-        Touched.clear();
-        Unplaceable = false;
-    }
-
-    void Add(std::size_t patch) {
-        const std::size_t row = RowOf[patch];
-        if (row == kNoRow) {
-            Unplaceable = true;
-            return;
-        }
-        if (Low[row] == kNone) {
-            Low[row] = High[row] = patch;
-            Touched.push_back(row);
-            return;
-        }
-        if (Locations[patch].X() < Locations[Low[row]].X()) Low[row] = patch;
-        if (Locations[patch].X() > Locations[High[row]].X()) High[row] = patch;
-    }
-
-    // x0, y0, x1, y1, ... counterclockwise; empty when a point has no finite location.
-    std::vector<double> Corners() {
-        if (Unplaceable) return {};
-        Points.clear();
-        for (const std::size_t row : Touched) {
-            Points.push_back(&Locations[Low[row]]);
-            if (High[row] != Low[row]) Points.push_back(&Locations[High[row]]);
-        }
-        const TPointTools::TOwnedPoints corners(TPointTools::FindConvexHull(Points));
-        std::vector<double> flat;
-        flat.reserve(2 * corners.Get().size());
-        for (const TPoint* corner : corners.Get()) {
-            flat.push_back(corner->X());
-            flat.push_back(corner->Y());
-        }
-        return flat;
-    }
-
-  private:
-    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-    static constexpr std::size_t kNoRow = static_cast<std::size_t>(-1);
-
-    std::vector<TPoint>& Locations;
-    std::vector<std::size_t> RowOf;  // each patch's rank among the distinct y coordinates
-    std::vector<std::size_t> Low;    // per row: the occupied patch furthest left this year
-    std::vector<std::size_t> High;   // ... and furthest right
-    std::vector<std::size_t> Touched;
-    std::vector<TPoint*> Points;
-    bool Unplaceable = false;
-};
-
 }  // namespace
 
 int TRangeReport::AbundanceClass(double abundance, double smallest, double largest) {
@@ -257,14 +180,15 @@ TRangeReport::TRangeReport(TPatches* patches, const TSettings& settings) : Setti
     TableText = writer.Text();
 
     // Every patch of the file, drawn faint where it is empty.
+    const TMapFrame& frame = Figures->MapFrame();
     const double scale = Figures->Scale();
-    ResolutionApplied = settings.Figures.ScaleByResolution && patches->HasResolution() &&
-                        scale == patches->GetResolution();
+    ResolutionApplied = !settings.Figures.Georef && settings.Figures.ScaleByResolution &&
+                        patches->HasResolution() && scale == patches->GetResolution();
     {
         const TPointTools::TOwnedPoints locations(patches->GetCoordinates());
         for (const TPoint* location : locations.Get()) {
-            PatchX.push_back(location->X() * scale);
-            PatchY.push_back(location->Y() * scale);
+            PatchX.push_back(frame.X(location->X()));
+            PatchY.push_back(frame.Y(location->Y()));
         }
     }
 
@@ -294,7 +218,7 @@ TRangeReport::TRangeReport(TPatches* patches, const TSettings& settings) : Setti
     locations.reserve(KeptPatches);
     mapped->ForEachPatch([&](const TPatch& patch) {
         ordered.push_back(&patch);
-        locations.emplace_back(patch.GetX() * scale, patch.GetY() * scale);
+        locations.emplace_back(frame.X(patch.GetX()), frame.Y(patch.GetY()));
     });
     const std::vector<int32_t> positions =
         mapped == patches ? std::vector<int32_t>{}
@@ -378,7 +302,13 @@ std::string TRangeReport::DataJson() const {
     const double scale = Figures->Scale();
     std::string length = "map units";
     std::string area = "square map units";
-    if (ResolutionApplied) {
+    const TMapFrame& frame = Figures->MapFrame();
+    if (Settings.Figures.Georef) {
+        length = frame.LengthUnit().empty() ? "raster units" : frame.LengthUnit();
+        area = frame.AreasRefused()       ? "none (geographic reference system)"
+               : frame.AreaUnit().empty() ? "square raster units"
+                                          : frame.AreaUnit();
+    } else if (ResolutionApplied) {
         length = "km";
         area = "km\u00b2";
     } else if (scale != 1.0) {
@@ -391,6 +321,20 @@ std::string TRangeReport::DataJson() const {
     AppendJsonString(out, length);
     out += ",\n\"areaUnit\":";
     AppendJsonString(out, area);
+    // Where the map's y grows: downward for the file's coordinates (rows from the top edge of
+    // the habitat map), northward (upward) for a georeference; then the reference system and
+    // how many metres a unit is, for the scale bar.
+    out += ",\n\"northUp\":";
+    out += frame.NorthUp() ? "true" : "false";
+    out += ",\n\"crs\":";
+    if (Settings.Figures.Georef)
+        AppendJsonString(out, Settings.Figures.Georef->CrsLabel());
+    else
+        out += "null";
+    out += ",\n\"metresPerUnit\":";
+    AppendJsonNumber(out, Settings.Figures.Georef && Settings.Figures.Georef->MetresPerUnit > 0
+                              ? Settings.Figures.Georef->MetresPerUnit
+                              : kNoFigure);
 
     out += ",\n\"warnings\":[";
     for (std::size_t i = 0; i < WarningTexts.size(); ++i) {

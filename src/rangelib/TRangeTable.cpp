@@ -252,12 +252,27 @@ double TRangeTable::ScaleFor(const TPatches& patches, const TRangeSettings& sett
     return settings.ScaleByResolution ? ResolutionScale(patches, source, warnings) : settings.Scale;
 }
 
+TMapFrame TRangeTable::FrameFor(const TPatches& patches, const TRangeSettings& settings,
+                                std::string_view source, std::vector<std::string>& warnings,
+                                bool areas) {
+    if (!settings.Georef) return TMapFrame::Scaled(ScaleFor(patches, settings, source, warnings));
+    const TMapFrame frame = TMapFrame::Georeferenced(*settings.Georef);
+    if (areas && frame.AreasRefused())
+        warnings.push_back(Quoted(source) + ": no areas in the geographic reference system of \"" +
+                           settings.Georef->Raster +
+                           "\" (degrees); project the habitat map to an equal-area system to "
+                           "get areas in km\u00b2");
+    return frame;
+}
+
 TRangeTable::TRangeTable(TPatches* patches, const TRangeSettings& settings,
                          std::vector<TColumnId> columns, std::string source) {
     CheckComplete(patches, source);
     if (columns.empty()) columns = AllColumns();
     YearList = TCentroidTools::MakeYearList(patches);
-    AppliedScale = ScaleFor(*patches, settings, source, WarningTexts);
+    Frame =
+        FrameFor(*patches, settings, source, WarningTexts,
+                 std::find(columns.begin(), columns.end(), TColumnId::McpArea) != columns.end());
 
     // Cleaning drops whole patches; the years stay those of the file.
     std::unique_ptr<TPatches> cleaned;
@@ -289,7 +304,6 @@ TRangeTable::TRangeTable(TPatches* patches, const TRangeSettings& settings,
     if (needs(TColumnId::McpArea))
         areas = Aligned(TCentroidTools::GetMCPAreas(used), usedYears, YearList, 0.0);
     const TSeriesSet series(used, YearList, settings, columns);
-    const double areaScale = AppliedScale * AppliedScale;
 
     for (TColumnId id : columns) {
         TColumn column{id, ColumnName(id), {}, {}, {}};
@@ -304,11 +318,13 @@ TRangeTable::TRangeTable(TPatches* patches, const TRangeSettings& settings,
                 column.Numbers = totals;
                 break;
             case TColumnId::McpArea:
-                for (double area : areas) column.Numbers.push_back(area * areaScale);
+                for (double area : areas) column.Numbers.push_back(Frame.Area(area));
+                if (Frame.AreasRefused()) column.Missing.assign(YearList.size(), 1);
                 break;
             default: {
                 const TCentroids& points = series.Of(SeriesOf(id));
                 const bool x = IsXColumn(id);
+                const bool shift = SeriesOf(id) == TSeries::Shift;
                 column.Missing.assign(YearList.size(), 0);
                 for (std::size_t row = 0; row < YearList.size(); ++row) {
                     if (!points.YearExists(YearList[row])) {
@@ -317,7 +333,9 @@ TRangeTable::TRangeTable(TPatches* patches, const TRangeSettings& settings,
                         continue;
                     }
                     const std::unique_ptr<TPoint> point(points.GetCoords(YearList[row]));
-                    column.Numbers.push_back((x ? point->X() : point->Y()) * AppliedScale);
+                    const double figure = shift ? (x ? Frame.DX(point->X()) : Frame.DY(point->Y()))
+                                                : (x ? Frame.X(point->X()) : Frame.Y(point->Y()));
+                    column.Numbers.push_back(figure);
                 }
                 break;
             }

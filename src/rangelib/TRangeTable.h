@@ -1,5 +1,7 @@
 #pragma once
 
+#include <rangelib/TGeoreference.h>
+#include <rangelib/TMapFrame.h>
 #include <rangelib/TPatches.h>
 #include <rangelib/TTableWriter.h>
 
@@ -29,6 +31,10 @@ struct TRangeSettings {
     // warning, when the file gives none).
     double Scale = 1.0;
     bool ScaleByResolution = false;
+    // The habitat raster the patches lie on: when set, every coordinate figure is in the
+    // raster's reference system (X east, Y north) and the areas in km² for a metre system (none
+    // for a geographic one). It excludes Scale and ScaleByResolution, which are then ignored.
+    std::optional<TGeoreference> Georef;
 };
 
 // The per-year range statistics of one model: one row per year of the file's year list, one
@@ -89,6 +95,13 @@ class TRangeTable {
     static double ScaleFor(const TPatches& patches, const TRangeSettings& settings,
                            std::string_view source, std::vector<std::string>& warnings);
 
+    // The map from the file's coordinates to the figures' that the settings ask for: the
+    // georeference, or ScaleFor's factor. Adds a warning for a geographic georeference when
+    // `areas` are asked for (they are refused).
+    static TMapFrame FrameFor(const TPatches& patches, const TRangeSettings& settings,
+                              std::string_view source, std::vector<std::string>& warnings,
+                              bool areas = false);
+
     // Computes the chosen columns (every column when `columns` is empty) for the years of the
     // collection as loaded; cleaning happens inside, and never removes a year. Throws as
     // CheckComplete does. The collection is only read.
@@ -102,8 +115,10 @@ class TRangeTable {
     const std::vector<int32_t>& Years() const { return YearList; }
     std::size_t RowCount() const { return YearList.size(); }
     const std::vector<TColumn>& Columns() const { return Table; }
-    // The factor the coordinate figures were multiplied by.
-    double Scale() const { return AppliedScale; }
+    // The factor the coordinate figures were multiplied by (the frame's length factor).
+    double Scale() const { return Frame.LengthFactor(); }
+    // The map from the file's coordinates to the figures'.
+    const TMapFrame& MapFrame() const { return Frame; }
     // What a user should hear about, each a whole sentence naming the source (a smoothing window
     // longer than the series, a resolution asked for that the file lacks); empty normally.
     const std::vector<std::string>& Warnings() const { return WarningTexts; }
@@ -118,7 +133,7 @@ class TRangeTable {
   private:
     std::vector<int32_t> YearList;
     std::vector<TColumn> Table;
-    double AppliedScale = 1.0;
+    TMapFrame Frame;
     std::vector<std::string> WarningTexts;
 };
 

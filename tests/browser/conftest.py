@@ -79,7 +79,7 @@ def reports(tmp_path_factory):
 
 @pytest.fixture(scope="session")
 def generated_model(tmp_path_factory):
-    """A grid of 40 x 25 patches over 60 years whose occupied band moves north."""
+    """A grid of 40 x 25 patches over 60 years whose occupied band moves south (towards growing y)."""
     model = tmp_path_factory.mktemp("models") / "generated.mp"
     done = run([tool("GenerateMP"), str(model), "40", "25", "60", "7"])
     assert done.returncode == 0, done.stderr.decode()

@@ -17,7 +17,7 @@ from selenium.webdriver.common.keys import Keys
 
 from conftest import ROOT, run, tool
 
-NORTHWARD = ROOT / "examples" / "northward.mp"
+SOUTHWARD = ROOT / "examples" / "southward.mp"
 FOUR_PATCHES = ROOT / "tests" / "fixtures" / "four_patches.mp"
 
 
@@ -27,15 +27,15 @@ def supports_scale():
 
 # (name, model, start year, options). The options run through every figure option of the tools.
 CASES = [
-    ("northward", "northward", 2000, []),
+    ("southward", "southward", 2000, []),
     ("four patches, the last year empty", "four", 2000, []),
-    ("northward, x edges smoothed by mean", "northward", 2000,
+    ("southward, x edges smoothed by mean", "southward", 2000,
      ["--axis", "x", "--proportion", "0.25", "--smooth", "mean", "--window", "4"]),
     ("generated, median", "generated", 1990, ["--smooth", "median", "--window", "5"]),
     ("generated, cleaned, exponential", "generated", 1990,
      ["--clean", "3", "--smooth", "exponential", "--alpha", "0.3"]),
     ("shared example", "shared", 2000, []),
-    ("northward, scaled", "northward", 2000, ["--scale", "2.5"]),
+    ("southward, scaled", "southward", 2000, ["--scale", "2.5"]),
 ]
 
 
@@ -47,7 +47,7 @@ def case(request, reports, generated_model):
     if model_name == "shared":
         model = request.getfixturevalue("shared_example")
     else:
-        model = {"northward": NORTHWARD, "four": FOUR_PATCHES,
+        model = {"southward": SOUTHWARD, "four": FOUR_PATCHES,
                  "generated": generated_model}[model_name]
     return {
         "model": model,
@@ -182,7 +182,7 @@ def test_map_draws_the_occupied_patches_and_polygon_of_each_year(case, opened, b
 
 
 def test_keyboard_and_play(reports, browser):
-    page = reports.write(NORTHWARD, 2000)
+    page = reports.write(SOUTHWARD, 2000)
     browser.open(page)
     year = lambda: browser.script("return document.getElementById('year-value').textContent")
     # The page does not start playing by itself.
@@ -220,7 +220,7 @@ def test_keyboard_and_play(reports, browser):
 def test_title_and_file_name_are_shown_as_text(reports, browser, tmp_path):
     title = '</script><script>document.title = "taken"</script> & <b>"bold"</b>'
     model = tmp_path / "a <b>model & more.mp"
-    model.write_bytes(NORTHWARD.read_bytes())
+    model.write_bytes(SOUTHWARD.read_bytes())
     page = reports.write(model, 2000, ["--title", title])
     console, _ = browser.open(page)
     assert [entry for entry in console if entry["level"] == "SEVERE"] == []
@@ -247,3 +247,64 @@ def test_page_of_a_model_cleaned_of_every_patch(reports, browser):
         return shown;
         """)
     assert shown == [["0", 0, 0]] * 4
+
+
+def patch_rows(browser, reports, model):
+    """The patches of an MP file as (x, y) in its own coordinates, from a page without options."""
+    browser.open(reports.write(model, 2000))
+    count = browser.script("return document.getElementById('fact-patches').textContent")
+    return browser.script(
+        "return Array.from({length: arguments[0]}, (_, i) => window.RangeReport.patch(i));",
+        int(count.split()[0]))
+
+
+def drawn(browser, count):
+    return browser.script(
+        "return Array.from({length: arguments[0]}, (_, i) => window.RangeReport.patchPixel(i));",
+        count)
+
+
+def test_map_draws_y_downward_without_a_georeference(reports, browser):
+    """The file's y grows down the habitat map: the patch of the smallest y is drawn at the top."""
+    patches = patch_rows(browser, reports, SOUTHWARD)
+    pixels = drawn(browser, len(patches))
+    top = min(range(len(patches)), key=lambda i: patches[i][1])
+    assert pixels[top][1] == min(p[1] for p in pixels)
+    for (x, y), (px, py) in zip(patches, pixels):
+        for (x2, y2), (px2, py2) in zip(patches, pixels):
+            if y < y2:
+                assert py < py2
+    assert "growing downward" in browser.script(
+        "return document.getElementById('fact-units').textContent")
+
+
+def test_map_draws_raster_coordinates_north_up_with_a_georeference(reports, browser, tmp_path):
+    """With --georef the map is in the raster's coordinates, north up: a patch is drawn where its
+    raster Y puts it (the smallest file y is the northernmost), the header names the system."""
+    raster = tmp_path / "habitat.tif"
+    left, top, cell, length = 600000.0, 5500000.0, 50.0, 9.975
+    made = run(["gdal_create", "-q", "-of", "GTiff", "-outsize", "20", "20", "-a_srs",
+                "EPSG:32633", "-a_ullr", str(left), str(top), str(left + 20 * cell),
+                str(top - 20 * cell), str(raster)])
+    assert made.returncode == 0, made.stderr.decode()
+    patches = patch_rows(browser, reports, SOUTHWARD)
+    page = reports.write(SOUTHWARD, 2000, ["--georef", str(raster), "--cell-length", str(length)])
+    browser.open(page)
+    placed = browser.script(
+        "return Array.from({length: arguments[0]}, (_, i) => window.RangeReport.patch(i));",
+        len(patches))
+    for (x, y), (gx, gy) in zip(patches, placed):
+        assert gx == pytest.approx(left - cell / 2 + cell / length * x, rel=1e-12)
+        assert gy == pytest.approx(top + cell / 2 - cell / length * y, rel=1e-12)
+    pixels = drawn(browser, len(patches))
+    north = max(range(len(patches)), key=lambda i: placed[i][1])
+    assert patches[north][1] == min(y for _, y in patches)
+    assert pixels[north][1] == min(p[1] for p in pixels)
+    for (gx, gy), (px, py) in zip(placed, pixels):
+        for (gx2, gy2), (px2, py2) in zip(placed, pixels):
+            if gy > gy2:
+                assert py < py2
+    crs = browser.script("return document.getElementById('fact-crs').textContent")
+    assert crs == "WGS 84 / UTM zone 33N (EPSG:32633)"
+    assert "north up" in browser.script(
+        "return document.getElementById('fact-units').textContent")

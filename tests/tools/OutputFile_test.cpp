@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -28,17 +27,6 @@ using runprogram::TRun;
 using runprogram::TTempDir;
 
 const std::string kFourPatches = std::string(RANGELIB_FIXTURES) + "/four_patches.mp";
-
-std::set<std::string> FilesIn(const std::string& folder) {
-    std::set<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
-std::string FolderOf(const TTempDir& dir) {
-    return fs::path(dir.File("x")).parent_path().string();
-}
 
 // The tools that write files, each with the arguments that write `output`.
 struct TWriter {
@@ -64,7 +52,7 @@ TEST(ToolOutput, ASuccessfulRunReplacesTheFileAndLeavesNothingElse) {
         const std::string written = ReadFile(output);
         EXPECT_NE(written, "an earlier file\n");
         EXPECT_FALSE(written.empty());
-        EXPECT_EQ(FilesIn(FolderOf(dir)), std::set<std::string>{"out.txt"});
+        EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.txt"});
     }
     // The table is the one written to standard output, byte for byte.
     const TRun table = runprogram::RunOrFail(RANGELIB_RANGEMETRICS, {kFourPatches, "2000"});
@@ -89,7 +77,7 @@ TEST(ToolOutput, AFailingRunLeavesTheFileAsItWasAndNoTemporaryFile) {
         EXPECT_EQ(run.Status, 2);
         EXPECT_FALSE(run.Err.empty());
         EXPECT_EQ(ReadFile(output), "an earlier file\n");
-        EXPECT_EQ(FilesIn(FolderOf(dir)), (std::set<std::string>{"bad.mp", "out.txt"}));
+        EXPECT_EQ(dir.Names(), (std::vector<std::string>{"bad.mp", "out.txt"}));
     }
 }
 
@@ -114,7 +102,7 @@ TEST(ToolOutput, AWriteThatFailsMidWayLeavesTheFileAsItWas) {
         EXPECT_EQ(run.Status, 2);
         EXPECT_EQ(run.Err, "Cannot write \"" + output + "\": File too large\n");
         EXPECT_EQ(ReadFile(output), earlier);
-        EXPECT_EQ(FilesIn(FolderOf(dir)), std::set<std::string>{"out.txt"});
+        EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.txt"});
     }
     sigaction(SIGXFSZ, &before, nullptr);
 }
@@ -129,7 +117,7 @@ TEST(ToolOutput, ALinkStaysAndTheFileItNamesIsReplaced) {
     ASSERT_EQ(run.Status, 0) << run.Err;
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(ReadFile(target).rfind("year,", 0), 0u);
-    EXPECT_EQ(FilesIn(FolderOf(dir)), (std::set<std::string>{"link.csv", "table.csv"}));
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"link.csv", "table.csv"}));
 }
 
 TEST(OutputFile, AWriterThatNeedsAPathWritesThereAndCommits) {
@@ -146,7 +134,7 @@ TEST(OutputFile, AWriterThatNeedsAPathWritesThereAndCommits) {
         output.Commit();
     }
     EXPECT_EQ(ReadFile(target), "new");
-    EXPECT_EQ(FilesIn(FolderOf(dir)), std::set<std::string>{"layer.gpkg"});
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"layer.gpkg"});
 }
 
 TEST(OutputFile, WithoutCommitNothingChanges) {
@@ -164,7 +152,7 @@ TEST(OutputFile, WithoutCommitNothingChanges) {
         dir.Write(fs::path(path.TemporaryPath()).filename().string(), "never committed");
     }
     EXPECT_EQ(ReadFile(target), "old");
-    EXPECT_EQ(FilesIn(FolderOf(dir)), std::set<std::string>{"table.csv"});
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"table.csv"});
     // A target that does not exist yet is made only by Commit.
     const std::string fresh = dir.File("fresh.csv");
     {

@@ -1,6 +1,6 @@
 // RangeMetrics over several files at once: one table with a first column naming the file, the
 // same for any number of jobs; failures named with the file, --keep-going; the progress line;
-// the GNU parallel recipe of the README.
+// the GNU parallel recipe of docs/tools.md.
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ using runprogram::TRun;
 using runprogram::TTempDir;
 
 const std::string kFourPatches = std::string(RANGELIB_FIXTURES) + "/four_patches.mp";
-const std::string kNorthward = std::string(RANGELIB_EXAMPLES) + "/northward.mp";
+const std::string kSouthward = std::string(RANGELIB_EXAMPLES) + "/southward.mp";
 
 TRun RangeMetrics(const std::vector<std::string>& args) {
     return runprogram::RunOrFail(RANGELIB_RANGEMETRICS, args);
@@ -92,7 +92,7 @@ class RangeMetricsManyFiles : public ::testing::TestWithParam<TableCase> {};
 TEST_P(RangeMetricsManyFiles, AreTheSingleFileTablesWithTheFileInFront) {
     TTempDir dir;
     const std::string odd = dir.Write("a, \"quoted\" name.mp", runprogram::ReadFile(kFourPatches));
-    const std::vector<std::string> files = {kNorthward, odd, kFourPatches, kNorthward};
+    const std::vector<std::string> files = {kSouthward, odd, kFourPatches, kSouthward};
     const std::string expected = ExpectedTable(files, GetParam().Options, GetParam().Tsv);
     for (const char* jobs : {"1", "2", "3", "9"}) {
         std::vector<std::string> options = GetParam().Options;
@@ -143,7 +143,7 @@ TEST(RangeMetricsManyFailures, NameEveryFailingFileAndWriteNothing) {
     const std::string missing = dir.File("missing.mp");
     const std::string empty = dir.Write("empty.mp", "");
     const std::string earlier = dir.Write("table.csv", "an earlier table\n");
-    const std::vector<std::string> files = {kFourPatches, missing, kNorthward, empty};
+    const std::vector<std::string> files = {kFourPatches, missing, kSouthward, empty};
     const std::string reasons = "Cannot open \"" + missing + "\": No such file or directory\n\"" +
                                 empty + "\": the file holds no simulation results\n";
     for (const char* jobs : {"1", "2", "4"}) {
@@ -164,11 +164,11 @@ TEST(RangeMetricsManyFailures, KeepGoingWritesTheFilesThatWorked) {
     const std::string missing = dir.File("missing.mp");
     const std::string unknown =
         dir.Write("unknown.mp", "Model\nPop A,1,2\nMigration\nPop. ALL\n1\nPop. 2\n10\n");
-    const TRun good = RangeMetrics({kFourPatches, kNorthward, "2000"});
+    const TRun good = RangeMetrics({kFourPatches, kSouthward, "2000"});
     ASSERT_EQ(good.Status, 0);
     for (const char* jobs : {"1", "3"}) {
         const TRun run = RangeMetrics(
-            {missing, kFourPatches, unknown, kNorthward, "2000", "--keep-going", "--jobs", jobs});
+            {missing, kFourPatches, unknown, kSouthward, "2000", "--keep-going", "--jobs", jobs});
         EXPECT_EQ(run.Status, 2);
         EXPECT_EQ(run.Out, good.Out);
         // A reason that does not name its file gets the name in front.
@@ -221,7 +221,7 @@ TEST(RangeMetricsManyOptions, BadValuesEndWithStatus1) {
 // The progress line
 
 TEST(RangeMetricsProgress, ForcedGoesToStandardErrorOnlyAndIsWipedAtTheEnd) {
-    const std::vector<std::string> files = {kFourPatches, kNorthward, kFourPatches};
+    const std::vector<std::string> files = {kFourPatches, kSouthward, kFourPatches};
     const TRun quiet = RangeMetrics(Joined(files, "2000", {}));
     const TRun shown = RangeMetrics(Joined(files, "2000", {"--progress", "--jobs", "2"}));
     ASSERT_EQ(shown.Status, 0);
@@ -257,14 +257,14 @@ TEST(RangeMetricsProgress, ShownOnATerminalForSeveralFilesOnly) {
                   true);
         return run ? run->Out : "";
     };
-    const std::string two = "'" + kFourPatches + "' '" + kNorthward + "'";
+    const std::string two = "'" + kFourPatches + "' '" + kSouthward + "'";
     EXPECT_NE(onTerminal(two).find("2 of 2 files"), std::string::npos);
     EXPECT_EQ(onTerminal(two + " --no-progress").find("files"), std::string::npos);
     EXPECT_EQ(onTerminal("'" + kFourPatches + "'").find("files"), std::string::npos);
 }
 
 // ---------------------------------------------------------------------------------------------
-// The GNU parallel recipe of the README (examples/parallel-tables.sh), run on this machine
+// The GNU parallel recipe of docs/tools.md (examples/parallel-tables.sh), run on this machine
 // alone: the joined table is the table of one process over all the files.
 
 TEST(RangeMetricsParallelRecipe, JoinsToTheOneProcessTable) {
@@ -280,7 +280,7 @@ TEST(RangeMetricsParallelRecipe, JoinsToTheOneProcessTable) {
     std::string list;
     for (int k = 0; k < 7; ++k) {
         const std::string name = "model " + std::to_string(k) + (k == 3 ? ",x.mp" : ".mp");
-        files.push_back(dir.Write(name, runprogram::ReadFile(k % 2 ? kFourPatches : kNorthward)));
+        files.push_back(dir.Write(name, runprogram::ReadFile(k % 2 ? kFourPatches : kSouthward)));
         list += files.back() + "\n";
     }
     const std::string listFile = dir.Write("files.txt", list);

@@ -24,7 +24,7 @@ using runprogram::TRun;
 using runprogram::TTempDir;
 
 const std::string kFourPatches = std::string(RANGELIB_FIXTURES) + "/four_patches.mp";
-const std::string kNorthward = std::string(RANGELIB_EXAMPLES) + "/northward.mp";
+const std::string kSouthward = std::string(RANGELIB_EXAMPLES) + "/southward.mp";
 
 TRun RangeMetrics(const std::vector<std::string>& args) {
     return runprogram::RunOrFail(RANGELIB_RANGEMETRICS, args);
@@ -259,14 +259,14 @@ TEST(RangeMetricsLibrary, GivesTheLibrarysTablesByteForByte) {
     settings.Window = 4;
     settings.Scale = 0.001;
     const TRun years =
-        RangeMetrics({kNorthward, "2000", "--axis", "x", "--proportion", "0.25", "--clean", "2",
+        RangeMetrics({kSouthward, "2000", "--axis", "x", "--proportion", "0.25", "--clean", "2",
                       "--smooth", "median", "--window", "4", "--scale", "0.001"});
     ASSERT_EQ(years.Status, 0) << years.Err;
-    EXPECT_EQ(years.Out, LibraryYears(kNorthward, settings));
+    EXPECT_EQ(years.Out, LibraryYears(kSouthward, settings));
 
-    const TRun patches = RangeMetrics({kNorthward, "2000", "--table", "patches", "--scale", "3"});
+    const TRun patches = RangeMetrics({kSouthward, "2000", "--table", "patches", "--scale", "3"});
     ASSERT_EQ(patches.Status, 0) << patches.Err;
-    EXPECT_EQ(patches.Out, LibraryPatches(kNorthward, 3));
+    EXPECT_EQ(patches.Out, LibraryPatches(kSouthward, 3));
 }
 
 }  // namespace

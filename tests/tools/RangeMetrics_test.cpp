@@ -488,7 +488,7 @@ void ExpectTableReadsBack(const std::string& file) {
 }
 
 TEST(RangeMetricsReadBack, ShippedExample) {
-    ExpectTableReadsBack(std::string(RANGELIB_EXAMPLES) + "/northward.mp");
+    ExpectTableReadsBack(std::string(RANGELIB_EXAMPLES) + "/southward.mp");
 }
 
 TEST(RangeMetricsReadBack, SharedRealModel) {

@@ -25,7 +25,7 @@ using runprogram::TRun;
 using runprogram::TTempDir;
 
 const std::string kFourPatches = std::string(RANGELIB_FIXTURES) + "/four_patches.mp";
-const std::string kNorthward = std::string(RANGELIB_EXAMPLES) + "/northward.mp";
+const std::string kSouthward = std::string(RANGELIB_EXAMPLES) + "/southward.mp";
 
 TRun RangeReport(const std::vector<std::string>& args) {
     return runprogram::RunOrFail(RANGELIB_RANGEREPORT, args);
@@ -146,10 +146,10 @@ TEST(RangeReportOutput, DefaultsToTheModelsNameWithHtml) {
 TEST(RangeReportOutput, ReplacesAnEarlierPageAndLeavesNoPartBehind) {
     TTempDir dir;
     const std::string page = dir.Write("page.html", "an earlier page\n");
-    const TRun run = RangeReport({kNorthward, "2000", "--output", page});
+    const TRun run = RangeReport({kSouthward, "2000", "--output", page});
     ASSERT_EQ(run.Status, 0) << run.Err;
-    EXPECT_NE(runprogram::ReadFile(page).find("northward.mp"), std::string::npos);
-    EXPECT_FALSE(std::filesystem::exists(page + ".part"));
+    EXPECT_NE(runprogram::ReadFile(page).find("southward.mp"), std::string::npos);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"page.html"});
 }
 
 // Failures that RangeMetrics shares end as they end there, and an existing page stays as it was.
@@ -183,7 +183,7 @@ TEST(RangeReportOutput, IsLeftAloneWhenTheRunFails) {
         EXPECT_EQ(run.Status, 2) << c.Args[0];
         EXPECT_EQ(run.Err, c.Message);
         EXPECT_EQ(runprogram::ReadFile(page), "an earlier page\n");
-        EXPECT_FALSE(std::filesystem::exists(page + ".part"));
+        EXPECT_EQ(dir.Names(), (std::vector<std::string>{"block.mp", "page.html", "plan.mp"}));
     }
 }
 

@@ -227,7 +227,7 @@ TEST(SiftOccupiedTool, WriteFailureIsReported) {
 }
 
 TEST(SiftOccupiedTool, ListsModelFilesLikeAPlainReading) {
-    std::vector<std::string> paths = {std::string(RANGELIB_EXAMPLES) + "/northward.mp"};
+    std::vector<std::string> paths = {std::string(RANGELIB_EXAMPLES) + "/southward.mp"};
     const std::string real = std::string(RANGELIB_SHARED_DATA) + "/example.mp";
     if (std::filesystem::exists(real))
         paths.push_back(real);

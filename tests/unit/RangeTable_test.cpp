@@ -231,7 +231,7 @@ std::string ListingLineOf(const TOccupiedTable& table, int32_t year, std::size_t
 }
 
 TEST(OccupiedTable, HoldsTheRowsOfTheListing) {
-    std::vector<std::string> files = {std::string(RANGELIB_EXAMPLES) + "/northward.mp",
+    std::vector<std::string> files = {std::string(RANGELIB_EXAMPLES) + "/southward.mp",
                                       kFourPatches};
     const std::string real = std::string(RANGELIB_SHARED_DATA) + "/example.mp";
     if (std::FILE* probe = std::fopen(real.c_str(), "rb")) {
@@ -254,7 +254,7 @@ TEST(OccupiedTable, HoldsTheRowsOfTheListing) {
 }
 
 TEST(RangeTable, OneCollectionServesManyThreadsAlike) {
-    const auto patches = LoadFile(std::string(RANGELIB_EXAMPLES) + "/northward.mp");
+    const auto patches = LoadFile(std::string(RANGELIB_EXAMPLES) + "/southward.mp");
     const auto tableText = [&] {
         TTableWriter writer(TTableWriter::TFormat::CommaSeparated);
         const TRangeTable table(patches.get(), TRangeSettings{}, {}, "n.mp");

@@ -28,7 +28,7 @@ tool_accepts <- function(name, option) {
   any(grepl(option, readLines(run_tool(name, "--help")$out, warn = FALSE), fixed = TRUE))
 }
 
-shipped_example <- function() system.file("extdata", "northward.mp", package = "rangelib")
+shipped_example <- function() system.file("extdata", "southward.mp", package = "rangelib")
 
 real_example <- function() {
   path <- file.path(dirname(source_tree()), "shared", "data", "example.mp")
@@ -36,7 +36,7 @@ real_example <- function() {
   path
 }
 
-# A model made by the project's generator: a grid of patches whose occupied band moves north.
+# A model made by the project's generator: a grid of patches whose occupied band moves south (towards growing y).
 generated_model <- function(columns, rows, steps, seed) {
   path <- file.path(tempdir(), sprintf("generated-%d-%d-%d-%d.mp", columns, rows, steps, seed))
   if (!file.exists(path)) {

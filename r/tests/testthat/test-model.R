@@ -28,7 +28,7 @@ test_that("the shipped example reads into a model with its years, patches and re
   expect_identical(dimnames(abundance), list(as.character(2000:2014), patches$patch))
   expect_false(anyNA(abundance))
   printed <- capture.output(print(model))
-  expect_match(printed, "northward.mp", fixed = TRUE, all = FALSE)
+  expect_match(printed, "southward.mp", fixed = TRUE, all = FALSE)
   expect_match(printed, "patches: +40$", all = FALSE)
   expect_match(printed, "years: +2000 to 2014 \\(15\\)$", all = FALSE)
   expect_match(printed, "resolution: +1$", all = FALSE)

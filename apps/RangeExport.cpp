@@ -1,0 +1,373 @@
+// RangeExport: an MP file's range as a GeoPackage for a GIS: the patches, the occupied patches
+// of every year, each year's minimum convex polygon, weighted centroid and edge centroids, and
+// the track of the weighted centroid.
+//
+//   RangeExport [options] metapopfile startyear --output FILE.gpkg
+//
+// Every figure comes from the range-analysis library (TRangeLayers, with the same options as
+// RangeMetrics's tables); this program writes them with GDAL. The GeoPackage is written beside
+// the output under a temporary name and renamed over it when complete, so that a failure leaves
+// nothing half-written. Exit statuses as RangeMetrics: 0 after the file (or --help, --version),
+// 1 for a bad option or value, 2 when a file cannot be read or is malformed, or the GeoPackage
+// cannot be written.
+
+#include <cpl_conv.h>
+#include <cpl_error.h>
+#include <gdal_priv.h>
+#include <ogr_feature.h>
+#include <ogr_geometry.h>
+#include <ogr_spatialref.h>
+#include <ogrsf_frmts.h>
+#include <rangelib/TGeoreference.h>
+#include <rangelib/TMPParser.h>
+#include <rangelib/TPatches.h>
+#include <rangelib/TRangeLayers.h>
+#include <rangelib/TRangeTable.h>
+
+#include <CLI/CLI.hpp>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "TFigureOptions.h"
+#include "TOutputFile.h"
+#include "TToolPlatform.h"
+#include "TToolRun.h"
+
+using namespace rangelib;
+using namespace rangelib::apps;
+
+#ifndef RANGELIB_VERSION
+#define RANGELIB_VERSION "unknown"
+#endif
+
+namespace {
+
+constexpr int kBadOption = 1;
+using TColumnId = TRangeTable::TColumnId;
+
+struct TOptionTexts {
+    std::string FileName;
+    std::string StartYear;
+    std::string Output;
+    TFigureOptions Figures;
+};
+
+void DeclareOptions(CLI::App& app, TOptionTexts& texts) {
+    app.add_option("metapopfile", texts.FileName, "The MP file to read")->required();
+    app.add_option("startyear", texts.StartYear,
+                   "The calendar year of the first time step, read as SiftOccupied reads it")
+        ->required();
+    app.add_option("--output", texts.Output, "The GeoPackage to write (replaced when it exists)")
+        ->type_name("FILE.gpkg")
+        ->required();
+    texts.Figures.Declare(app);
+    app.set_version_flag("--version", std::string("RangeExport ") + RANGELIB_VERSION);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The GeoPackage.
+
+class TQuietErrors {
+  public:
+    TQuietErrors() {
+        CPLPushErrorHandler(CPLQuietErrorHandler);
+        CPLErrorReset();
+    }
+    ~TQuietErrors() { CPLPopErrorHandler(); }
+    TQuietErrors(const TQuietErrors&) = delete;
+    TQuietErrors& operator=(const TQuietErrors&) = delete;
+};
+
+struct TDatasetCloser {
+    void operator()(GDALDataset* dataset) const { GDALClose(dataset); }
+};
+
+class TGeoPackage {
+  public:
+    TGeoPackage(const std::string& path, const std::string& output, const TGeoreference* georef)
+        : Output(output) {
+        GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GPKG");
+        if (driver == nullptr) Fail("GDAL has no GeoPackage driver");
+        Dataset.reset(driver->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+        if (!Dataset) Fail("");
+        if (georef != nullptr && !georef->Wkt.empty()) {
+            Srs = std::make_unique<OGRSpatialReference>();
+            Srs->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+            if (Srs->importFromWkt(georef->Wkt.c_str()) != OGRERR_NONE)
+                Fail("the raster's reference system cannot be written");
+        }
+        if (Dataset->StartTransaction() != OGRERR_NONE) Fail("");
+    }
+
+    // A new layer with its fields; the current layer until the next.
+    void Layer(const char* name, OGRwkbGeometryType type,
+               const std::vector<std::pair<const char*, OGRFieldType>>& fields) {
+        Current = Dataset->CreateLayer(name, Srs.get(), type, nullptr);
+        if (Current == nullptr) Fail("");
+        for (const auto& [field, kind] : fields) {
+            OGRFieldDefn definition(field, kind);
+            if (Current->CreateField(&definition) != OGRERR_NONE) Fail("");
+        }
+        Feature = std::make_unique<OGRFeature>(Current->GetLayerDefn());
+    }
+
+    OGRFeature& Next() {
+        Feature->Reset();
+        return *Feature;
+    }
+    void Add(OGRGeometry* geometry) {
+        if (geometry != nullptr) Feature->SetGeometry(geometry);
+        Feature->SetFID(OGRNullFID);
+        if (Current->CreateFeature(Feature.get()) != OGRERR_NONE) Fail("");
+        ++Added;
+        // SQLite holds a transaction's pages in memory: commit every so often.
+        if (Added % 1000000 == 0 && (Dataset->CommitTransaction() != OGRERR_NONE ||
+                                     Dataset->StartTransaction() != OGRERR_NONE))
+            Fail("");
+    }
+
+    // Commits, marks a layer without a reference system as in the undefined Cartesian one
+    // (srs_id -1), never a geographic one, and closes the file.
+    void Close() {
+        if (Dataset->CommitTransaction() != OGRERR_NONE) Fail("");
+        if (!Srs) {
+            for (const char* table : {"gpkg_contents", "gpkg_geometry_columns"}) {
+                const std::string sql = std::string("UPDATE ") + table + " SET srs_id = -1";
+                Dataset->ExecuteSQL(sql.c_str(), nullptr, nullptr);
+                if (CPLGetLastErrorType() >= CE_Failure) Fail("");
+            }
+        }
+        Feature.reset();
+        CPLErrorReset();
+        GDALClose(Dataset.release());
+        if (CPLGetLastErrorType() >= CE_Failure) Fail("");
+    }
+
+  private:
+    [[noreturn]] void Fail(const std::string& what) const {
+        std::string reason = what.empty() ? CPLGetLastErrorMsg() : what;
+        if (reason.empty()) reason = "GDAL gives no reason";
+        throw std::runtime_error("Cannot write \"" + Output + "\": " + reason);
+    }
+
+    std::string Output;
+    std::unique_ptr<GDALDataset, TDatasetCloser> Dataset;
+    std::unique_ptr<OGRSpatialReference> Srs;
+    OGRLayer* Current = nullptr;
+    std::unique_ptr<OGRFeature> Feature;
+    std::size_t Added = 0;
+};
+
+bool Finite(double x, double y) {
+    return std::isfinite(x) && std::isfinite(y);
+}
+
+// The year and its first of January. A GeoPackage date has four digits: years outside 1 to
+// 9999 leave the date empty.
+class TYearFields {
+  public:
+    explicit TYearFields(const OGRFeatureDefn& definition)
+        : Year(definition.GetFieldIndex("year")), Date(definition.GetFieldIndex("date")) {}
+    void Set(OGRFeature& feature, int32_t year, bool& undated) const {
+        feature.SetField(Year, year);
+        if (year >= 1 && year <= 9999) {
+            feature.SetField(Date, year, 1, 1);
+        } else {
+            feature.SetFieldNull(Date);
+            undated = true;
+        }
+    }
+
+  private:
+    int Year;
+    int Date;
+};
+
+void WriteLayers(const TRangeLayers& layers, const TGeoreference* georef, const std::string& path,
+                 const std::string& output, bool& undated) {
+    TGeoPackage gpkg(path, output, georef);
+    OGRPoint point;
+
+    gpkg.Layer("patches", wkbPoint, {{"patch", OFTString}});
+    for (std::size_t i = 0; i < layers.PatchNames.size(); ++i) {
+        OGRFeature& feature = gpkg.Next();
+        feature.SetField(0, layers.PatchNames[i].c_str());
+        point.setX(layers.PatchX[i]);
+        point.setY(layers.PatchY[i]);
+        gpkg.Add(Finite(layers.PatchX[i], layers.PatchY[i]) ? &point : nullptr);
+    }
+
+    const std::vector<std::pair<const char*, OGRFieldType>> dated = {{"year", OFTInteger},
+                                                                     {"date", OFTDate}};
+    auto withDate = [&](std::vector<std::pair<const char*, OGRFieldType>> more) {
+        more.insert(more.begin(), dated.begin(), dated.end());
+        return more;
+    };
+
+    const TOccupiedTable& occupied = layers.Occupied();
+    gpkg.Layer("occupied", wkbPoint, withDate({{"patch", OFTString}, {"abundance", OFTReal}}));
+    {
+        OGRFeature& probe = gpkg.Next();
+        const TYearFields years(*probe.GetDefnRef());
+        for (std::size_t row = 0; row < occupied.RowCount(); ++row) {
+            OGRFeature& feature = gpkg.Next();
+            years.Set(feature, occupied.Years[row], undated);
+            feature.SetField(
+                2, occupied.PatchNames[static_cast<std::size_t>(occupied.PatchIndex[row])].c_str());
+            feature.SetField(3, occupied.Abundance[row]);
+            point.setX(occupied.X[row]);
+            point.setY(occupied.Y[row]);
+            gpkg.Add(Finite(occupied.X[row], occupied.Y[row]) ? &point : nullptr);
+        }
+    }
+
+    const std::vector<int32_t>& years = layers.Table().Years();
+    const std::vector<double>& area = layers.Column(TColumnId::McpArea);
+    gpkg.Layer("range", wkbPolygon, withDate({{"area", OFTReal}}));
+    {
+        const TYearFields fields(*gpkg.Next().GetDefnRef());
+        for (std::size_t row = 0; row < years.size(); ++row) {
+            OGRFeature& feature = gpkg.Next();
+            fields.Set(feature, years[row], undated);
+            if (std::isnan(area[row]))
+                feature.SetFieldNull(2);
+            else
+                feature.SetField(2, area[row]);
+            const std::vector<double>& corners = layers.Hulls[row];
+            OGRPolygon polygon;
+            if (corners.size() >= 6) {
+                OGRLinearRing ring;
+                for (std::size_t k = 0; k + 1 < corners.size(); k += 2)
+                    ring.addPoint(corners[k], corners[k + 1]);
+                ring.closeRings();
+                polygon.addRing(&ring);
+            }
+            gpkg.Add(corners.size() >= 6 ? &polygon : nullptr);
+        }
+    }
+
+    const std::vector<double>& total = layers.Column(TColumnId::Total);
+    const std::vector<double>& plainX = layers.Column(TColumnId::CentroidX);
+    const std::vector<double>& plainY = layers.Column(TColumnId::CentroidY);
+    const std::vector<double>& weightedX = layers.Column(TColumnId::WeightedX);
+    const std::vector<double>& weightedY = layers.Column(TColumnId::WeightedY);
+    auto setNumber = [](OGRFeature& feature, int field, double value) {
+        if (std::isnan(value))
+            feature.SetFieldNull(field);
+        else
+            feature.SetField(field, value);
+    };
+    gpkg.Layer("centroid", wkbPoint,
+               withDate({{"total", OFTReal}, {"plain_x", OFTReal}, {"plain_y", OFTReal}}));
+    {
+        const TYearFields fields(*gpkg.Next().GetDefnRef());
+        for (std::size_t row = 0; row < years.size(); ++row) {
+            OGRFeature& feature = gpkg.Next();
+            fields.Set(feature, years[row], undated);
+            setNumber(feature, 2, total[row]);
+            setNumber(feature, 3, plainX[row]);
+            setNumber(feature, 4, plainY[row]);
+            point.setX(weightedX[row]);
+            point.setY(weightedY[row]);
+            gpkg.Add(Finite(weightedX[row], weightedY[row]) ? &point : nullptr);
+        }
+    }
+
+    gpkg.Layer("edges", wkbPoint, withDate({{"edge", OFTString}}));
+    {
+        const TYearFields fields(*gpkg.Next().GetDefnRef());
+        const struct {
+            const char* Name;
+            TColumnId X, Y;
+        } edges[] = {{"low", TColumnId::LowEdgeX, TColumnId::LowEdgeY},
+                     {"high", TColumnId::HighEdgeX, TColumnId::HighEdgeY}};
+        for (std::size_t row = 0; row < years.size(); ++row) {
+            for (const auto& edge : edges) {
+                OGRFeature& feature = gpkg.Next();
+                fields.Set(feature, years[row], undated);
+                feature.SetField(2, edge.Name);
+                const double x = layers.Column(edge.X)[row];
+                const double y = layers.Column(edge.Y)[row];
+                point.setX(x);
+                point.setY(y);
+                gpkg.Add(Finite(x, y) ? &point : nullptr);
+            }
+        }
+    }
+
+    gpkg.Layer("track", wkbLineString, {{"first_year", OFTInteger}, {"last_year", OFTInteger}});
+    if (layers.Track.size() >= 4) {
+        OGRFeature& feature = gpkg.Next();
+        feature.SetField(0, layers.TrackFirstYear);
+        feature.SetField(1, layers.TrackLastYear);
+        OGRLineString line;
+        for (std::size_t k = 0; k + 1 < layers.Track.size(); k += 2)
+            line.addPoint(layers.Track[k], layers.Track[k + 1]);
+        gpkg.Add(&line);
+    }
+    gpkg.Close();
+}
+
+void Run(const TOptionTexts& texts, TRangeSettings settings, int32_t startYear) {
+    texts.Figures.ReadGeoreference(settings);
+    const std::unique_ptr<TPatches> patches(TMPParser::LoadMP(texts.FileName, startYear));
+    const TRangeLayers layers(patches.get(), settings, texts.FileName);
+    for (const std::string& warning : layers.Warnings)
+        std::fprintf(stderr, "warning: %s\n", warning.c_str());
+
+    GDALAllRegister();
+    const TQuietErrors quiet;
+    bool undated = false;
+    const TGeoreference* georef = settings.Georef ? &*settings.Georef : nullptr;
+    // Through the tools' output writer: GDAL makes the GeoPackage at the temporary name, which
+    // replaces the output only once it is complete.
+    TOutputFile output(texts.Output, TOutputFile::TUse::Path);
+    output.RemoveWithTemporary({"-journal", "-wal", "-shm"});
+    WriteLayers(layers, georef, output.TemporaryPath(), texts.Output, undated);
+    output.Commit();
+    if (undated)
+        std::fprintf(stderr,
+                     "warning: \"%s\": years outside 1 to 9999 have no date (a GeoPackage date "
+                     "has a year of four digits); their field 'date' is empty\n",
+                     texts.FileName.c_str());
+}
+
+int RunTool(int argc, char** argv) {
+    CLI::App app(
+        "Writes the range of an MP file as a GeoPackage: the patches, the occupied patches of "
+        "every year, each year's minimum convex polygon, weighted centroid and edge centroids, "
+        "and the track of the weighted centroid.",
+        "RangeExport");
+    app.allow_windows_style_options(false);
+    TOptionTexts texts;
+    DeclareOptions(app, texts);
+    TRangeSettings settings;
+    try {
+        app.parse(argc, argv);
+        texts.Figures.CheckCombination(app);
+        settings = texts.Figures.Settings();
+    } catch (const CLI::CallForHelp& help) {
+        return app.exit(help);
+    } catch (const CLI::CallForVersion& version) {
+        return app.exit(version);
+    } catch (const CLI::ParseError& error) {
+        std::fprintf(stderr, "RangeExport: %s\nRun with --help for more information.\n",
+                     error.what());
+        return kBadOption;
+    }
+    return TToolRun::WithStartYear(texts.StartYear,
+                                   [&](int32_t startYear) { Run(texts, settings, startYear); });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    TToolPlatform::PrepareTool(&argc, &argv);
+    return TToolRun::Catching([&] { return RunTool(argc, argv); });
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <rangelib/TOccupiedTable.h>
+#include <rangelib/TPatches.h>
+#include <rangelib/TRangeTable.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace rangelib {
+
+// The range of a model as map layers, for a GIS (RangeExport's GeoPackage) and for the packages'
+// spatial data frames: every figure in the frame the settings ask for (a scale or a
+// georeference), taken from the range table and the occupied-patches table with the same
+// settings, so that the layers and the tables agree.
+//
+//   patches   one point per patch of the file
+//   occupied  one point per occupied patch and year (of the collection --clean keeps)
+//   range     each year's minimum convex polygon, with the table's mcp_area
+//   centroid  each year's weighted centroid, with the total and the plain centroid
+//   edges     each year's low and high edge centroids (two rows per year)
+//   track     one line through the weighted centroids in year order
+class TRangeLayers {
+  public:
+    // Throws what TRangeTable throws for a collection it refuses. The collection is only read.
+    TRangeLayers(TPatches* patches, const TRangeSettings& settings, std::string source = "");
+    TRangeLayers(const TRangeLayers&) = delete;
+    TRangeLayers& operator=(const TRangeLayers&) = delete;
+    ~TRangeLayers();
+
+    // Every patch of the file, in collection order.
+    std::vector<std::string> PatchNames;
+    std::vector<double> PatchX;
+    std::vector<double> PatchY;
+
+    // The occupied patches, as TOccupiedTable gives them for the kept collection.
+    const TOccupiedTable& Occupied() const { return *OccupiedRows; }
+
+    // The yearly table: the figures of the range, centroid and edges layers (year, total,
+    // centroid_x, centroid_y, weighted_x, weighted_y, mcp_area, low_edge_x, low_edge_y,
+    // high_edge_x, high_edge_y). Missing and NaN figures have no point.
+    const TRangeTable& Table() const { return *Figures; }
+    // The column of the yearly table with this id.
+    const std::vector<double>& Column(TRangeTable::TColumnId id) const;
+
+    // Per year: the corners of the minimum convex polygon, x0, y0, x1, y1, ..., counterclockwise
+    // on the map (Y north for a georeference, so the ring keeps its sense there); fewer than
+    // three corners when fewer than three distinct points are occupied.
+    std::vector<std::vector<double>> Hulls;
+
+    // The weighted centroids with finite coordinates in year order, x0, y0, x1, y1, ..., and the
+    // years of the first and last of them (the track is empty below two points).
+    std::vector<double> Track;
+    int32_t TrackFirstYear = 0;
+    int32_t TrackLastYear = 0;
+
+    // The range table's and the occupied table's warnings, each once.
+    std::vector<std::string> Warnings;
+
+  private:
+    std::unique_ptr<TRangeTable> Figures;
+    std::unique_ptr<TOccupiedTable> OccupiedRows;
+};
+
+}  // namespace rangelib

@@ -1,0 +1,301 @@
+// RangeExport as its users meet it: the GeoPackage read back with ogrinfo and with GDAL (layers,
+// fields and their types, feature counts, reference system), every geometry and figure equal to
+// RangeMetrics's tables for the same options, and every bad raster and option refused with its
+// message and status, leaving nothing at the output path.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "GdalTestSupport.h"
+#include "RunProgram.h"
+
+using runprogram::TRun;
+using runprogram::TTempDir;
+
+namespace {
+
+const std::string kExample = std::string(RANGELIB_SHARED_DATA) + "/example.mp";
+const std::string kSouthward = std::string(RANGELIB_EXAMPLES) + "/southward.mp";
+
+TRun Tool(const char* program, const std::vector<std::string>& args) {
+    return runprogram::RunOrFail(program, args);
+}
+
+// A CSV table of RangeMetrics as rows of named fields.
+std::vector<std::map<std::string, std::string>> Table(const std::string& csv) {
+    std::vector<std::map<std::string, std::string>> rows;
+    std::istringstream in(csv);
+    std::string line;
+    std::vector<std::string> header;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::vector<std::string> fields;
+        std::stringstream split(line);
+        for (std::string field; std::getline(split, field, ',');) fields.push_back(field);
+        if (!line.empty() && line.back() == ',') fields.emplace_back();
+        if (header.empty()) {
+            header = fields;
+            continue;
+        }
+        std::map<std::string, std::string> row;
+        for (std::size_t k = 0; k < header.size() && k < fields.size(); ++k)
+            row[header[k]] = fields[k];
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+double Number(const std::string& text) {
+    return text.empty() ? NAN : std::stod(text);
+}
+
+// The layers' names, geometry types, fields and counts as ogrinfo lists them.
+const char* const kSummary[] = {
+    "Layer name: patches",  "Geometry: Point",      "patch: String",
+    "Layer name: occupied", "year: Integer",        "date: Date",
+    "abundance: Real",      "Layer name: range",    "Geometry: Polygon",
+    "area: Real",           "Layer name: centroid", "total: Real",
+    "plain_x: Real",        "plain_y: Real",        "Layer name: edges",
+    "edge: String",         "Layer name: track",    "Geometry: Line String",
+    "first_year: Integer",  "last_year: Integer",
+};
+
+class RangeExportOfTheRealModel : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!std::filesystem::exists(kExample))
+            GTEST_SKIP() << "the shared example model " << kExample << " is absent";
+        gdaltest::WriteGrid(Raster, 512340.0, 5987650.0, 25.0, "EPSG:32633");
+    }
+    TTempDir Dir;
+    std::string Raster = Dir.File("habitat.tif");
+};
+
+TEST_F(RangeExportOfTheRealModel, WritesEveryLayerAsTheTablesGiveIt) {
+    const std::vector<std::string> figures = {"--georef", Raster, "--cell-length", "9.975",
+                                              "--axis",   "x",    "--proportion",  "0.2"};
+    const std::string output = Dir.File("range.gpkg");
+    std::vector<std::string> args = {kExample, "2000", "--output", output};
+    args.insert(args.end(), figures.begin(), figures.end());
+    const TRun run = Tool(RANGELIB_RANGEEXPORT, args);
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");
+
+    std::vector<std::string> yearArgs = {kExample, "2000"};
+    yearArgs.insert(yearArgs.end(), figures.begin(), figures.end());
+    const auto years = Table(Tool(RANGELIB_RANGEMETRICS, yearArgs).Out);
+    std::vector<std::string> patchArgs = {kExample,   "2000", "--table",       "patches",
+                                          "--georef", Raster, "--cell-length", "9.975"};
+    const auto occupied = Table(Tool(RANGELIB_RANGEMETRICS, patchArgs).Out);
+    ASSERT_EQ(years.size(), 100u);
+
+    const TRun info = Tool("ogrinfo", {"-so", "-al", output});
+    ASSERT_EQ(info.Status, 0) << info.Err;
+    for (const char* line : kSummary)
+        EXPECT_NE(info.Out.find(line), std::string::npos) << line << "\n" << info.Out;
+    EXPECT_NE(info.Out.find("Feature Count: " + std::to_string(occupied.size())),
+              std::string::npos);
+    EXPECT_NE(info.Out.find("ID[\"EPSG\",32633]"), std::string::npos);
+
+    const gdaltest::TDataset gpkg = gdaltest::OpenVector(output);
+    ASSERT_TRUE(gpkg);
+    EXPECT_EQ(gpkg->GetLayerCount(), 6);
+    OGRLayer* patches = gpkg->GetLayerByName("patches");
+    EXPECT_EQ(patches->GetFeatureCount(), 263);
+    EXPECT_STREQ(patches->GetSpatialRef()->GetAuthorityCode(nullptr), "32633");
+
+    // occupied: the rows of RangeMetrics --table patches, one by one.
+    OGRLayer* points = gpkg->GetLayerByName("occupied");
+    ASSERT_EQ(points->GetFeatureCount(), static_cast<GIntBig>(occupied.size()));
+    points->ResetReading();
+    for (const auto& row : occupied) {
+        const std::unique_ptr<OGRFeature> feature(points->GetNextFeature());
+        ASSERT_EQ(feature->GetFieldAsInteger("year"), std::stoi(row.at("year")));
+        ASSERT_STREQ(feature->GetFieldAsString("date"), (row.at("year") + "/01/01").c_str());
+        ASSERT_EQ(feature->GetFieldAsString("patch"), row.at("patch"));
+        ASSERT_EQ(feature->GetFieldAsDouble("abundance"), Number(row.at("abundance")));
+        const OGRPoint* point = feature->GetGeometryRef()->toPoint();
+        ASSERT_EQ(point->getX(), Number(row.at("x")));
+        ASSERT_EQ(point->getY(), Number(row.at("y")));
+    }
+
+    // range, centroid, edges: the years table's figures.
+    OGRLayer* range = gpkg->GetLayerByName("range");
+    OGRLayer* centroid = gpkg->GetLayerByName("centroid");
+    OGRLayer* edges = gpkg->GetLayerByName("edges");
+    ASSERT_EQ(range->GetFeatureCount(), 100);
+    ASSERT_EQ(centroid->GetFeatureCount(), 100);
+    ASSERT_EQ(edges->GetFeatureCount(), 200);
+    for (const auto& row : years) {
+        const int year = std::stoi(row.at("year"));
+        const std::unique_ptr<OGRFeature> hull(range->GetNextFeature());
+        ASSERT_EQ(hull->GetFieldAsInteger("year"), year);
+        ASSERT_EQ(hull->GetFieldAsDouble("area"), Number(row.at("mcp_area")));
+        // The polygon's own area, in km², is the table's.
+        const double polygonArea = hull->GetGeometryRef()->toPolygon()->get_Area() / 1e6;
+        ASSERT_NEAR(polygonArea, Number(row.at("mcp_area")), 1e-9) << year;
+
+        const std::unique_ptr<OGRFeature> weighted(centroid->GetNextFeature());
+        ASSERT_EQ(weighted->GetFieldAsDouble("total"), Number(row.at("total")));
+        ASSERT_EQ(weighted->GetFieldAsDouble("plain_x"), Number(row.at("centroid_x")));
+        ASSERT_EQ(weighted->GetFieldAsDouble("plain_y"), Number(row.at("centroid_y")));
+        ASSERT_EQ(weighted->GetGeometryRef()->toPoint()->getX(), Number(row.at("weighted_x")));
+        ASSERT_EQ(weighted->GetGeometryRef()->toPoint()->getY(), Number(row.at("weighted_y")));
+        for (const char* edge : {"low", "high"}) {
+            const std::unique_ptr<OGRFeature> point(edges->GetNextFeature());
+            ASSERT_STREQ(point->GetFieldAsString("edge"), edge);
+            ASSERT_EQ(point->GetFieldAsInteger("year"), year);
+            const std::string prefix = std::string(edge) + "_edge_";
+            ASSERT_EQ(point->GetGeometryRef()->toPoint()->getX(), Number(row.at(prefix + "x")));
+            ASSERT_EQ(point->GetGeometryRef()->toPoint()->getY(), Number(row.at(prefix + "y")));
+        }
+    }
+
+    OGRLayer* track = gpkg->GetLayerByName("track");
+    ASSERT_EQ(track->GetFeatureCount(), 1);
+    const std::unique_ptr<OGRFeature> line(track->GetNextFeature());
+    EXPECT_EQ(line->GetFieldAsInteger("first_year"), 2000);
+    EXPECT_EQ(line->GetFieldAsInteger("last_year"), 2099);
+    const OGRLineString* path = line->GetGeometryRef()->toLineString();
+    ASSERT_EQ(path->getNumPoints(), 100);
+    EXPECT_EQ(path->getX(57), Number(years[57].at("weighted_x")));
+    EXPECT_EQ(path->getY(57), Number(years[57].at("weighted_y")));
+}
+
+// Without a georeference the layers are in the file's coordinates, in GeoPackage's undefined
+// Cartesian system (srs_id -1), never a geographic one; years below 1 have no date.
+TEST(RangeExport, WithoutGeoreferenceUsesTheUndefinedCartesianSystem) {
+    TTempDir dir;
+    const std::string output = dir.File("plain.gpkg");
+    const TRun run = Tool(RANGELIB_RANGEEXPORT, {kSouthward, "-3", "--output", output});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Err, "warning: \"" + kSouthward +
+                           "\": years outside 1 to 9999 have no date (a GeoPackage date has a "
+                           "year of four digits); their field 'date' is empty\n");
+    const gdaltest::TDataset gpkg = gdaltest::OpenVector(output);
+    ASSERT_TRUE(gpkg);
+    OGRLayer* srs = gpkg->ExecuteSQL(
+        "SELECT DISTINCT srs_id FROM gpkg_geometry_columns UNION "
+        "SELECT DISTINCT srs_id FROM gpkg_contents",
+        nullptr, nullptr);
+    ASSERT_NE(srs, nullptr);
+    EXPECT_EQ(srs->GetFeatureCount(), 1);
+    const std::unique_ptr<OGRFeature> id(srs->GetNextFeature());
+    EXPECT_EQ(id->GetFieldAsInteger(0), -1);
+    gpkg->ReleaseResultSet(srs);
+
+    OGRLayer* centroid = gpkg->GetLayerByName("centroid");
+    for (int year = -3; year <= 11; ++year) {
+        const std::unique_ptr<OGRFeature> feature(centroid->GetNextFeature());
+        ASSERT_EQ(feature->GetFieldAsInteger("year"), year);
+        EXPECT_EQ(feature->IsFieldNull(feature->GetFieldIndex("date")), year < 1) << year;
+    }
+    // The file's coordinates: the first patch of the example at 189.525, 279.3.
+    const std::unique_ptr<OGRFeature> patch(gpkg->GetLayerByName("patches")->GetNextFeature());
+    EXPECT_EQ(patch->GetGeometryRef()->toPoint()->getX(), 189.525);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Refusals: message, status, and the output path as it was.
+
+struct TRefusal {
+    const char* Name;
+    std::vector<std::string> Options;  // "RASTER" stands for the good raster, "DIR" for the folder
+    int Status;
+    std::string Message;  // the start of standard error; "DIR" and "RASTER" replaced
+};
+
+void PrintTo(const TRefusal& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+class RangeExportRefuses : public ::testing::TestWithParam<TRefusal> {};
+
+TEST_P(RangeExportRefuses, WithItsMessageAndStatusLeavingTheOutputAsItWas) {
+    TTempDir dir;
+    const std::string raster = dir.File("habitat.tif");
+    gdaltest::WriteGrid(raster, 0, 1000, 10, "EPSG:32633");
+    const std::array<double, 6> rotated = {0, 10, 1, 1000, 1, -10};
+    gdaltest::WriteRaster(dir.File("rotated.tif"), rotated.data(), "EPSG:32633");
+    dir.Write("notes.txt", "no raster\n");
+    const auto fill = [&](std::string text) {
+        for (const auto& [mark, value] :
+             {std::pair<std::string, std::string>{"RASTER", raster}, {"DIR", dir.File("")}}) {
+            for (std::size_t at; (at = text.find(mark)) != std::string::npos;)
+                text.replace(at, mark.size(), value);
+        }
+        return text;
+    };
+    for (const bool existing : {false, true}) {
+        const std::string output = dir.File("out.gpkg");
+        std::filesystem::remove(output);
+        if (existing) dir.Write("out.gpkg", "the earlier file\n");
+        std::vector<std::string> args = {kSouthward, "2000", "--output", output};
+        for (const std::string& option : GetParam().Options) args.push_back(fill(option));
+        const TRun run = Tool(RANGELIB_RANGEEXPORT, args);
+        EXPECT_EQ(run.Status, GetParam().Status);
+        EXPECT_EQ(run.Err.substr(0, fill(GetParam().Message).size()), fill(GetParam().Message))
+            << run.Err;
+        EXPECT_EQ(std::filesystem::exists(output), existing);
+        if (existing) {
+            EXPECT_EQ(runprogram::ReadFile(output), "the earlier file\n");
+        }
+        std::size_t entries = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.File("")))
+            ++entries;
+        EXPECT_EQ(entries, existing ? 4u : 3u) << "something was left beside the output";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RangeExportRefuses,
+    ::testing::Values(
+        TRefusal{"cell length 0",
+                 {"--georef", "RASTER", "--cell-length", "0"},
+                 1,
+                 "RangeExport: --cell-length: 0 lies outside (0, inf)"},
+        TRefusal{"cell length not a number",
+                 {"--georef", "RASTER", "--cell-length", "ten"},
+                 1,
+                 "RangeExport: --cell-length: 'ten' is not a decimal number"},
+        TRefusal{"georef without cell length",
+                 {"--georef", "RASTER"},
+                 1,
+                 "RangeExport: --georef requires --cell-length"},
+        TRefusal{"cell length without georef",
+                 {"--cell-length", "2"},
+                 1,
+                 "RangeExport: --cell-length requires --georef"},
+        TRefusal{"scale and georef",
+                 {"--georef", "RASTER", "--cell-length", "2", "--scale", "2"},
+                 1,
+                 "RangeExport: --scale excludes --georef"},
+        TRefusal{"raster absent",
+                 {"--georef", "DIRabsent.tif", "--cell-length", "2"},
+                 2,
+                 "The habitat raster \"DIRabsent.tif\" cannot be read: No such file or directory"},
+        TRefusal{"no raster",
+                 {"--georef", "DIRnotes.txt", "--cell-length", "2"},
+                 2,
+                 "The habitat raster \"DIRnotes.txt\" cannot be read: "},
+        TRefusal{"rotated raster",
+                 {"--georef", "DIRrotated.tif", "--cell-length", "2"},
+                 2,
+                 "The habitat raster \"DIRrotated.tif\" is rotated: its rows do not run east"}));
+
+TEST(RangeExport, UnwritableOutputGivesStatus2AndLeavesNothing) {
+    TTempDir dir;
+    const std::string output = dir.File("missing-folder/out.gpkg");
+    const TRun run = Tool(RANGELIB_RANGEEXPORT, {kSouthward, "2000", "--output", output});
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_EQ(run.Err.rfind("Cannot open \"" + output + "\": ", 0), 0u) << run.Err;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("missing-folder")));
+}
+
+}  // namespace
