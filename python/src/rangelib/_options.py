@@ -10,6 +10,9 @@ INT32_MIN, INT32_MAX = -(2**31), 2**31 - 1
 
 #: Every column of the range table, in the order of the default table.
 COLUMNS = tuple(_core.column_names())
+#: Every column a range table can have: those of the default table, then the statistics across
+#: the replications (total_sd ... occupied_max), which a table has only when they are asked for.
+EVERY_COLUMN = tuple(_core.column_names(every=True))
 
 SMOOTHINGS = ("none", "median", "mean", "exponential")
 
@@ -63,8 +66,9 @@ def columns_of(columns):
         raise ValueError("columns: no column given")
     seen = set()
     for name in names:
-        if not isinstance(name, str) or name not in COLUMNS:
-            raise ValueError(f"columns: {name!r} is no column; the columns are {','.join(COLUMNS)}")
+        if not isinstance(name, str) or name not in EVERY_COLUMN:
+            raise ValueError(f"columns: {name!r} is no column; the columns are "
+                             f"{','.join(EVERY_COLUMN)}")
         if name in seen:
             raise ValueError(f"columns: '{name}' is listed twice")
         seen.add(name)
