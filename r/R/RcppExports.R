@@ -25,6 +25,26 @@
     .Call(`_rangelib_RangeTable`, pointer, axis, proportion, clean, smooth, window, alpha, scale, scaleByResolution, columns)
 }
 
+.read_option <- function(option, text) {
+    .Call(`_rangelib_ReadOption`, option, text)
+}
+
+.take_option <- function(option, value, shown) {
+    .Call(`_rangelib_TakeOption`, option, value, shown)
+}
+
+.check_applies <- function(option, smooth) {
+    .Call(`_rangelib_CheckApplies`, option, smooth)
+}
+
+.read_columns <- function(names) {
+    .Call(`_rangelib_ReadColumns`, names)
+}
+
+.naming_file <- function(file, message) {
+    .Call(`_rangelib_NamingFile`, file, message)
+}
+
 .occupied <- function(pointer, scale, scaleByResolution) {
     .Call(`_rangelib_Occupied`, pointer, scale, scaleByResolution)
 }

@@ -82,6 +82,61 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
+// ReadOption
+SEXP ReadOption(std::string option, std::string text);
+RcppExport SEXP _rangelib_ReadOption(SEXP optionSEXP, SEXP textSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::traits::input_parameter< std::string >::type option(optionSEXP);
+    Rcpp::traits::input_parameter< std::string >::type text(textSEXP);
+    rcpp_result_gen = Rcpp::wrap(ReadOption(option, text));
+    return rcpp_result_gen;
+END_RCPP
+}
+// TakeOption
+SEXP TakeOption(std::string option, double value, std::string shown);
+RcppExport SEXP _rangelib_TakeOption(SEXP optionSEXP, SEXP valueSEXP, SEXP shownSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::traits::input_parameter< std::string >::type option(optionSEXP);
+    Rcpp::traits::input_parameter< double >::type value(valueSEXP);
+    Rcpp::traits::input_parameter< std::string >::type shown(shownSEXP);
+    rcpp_result_gen = Rcpp::wrap(TakeOption(option, value, shown));
+    return rcpp_result_gen;
+END_RCPP
+}
+// CheckApplies
+SEXP CheckApplies(std::string option, std::string smooth);
+RcppExport SEXP _rangelib_CheckApplies(SEXP optionSEXP, SEXP smoothSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::traits::input_parameter< std::string >::type option(optionSEXP);
+    Rcpp::traits::input_parameter< std::string >::type smooth(smoothSEXP);
+    rcpp_result_gen = Rcpp::wrap(CheckApplies(option, smooth));
+    return rcpp_result_gen;
+END_RCPP
+}
+// ReadColumns
+SEXP ReadColumns(std::vector<std::string> names);
+RcppExport SEXP _rangelib_ReadColumns(SEXP namesSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::traits::input_parameter< std::vector<std::string> >::type names(namesSEXP);
+    rcpp_result_gen = Rcpp::wrap(ReadColumns(names));
+    return rcpp_result_gen;
+END_RCPP
+}
+// NamingFile
+SEXP NamingFile(std::string file, std::string message);
+RcppExport SEXP _rangelib_NamingFile(SEXP fileSEXP, SEXP messageSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::traits::input_parameter< std::string >::type file(fileSEXP);
+    Rcpp::traits::input_parameter< std::string >::type message(messageSEXP);
+    rcpp_result_gen = Rcpp::wrap(NamingFile(file, message));
+    return rcpp_result_gen;
+END_RCPP
+}
 // Occupied
 SEXP Occupied(SEXP pointer, double scale, bool scaleByResolution);
 RcppExport SEXP _rangelib_Occupied(SEXP pointerSEXP, SEXP scaleSEXP, SEXP scaleByResolutionSEXP) {
@@ -126,6 +181,11 @@ static const R_CallMethodDef CallEntries[] = {
     {"_rangelib_ModelPatches", (DL_FUNC) &_rangelib_ModelPatches, 1},
     {"_rangelib_ModelAbundance", (DL_FUNC) &_rangelib_ModelAbundance, 2},
     {"_rangelib_RangeTable", (DL_FUNC) &_rangelib_RangeTable, 10},
+    {"_rangelib_ReadOption", (DL_FUNC) &_rangelib_ReadOption, 2},
+    {"_rangelib_TakeOption", (DL_FUNC) &_rangelib_TakeOption, 3},
+    {"_rangelib_CheckApplies", (DL_FUNC) &_rangelib_CheckApplies, 2},
+    {"_rangelib_ReadColumns", (DL_FUNC) &_rangelib_ReadColumns, 1},
+    {"_rangelib_NamingFile", (DL_FUNC) &_rangelib_NamingFile, 2},
     {"_rangelib_Occupied", (DL_FUNC) &_rangelib_Occupied, 3},
     {"_rangelib_FigureTable", (DL_FUNC) &_rangelib_FigureTable, 5},
     {"_rangelib_ExactNumbers", (DL_FUNC) &_rangelib_ExactNumbers, 1},

@@ -12,10 +12,12 @@
 
 #include <Rcpp.h>
 #include <rangelib/TCentroidTools.h>
+#include <rangelib/TErrorText.h>
 #include <rangelib/TMPParser.h>
 #include <rangelib/TOccupiedTable.h>
 #include <rangelib/TPatch.h>
 #include <rangelib/TPatches.h>
+#include <rangelib/TRangeOptions.h>
 #include <rangelib/TRangeTable.h>
 #include <rangelib/TResultSections.h>
 #include <rangelib/TRiskFigures.h>
@@ -65,14 +67,8 @@ SEXP Guarded(Work&& work) {
         throw;  // an R error met while making an R object: resumed by the generated wrapper
     } catch (Rcpp::internal::InterruptedException&) {
         throw;  // the user interrupted: turned into an R interrupt by the generated wrapper
-    } catch (const char* text) {
-        message = text;
-    } catch (const std::bad_alloc&) {
-        message = "Out of memory";
-    } catch (const std::exception& error) {
-        message = error.what();
     } catch (...) {
-        message = "Unknown failure in the range-analysis library";
+        message = TErrorText::Describe(std::current_exception());
     }
     return Failure(message);
 }
@@ -154,14 +150,8 @@ void ReadInto(TBackgroundRead& read, const std::string& path, int32_t startYear,
             reading.KeepSpread = keepSpread;
             patches.reset(TMPParser::LoadMP(path, startYear, reading));
             failed = false;
-        } catch (const char* text) {
-            failure = text;
-        } catch (const std::bad_alloc&) {
-            failure = "Out of memory";
-        } catch (const std::exception& error) {
-            failure = error.what();
         } catch (...) {
-            failure = "Unknown failure in the range-analysis library";
+            failure = TErrorText::Describe(std::current_exception());
         }
     } catch (...) {  // copying a message failed: the waiting side reports a lack of memory
         failure.clear();
@@ -240,27 +230,57 @@ int RInteger(int64_t value) {
     return value > INT_MIN && value <= INT_MAX ? static_cast<int>(value) : NA_INTEGER;
 }
 
-std::vector<TRangeTable::TColumnId> ChosenColumns(const std::vector<std::string>& names) {
-    std::vector<TRangeTable::TColumnId> columns;
-    for (const std::string& name : names) {
-        const auto id = TRangeTable::FindColumn(name);
-        if (!id)
-            throw std::invalid_argument("columns: '" + name + "' is no column; the columns are " +
-                                        TRangeTable::ColumnNames());
-        for (const TRangeTable::TColumnId chosen : columns)
-            if (chosen == *id)
-                throw std::invalid_argument("columns: '" + name + "' is listed twice");
-        columns.push_back(*id);
-    }
-    return columns;
+// R names the options as the library does; a smoothing option set to values reads
+// smooth = "median" or "mean".
+constexpr TRangeOptions::TSpelling kRSpelling{"", " = ", "\""};
+
+// Fails with "<option>: <reason>" for a value the library refuses.
+void Refuse(std::string_view option, const std::string& reason) {
+    if (!reason.empty()) throw std::invalid_argument(std::string(option) + ": " + reason);
 }
 
-TSmoothing SmoothingNamed(const std::string& name) {
-    if (name == "median") return TSmoothing::Median;
-    if (name == "mean") return TSmoothing::Mean;
-    if (name == "exponential") return TSmoothing::Exponential;
-    if (name == "none") return TSmoothing::None;
-    throw std::invalid_argument("smooth: '" + name + "' is not none, median, mean or exponential");
+// The value an option takes, as R holds it: the name as the library lists it (axis, smooth,
+// scale "resolution"), or a number (an integer for clean and window).
+struct TOptionValue {
+    std::string Name;  // empty for a number
+    double Number = 0;
+    bool Whole = false;
+};
+
+TOptionValue ValueOf(const std::string& option, const TRangeSettings& settings) {
+    TOptionValue value;
+    if (option == TRangeOptions::kAxis) {
+        value.Name = std::string(1, settings.Axis);
+    } else if (option == TRangeOptions::kSmooth) {
+        value.Name = TRangeOptions::SmoothingName(settings.Smoothing);
+    } else if (option == TRangeOptions::kProportion) {
+        value.Number = settings.Proportion;
+    } else if (option == TRangeOptions::kAlpha) {
+        value.Number = settings.Alpha;
+    } else if (option == TRangeOptions::kClean || option == TRangeOptions::kWindow) {
+        value.Number = option == TRangeOptions::kClean ? settings.CleanWindow
+                                                       : static_cast<double>(settings.Window);
+        value.Whole = true;
+    } else if (settings.ScaleByResolution) {
+        value.Name = "resolution";
+    } else {
+        value.Number = settings.Scale;
+    }
+    return value;
+}
+
+SEXP OptionValue(const TOptionValue& value) {
+    return MakeR([&]() -> SEXP {
+        if (!value.Name.empty()) return Rf_ScalarString(Text(value.Name));
+        if (value.Whole) return Rf_ScalarInteger(static_cast<int>(value.Number));
+        return Rf_ScalarReal(value.Number);
+    });
+}
+
+std::vector<TRangeTable::TColumnId> ChosenColumns(const std::vector<std::string>& names) {
+    std::vector<TRangeTable::TColumnId> columns;
+    Refuse(TRangeOptions::kColumns, TRangeOptions::ReadColumns(names, columns));
+    return columns;
 }
 
 SEXP RangeTableFrame(const TRangeTable& table) {
@@ -479,24 +499,90 @@ SEXP RangeTable(SEXP pointer, std::string axis, double proportion, int clean, st
                 std::vector<std::string> columns) {
     return Guarded([&]() -> SEXP {
         TModel* model = ModelOf(pointer);
+        // The R layer passes values the library has taken already; they are taken again by the
+        // same rules, so that no call hands the library what it does not take.
         TRangeSettings settings;
-        settings.Axis = axis == "X" ? 'X' : 'Y';
-        settings.Proportion = proportion;
-        settings.CleanWindow = clean;
-        settings.Smoothing = SmoothingNamed(smooth);
-        settings.Window = static_cast<long>(window);
-        settings.Alpha = alpha;
-        settings.Scale = scale;
-        settings.ScaleByResolution = scaleByResolution;
-        const std::vector<TRangeTable::TColumnId> chosen = ChosenColumns(columns);
+        Refuse(TRangeOptions::kAxis, TRangeOptions::Read(TRangeOptions::kAxis, axis, settings));
+        Refuse(TRangeOptions::kProportion,
+               TRangeOptions::Take(TRangeOptions::kProportion, proportion, "", settings));
+        if (clean != 0)
+            Refuse(TRangeOptions::kClean,
+                   TRangeOptions::Take(TRangeOptions::kClean, clean, "", settings));
+        Refuse(TRangeOptions::kSmooth,
+               TRangeOptions::Read(TRangeOptions::kSmooth, smooth, settings));
+        Refuse(TRangeOptions::kWindow,
+               TRangeOptions::Take(TRangeOptions::kWindow, window, "", settings));
+        Refuse(TRangeOptions::kAlpha,
+               TRangeOptions::Take(TRangeOptions::kAlpha, alpha, "", settings));
+        if (scaleByResolution)
+            settings.ScaleByResolution = true;
+        else
+            Refuse(TRangeOptions::kScale,
+                   TRangeOptions::Take(TRangeOptions::kScale, scale, "", settings));
+        std::vector<TRangeTable::TColumnId> chosen;
+        if (!columns.empty()) chosen = ChosenColumns(columns);
         // "Occupancy" lies after the population blocks, which the reader stops at: the model's
         // file is read for it, only when its columns are asked for.
         std::unique_ptr<TResultSections> sections;
         if (TRangeTable::NeedsSections(chosen))
             sections.reset(TResultSections::Read(model->Path, model->StartYear));
-        const TRangeTable table(model->Patches.get(), settings, chosen, model->Path,
+        const TRangeTable table(model->Patches.get(), settings, std::move(chosen), model->Path,
                                 sections.get());
         return RangeTableFrame(table);
+    });
+}
+
+// An option given as text (axis, smooth, scale), read as the tools read it: the value it takes.
+// [[Rcpp::export(name = ".read_option", rng = false)]]
+SEXP ReadOption(std::string option, std::string text) {
+    return Guarded([&]() -> SEXP {
+        TRangeSettings settings;
+        Refuse(option, TRangeOptions::Read(option, text, settings));
+        return OptionValue(ValueOf(option, settings));
+    });
+}
+
+// A numeric option given as a number (NaN for a value that is no number); `shown` is the value
+// as R shows it.
+// [[Rcpp::export(name = ".take_option", rng = false)]]
+SEXP TakeOption(std::string option, double value, std::string shown) {
+    return Guarded([&]() -> SEXP {
+        TRangeSettings settings;
+        Refuse(option, TRangeOptions::Take(option, value, shown, settings));
+        return OptionValue(ValueOf(option, settings));
+    });
+}
+
+// Fails when `option`, given, does not apply to the smoothing; else NULL.
+// [[Rcpp::export(name = ".check_applies", rng = false)]]
+SEXP CheckApplies(std::string option, std::string smooth) {
+    return Guarded([&]() -> SEXP {
+        TRangeSettings settings;
+        Refuse(TRangeOptions::kSmooth,
+               TRangeOptions::Read(TRangeOptions::kSmooth, smooth, settings));
+        Refuse(option, TRangeOptions::CheckApplies(option, settings.Smoothing, kRSpelling));
+        return R_NilValue;
+    });
+}
+
+// A list of column names checked as every front end checks it; the names again.
+// [[Rcpp::export(name = ".read_columns", rng = false)]]
+SEXP ReadColumns(std::vector<std::string> names) {
+    return Guarded([&]() -> SEXP {
+        std::vector<std::string_view> read;
+        for (const TRangeTable::TColumnId id : ChosenColumns(names))
+            read.push_back(TRangeTable::ColumnName(id));
+        return MakeR([&]() -> SEXP { return Names(read); });
+    });
+}
+
+// The message of one file's failure in a batch, as RangeMetrics prints it: the file named in
+// front unless the message names it already.
+// [[Rcpp::export(name = ".naming_file", rng = false)]]
+SEXP NamingFile(std::string file, std::string message) {
+    return Guarded([&]() -> SEXP {
+        const std::string named = TErrorText::NamingFile(file, message);
+        return MakeR([&]() -> SEXP { return Rf_ScalarString(Text(named)); });
     });
 }
 
@@ -504,6 +590,10 @@ SEXP RangeTable(SEXP pointer, std::string axis, double proportion, int clean, st
 SEXP Occupied(SEXP pointer, double scale, bool scaleByResolution) {
     return Guarded([&]() -> SEXP {
         TModel* model = ModelOf(pointer);
+        TRangeSettings checked;
+        if (!scaleByResolution)
+            Refuse(TRangeOptions::kScale,
+                   TRangeOptions::Take(TRangeOptions::kScale, scale, "", checked));
         const TOccupiedTable table(model->Patches.get(), scale, model->Path, scaleByResolution);
         return OccupiedFrame(table);
     });
