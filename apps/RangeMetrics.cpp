@@ -251,7 +251,7 @@ void ApplyOptionTexts(const CLI::App& app, const TOptionTexts& texts, TSettings&
         throw CLI::ValidationError("--thresholds", "applies only to --table risk");
     for (const std::string& text : texts.Thresholds) {
         double value = 0;
-        if (!TFigureOptions::ReadDecimal(text, value))
+        if (!TRangeOptions::ReadDecimal(text, value))
             throw CLI::ValidationError("--thresholds", "'" + text + "' is not a number");
         settings.Thresholds.push_back(value);
     }
