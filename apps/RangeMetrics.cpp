@@ -173,7 +173,8 @@ void DeclareOptions(CLI::App& app, TOptionTexts& texts, TSettings& settings) {
         ->type_name("LIST");
     app.add_option("--columns", texts.Columns,
                    "The columns of the years table to write, in this order, separated by commas "
-                   "(default: all): " +
+                   "(default: all up to shift_y; the statistics across the replications, "
+                   "total_sd to occupied_max, only when listed): " +
                        AllColumnNames())
         ->delimiter(',')
         ->allow_extra_args(false)  // one list per use: the file names after it stay files
@@ -313,7 +314,14 @@ bool FileFirstThenAll(const std::vector<TSlot>& slots, std::size_t libraryColumn
 void WriteYears(TPatches* patches, const std::string& file, const TSettings& settings,
                 TTableWriter& writer, TFileResult& result) {
     const std::vector<TRangeTable::TColumnId> columns = LibraryColumns(settings.Slots);
-    const TRangeTable table(patches, settings.Range, columns, file);
+    // "Occupancy" lies after the population blocks, which the reader stops at: the file's
+    // sections are read apart, only for the columns that need them.
+    std::unique_ptr<TResultSections> sections;
+    if (TRangeTable::NeedsSections(columns)) {
+        const TResultSections* kept = patches->GetResults();
+        sections.reset(TResultSections::Read(file, kept != nullptr ? kept->FirstYear() : 0));
+    }
+    const TRangeTable table(patches, settings.Range, columns, file, sections.get());
     result.Warnings = table.Warnings();
     const bool fileFirst = !settings.Slots.empty() && settings.Slots[0].IsFile;
     if (FileFirstThenAll(settings.Slots, columns.size())) {

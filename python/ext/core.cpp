@@ -345,7 +345,13 @@ py::tuple RangeTable(const TModel& model, const std::string& axis, double propor
     std::optional<TRangeTable> table;
     {
         py::gil_scoped_release unlocked;
-        table.emplace(model.Patches(), settings, std::move(ids), model.Name());
+        // "Occupancy" lies after the population blocks, which the reader stops at: the model's
+        // file is read for it, only when its columns are asked for.
+        std::unique_ptr<TResultSections> sections;
+        const TResultSections* kept = model.Patches()->GetResults();
+        if (TRangeTable::NeedsSections(ids) && kept != nullptr)
+            sections.reset(TResultSections::Read(model.Name(), kept->FirstYear()));
+        table.emplace(model.Patches(), settings, std::move(ids), model.Name(), sections.get());
     }
     py::list out;
     for (const TRangeTable::TColumn& column : table->Columns()) {
@@ -388,9 +394,10 @@ py::tuple OccupiedTable(const TModel& model, double scale, bool scaleByResolutio
                           Texts(table->Warnings), table->Scale);
 }
 
-py::list ColumnNames() {
+// The default table's columns, or with `every` all there are.
+py::list ColumnNames(bool every) {
     py::list names;
-    for (TRangeTable::TColumnId id : TRangeTable::AllColumns())
+    for (TRangeTable::TColumnId id : every ? TRangeTable::EveryColumn() : TRangeTable::AllColumns())
         names.append(Text(TRangeTable::ColumnName(id)));
     return names;
 }
@@ -467,7 +474,7 @@ PYBIND11_MODULE(_core, module) {
                py::arg("scale"), py::arg("scale_by_resolution"), py::arg("columns"));
     module.def("occupied", &OccupiedTable, py::arg("model"), py::arg("scale"),
                py::arg("scale_by_resolution"));
-    module.def("column_names", &ColumnNames);
+    module.def("column_names", &ColumnNames, py::arg("every") = false);
     module.def("read_option", &ReadOption, py::arg("option"), py::arg("text"));
     module.def("take_option", &TakeOption, py::arg("option"), py::arg("value"), py::arg("shown"));
     module.def("check_applies", &CheckApplies, py::arg("option"), py::arg("smooth"));

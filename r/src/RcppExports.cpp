@@ -11,13 +11,14 @@ Rcpp::Rostream<false>& Rcpp::Rcerr = Rcpp::Rcpp_cerr_get();
 #endif
 
 // ReadModel
-SEXP ReadModel(std::string path, double startYearValue);
-RcppExport SEXP _rangelib_ReadModel(SEXP pathSEXP, SEXP startYearValueSEXP) {
+SEXP ReadModel(std::string path, double startYearValue, bool keepSpread);
+RcppExport SEXP _rangelib_ReadModel(SEXP pathSEXP, SEXP startYearValueSEXP, SEXP keepSpreadSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::traits::input_parameter< std::string >::type path(pathSEXP);
     Rcpp::traits::input_parameter< double >::type startYearValue(startYearValueSEXP);
-    rcpp_result_gen = Rcpp::wrap(ReadModel(path, startYearValue));
+    Rcpp::traits::input_parameter< bool >::type keepSpread(keepSpreadSEXP);
+    rcpp_result_gen = Rcpp::wrap(ReadModel(path, startYearValue, keepSpread));
     return rcpp_result_gen;
 END_RCPP
 }
@@ -52,12 +53,13 @@ BEGIN_RCPP
 END_RCPP
 }
 // ModelAbundance
-SEXP ModelAbundance(SEXP pointer);
-RcppExport SEXP _rangelib_ModelAbundance(SEXP pointerSEXP) {
+SEXP ModelAbundance(SEXP pointer, int statistic);
+RcppExport SEXP _rangelib_ModelAbundance(SEXP pointerSEXP, SEXP statisticSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::traits::input_parameter< SEXP >::type pointer(pointerSEXP);
-    rcpp_result_gen = Rcpp::wrap(ModelAbundance(pointer));
+    Rcpp::traits::input_parameter< int >::type statistic(statisticSEXP);
+    rcpp_result_gen = Rcpp::wrap(ModelAbundance(pointer, statistic));
     return rcpp_result_gen;
 END_RCPP
 }
@@ -173,11 +175,11 @@ END_RCPP
 }
 
 static const R_CallMethodDef CallEntries[] = {
-    {"_rangelib_ReadModel", (DL_FUNC) &_rangelib_ReadModel, 2},
+    {"_rangelib_ReadModel", (DL_FUNC) &_rangelib_ReadModel, 3},
     {"_rangelib_ModelInfo", (DL_FUNC) &_rangelib_ModelInfo, 1},
     {"_rangelib_ModelYears", (DL_FUNC) &_rangelib_ModelYears, 1},
     {"_rangelib_ModelPatches", (DL_FUNC) &_rangelib_ModelPatches, 1},
-    {"_rangelib_ModelAbundance", (DL_FUNC) &_rangelib_ModelAbundance, 1},
+    {"_rangelib_ModelAbundance", (DL_FUNC) &_rangelib_ModelAbundance, 2},
     {"_rangelib_RangeTable", (DL_FUNC) &_rangelib_RangeTable, 10},
     {"_rangelib_ReadOption", (DL_FUNC) &_rangelib_ReadOption, 2},
     {"_rangelib_TakeOption", (DL_FUNC) &_rangelib_TakeOption, 3},

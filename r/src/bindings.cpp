@@ -50,6 +50,7 @@ namespace {
 struct TModel {
     std::string Path;
     int32_t StartYear = 0;
+    bool KeepSpread = false;  // read with the standard deviation, minimum and maximum
     std::unique_ptr<TPatches> Patches;
     std::vector<int32_t> Years;
 };
@@ -138,13 +139,16 @@ struct TBackgroundRead {
     bool Failed = false;
 };
 
-void ReadInto(TBackgroundRead& read, const std::string& path, int32_t startYear) noexcept {
+void ReadInto(TBackgroundRead& read, const std::string& path, int32_t startYear,
+              bool keepSpread) noexcept {
     std::unique_ptr<TPatches> patches;
     std::string failure;
     bool failed = true;
     try {
         try {
-            patches.reset(TMPParser::LoadMP(path, startYear));
+            TMPParser::TReading reading;
+            reading.KeepSpread = keepSpread;
+            patches.reset(TMPParser::LoadMP(path, startYear, reading));
             failed = false;
         } catch (...) {
             failure = TErrorText::Describe(std::current_exception());
@@ -160,9 +164,12 @@ void ReadInto(TBackgroundRead& read, const std::string& path, int32_t startYear)
     read.Finished.notify_one();
 }
 
-std::unique_ptr<TPatches> ReadWatchingInterrupts(const std::string& path, int32_t startYear) {
+std::unique_ptr<TPatches> ReadWatchingInterrupts(const std::string& path, int32_t startYear,
+                                                 bool keepSpread) {
     auto read = std::make_shared<TBackgroundRead>();
-    std::thread([read, path, startYear] { ReadInto(*read, path, startYear); }).detach();
+    std::thread([read, path, startYear, keepSpread] {
+        ReadInto(*read, path, startYear, keepSpread);
+    }).detach();
     std::unique_lock<std::mutex> lock(read->Guard);
     while (!read->Done) {
         read->Finished.wait_for(lock, std::chrono::milliseconds(50));
@@ -337,14 +344,15 @@ SEXP OccupiedFrame(const TOccupiedTable& table) {
 }  // namespace
 
 // [[Rcpp::export(name = ".read_mp", rng = false)]]
-SEXP ReadModel(std::string path, double startYearValue) {
+SEXP ReadModel(std::string path, double startYearValue, bool keepSpread) {
     return Guarded([&]() -> SEXP {
         // read_mp passes a whole number within the 32-bit range
         const auto startYear = static_cast<int32_t>(startYearValue);
         auto model = std::make_unique<TModel>();
         model->Path = path;
         model->StartYear = startYear;
-        model->Patches = ReadWatchingInterrupts(path, startYear);
+        model->KeepSpread = keepSpread;
+        model->Patches = ReadWatchingInterrupts(path, startYear, keepSpread);
         model->Years = TCentroidTools::MakeYearList(model->Patches.get());
         TModel* raw = model.get();
         SEXP pointer = MakeR([&]() -> SEXP {
@@ -425,10 +433,19 @@ SEXP ModelPatches(SEXP pointer) {
     });
 }
 
+// The abundance matrix (statistic 0: the mean) or one of the spread's (1: the standard
+// deviation, 2: the minimum, 3: the maximum, from a model read with the spread); NA where a
+// patch holds no value for a year or its value line no such number.
 // [[Rcpp::export(name = ".model_abundance", rng = false)]]
-SEXP ModelAbundance(SEXP pointer) {
+SEXP ModelAbundance(SEXP pointer, int statistic) {
     return Guarded([&]() -> SEXP {
         const TModel* model = ModelOf(pointer);
+        if (statistic < 0 || statistic > 3)
+            throw std::invalid_argument("statistic: not one of the four statistics");
+        if (statistic > 0 && !model->KeepSpread)
+            throw std::invalid_argument(
+                "the model was read without its spread: read it with read_mp(path, start_year, "
+                "spread = TRUE)");
         const std::vector<const TPatch*> patches = PatchesInOrder(model->Patches.get());
         const std::vector<int32_t>& years = model->Years;
         return MakeR([&]() -> SEXP {
@@ -446,9 +463,17 @@ SEXP ModelAbundance(SEXP pointer) {
                 const TPatch& patch = *patches[static_cast<std::size_t>(column)];
                 SET_STRING_ELT(patchNames, column, Text(patch.Name));
                 double* cell = cells + column * rows;
-                patch.Years.ForEach([&](int32_t year, double value) {
+                const TPatch::TYearSeries* series = &patch.Years;
+                if (statistic > 0) {
+                    if (!patch.Spread) continue;
+                    series = statistic == 1   ? &patch.Spread->Sd
+                             : statistic == 2 ? &patch.Spread->Min
+                                              : &patch.Spread->Max;
+                }
+                series->ForEach([&](int32_t year, double value) {
                     const int64_t row = int64_t{year} - first;
-                    if (row >= 0 && row < rows) cell[row] = value;
+                    if (row >= 0 && row < rows)
+                        cell[row] = statistic > 0 && std::isnan(value) ? NA_REAL : value;
                 });
             }
             SEXP yearNames = PROTECT(Rf_allocVector(STRSXP, rows));
@@ -496,7 +521,13 @@ SEXP RangeTable(SEXP pointer, std::string axis, double proportion, int clean, st
                    TRangeOptions::Take(TRangeOptions::kScale, scale, "", settings));
         std::vector<TRangeTable::TColumnId> chosen;
         if (!columns.empty()) chosen = ChosenColumns(columns);
-        const TRangeTable table(model->Patches.get(), settings, std::move(chosen), model->Path);
+        // "Occupancy" lies after the population blocks, which the reader stops at: the model's
+        // file is read for it, only when its columns are asked for.
+        std::unique_ptr<TResultSections> sections;
+        if (TRangeTable::NeedsSections(chosen))
+            sections.reset(TResultSections::Read(model->Path, model->StartYear));
+        const TRangeTable table(model->Patches.get(), settings, std::move(chosen), model->Path,
+                                sections.get());
         return RangeTableFrame(table);
     });
 }

@@ -17,12 +17,13 @@ from ._batch import range_tables
 from ._core import MPFileError
 from ._model import (Model, RangeWarning, crossings, occupied, range_table, read_mp,
                      risk_curves, summary)
-from ._options import COLUMNS
+from ._options import COLUMNS, EVERY_COLUMN
 
 __version__ = _metadata.version("rangelib")
 
 __all__ = [
     "COLUMNS",
+    "EVERY_COLUMN",
     "MPFileError",
     "Model",
     "RangeWarning",

@@ -11,6 +11,9 @@ INT32_MIN, INT32_MAX = -(2**31), 2**31 - 1
 
 #: Every column of the range table, in the order of the default table.
 COLUMNS = tuple(_core.column_names())
+#: Every column a range table can have: those of the default table, then the statistics across
+#: the replications (total_sd ... occupied_max), which a table has only when they are asked for.
+EVERY_COLUMN = tuple(_core.column_names(every=True))
 
 
 def whole(name, value, low, high):
