@@ -3,14 +3,14 @@
 # package, rangelib.pc, manual pages); a separate project built against it with find_package and
 # with pkg-config, and against the source tree with add_subdirectory and FetchContent (the library
 # alone, with CLI11, GoogleTest, Boost and Google Benchmark hidden); then the Debian package from
-# cpack, installed with apt, used, and removed with apt. Each consumer's listing of the shipped
+# cpack (depending on GDAL's runtime library), installed with apt, used, and removed with apt. Each consumer's listing of the shipped
 # example must equal the installed SiftOccupied's, and every version shown must be the one in
 # CMakeLists.txt.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
 
-bash scripts/install-deps.sh pandoc man-db pkg-config dpkg-dev
+bash scripts/install-deps.sh pandoc man-db pkg-config dpkg-dev libgdal-dev
 
 work=$(mktemp -d /tmp/rangelib-install.XXXXXX)
 deb_installed=no
@@ -55,7 +55,8 @@ listing_of() {
 }
 
 echo "-- cmake --install"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+# With GDAL: RangeExport and --georef are part of what is installed and packaged.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DRANGELIB_WITH_GDAL=ON >/dev/null
 cmake --build build -j2 >/dev/null
 prefix="$work/prefix"
 cmake --install build --prefix "$prefix" >/dev/null
@@ -63,22 +64,22 @@ for file in bin/SiftOccupied bin/RangeMetrics lib/librangelib.a include/rangelib
   include/rangelib/TCentroidTools.h lib/cmake/rangelib/rangelibConfig.cmake \
   lib/cmake/rangelib/rangelibConfigVersion.cmake lib/cmake/rangelib/rangelibTargets.cmake \
   lib/pkgconfig/rangelib.pc share/man/man1/SiftOccupied.1 share/man/man1/RangeMetrics.1 \
-<<<<<<< HEAD
-  share/doc/rangelib/examples/southward.mp; do
-=======
+  bin/RangeExport share/man/man1/RangeExport.1 \
   share/doc/rangelib/examples/southward.mp share/doc/rangelib/docs/tools.md; do
->>>>>>> docs
   if [ -f "$prefix/$file" ]; then pass; else fail "not installed: $file"; fi
 done
-same "SiftOccupied --version" "SiftOccupied $version" "$("$prefix/bin/SiftOccupied" --version)"
-same "RangeMetrics --version" "RangeMetrics $version" "$("$prefix/bin/RangeMetrics" --version)"
+for tool in SiftOccupied RangeMetrics RangeExport; do
+  same "$tool --version" "$tool $version" "$("$prefix/bin/$tool" --version)"
+done
 same "manual page footer" "rangelib $version" \
   "$(sed -n 's/^\.TH "SIFTOCCUPIED" "1" "[^"]*" "\([^"]*\)".*/\1/p' "$prefix/share/man/man1/SiftOccupied.1")"
-missing=""
-for option in $("$prefix/bin/RangeMetrics" --help | grep -o -- '--[a-z]*' | sort -u); do
-  grep -qF -- "$option" "$prefix/share/man/man1/RangeMetrics.1" || missing+=" $option"
+for tool in RangeMetrics RangeExport; do
+  missing=""
+  for option in $("$prefix/bin/$tool" --help | grep -o -- '--[a-z-]*' | sort -u); do
+    grep -qF -- "$option" "$prefix/share/man/man1/$tool.1" || missing+=" $option"
+  done
+  same "options of $tool --help missing from its manual page" "" "$missing"
 done
-same "options of RangeMetrics --help missing from its manual page" "" "$missing"
 "$prefix/bin/SiftOccupied" "$example" 2000 >"$work/reference"
 [ -s "$work/reference" ] || { echo "the installed SiftOccupied wrote no listing"; exit 1; }
 
@@ -124,12 +125,23 @@ rm -f build/rangelib_*.deb
 (cd build && cpack -G DEB >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; exit 1; }
 deb=$(ls build/rangelib_*.deb)
 same "package version" "$version" "$(dpkg-deb -f "$deb" Version)"
+# The tools link GDAL: cpack's SHLIBDEPS must declare its runtime library (libgdal32, ...).
+depends=$(dpkg-deb -f "$deb" Depends)
+if grep -Eq '(^|, )libgdal[0-9]+' <<<"$depends"; then pass; else
+  fail "the package does not depend on GDAL's runtime library: Depends: $depends"
+fi
+same "RangeExport in the package" "./usr/bin/RangeExport" \
+  "$(dpkg-deb -c "$deb" | awk '{print $NF}' | grep -x '\./usr/bin/RangeExport' || true)"
 if dpkg -s rangelib >/dev/null 2>&1; then apt-get remove -y -qq rangelib >/dev/null; fi
 check "apt install ./$(basename "$deb")" env DEBIAN_FRONTEND=noninteractive apt install -y "./$deb"
 deb_installed=yes
 same "installed SiftOccupied" /usr/bin/SiftOccupied "$(command -v SiftOccupied)"
 same "installed SiftOccupied --version" "SiftOccupied $version" "$(SiftOccupied --version)"
 same "installed RangeMetrics --version" "RangeMetrics $version" "$(RangeMetrics --version)"
+same "installed RangeExport --version" "RangeExport $version" "$(RangeExport --version)"
+check "man RangeExport" bash -c "MANWIDTH=80 man RangeExport 2>&1 | grep -Eq 'RangeExport +- +the range'"
+check "installed RangeExport writes a GeoPackage" RangeExport "$example" 2000 \
+  --output "$work/installed.gpkg"
 check "man SiftOccupied" bash -c "MANWIDTH=80 man SiftOccupied 2>&1 | grep -Eq 'SiftOccupied +- +list'"
 check "man RangeMetrics" bash -c "MANWIDTH=80 man RangeMetrics 2>&1 | grep -Eq 'RangeMetrics +- +per-year'"
 listing_of "installed SiftOccupied" SiftOccupied
@@ -141,7 +153,7 @@ deb_installed=no
 hash -r
 same "SiftOccupied after apt remove" "" "$(command -v SiftOccupied || true)"
 same "files left by the package" "" \
-  "$(ls /usr/bin/SiftOccupied /usr/lib/librangelib.a /usr/include/rangelib \
+  "$(ls /usr/bin/SiftOccupied /usr/bin/RangeExport /usr/lib/librangelib.a /usr/include/rangelib \
     /usr/share/man/man1/SiftOccupied.1 /usr/lib/cmake/rangelib 2>/dev/null || true)"
 
 echo "install: $passed passed, $failed failed"
