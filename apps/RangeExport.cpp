@@ -23,14 +23,11 @@
 #include <rangelib/TPatches.h>
 #include <rangelib/TRangeLayers.h>
 #include <rangelib/TRangeTable.h>
-#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -38,6 +35,7 @@
 #include <vector>
 
 #include "TFigureOptions.h"
+#include "TOutputFile.h"
 #include "TToolPlatform.h"
 #include "TToolRun.h"
 
@@ -70,38 +68,6 @@ void DeclareOptions(CLI::App& app, TOptionTexts& texts) {
         ->required();
     texts.Figures.Declare(app);
     app.set_version_flag("--version", std::string("RangeExport ") + RANGELIB_VERSION);
-}
-
-// ---------------------------------------------------------------------------------------------
-// The output: written under a temporary name beside the target, renamed over it when complete.
-
-std::filesystem::path PathOf(const std::string& utf8Name) {
-    return std::filesystem::path(std::u8string(utf8Name.begin(), utf8Name.end()));
-}
-
-// Removes the temporary GeoPackage and the files SQLite may keep beside it.
-void RemoveTemporary(const std::string& temporary) {
-    std::error_code ignored;
-    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
-        std::filesystem::remove(PathOf(temporary + suffix), ignored);
-}
-
-void WriteThroughTemporary(const std::string& output,
-                           const std::function<void(const std::string& temporary)>& write) {
-    const std::string temporary = output + "." + std::to_string(::getpid()) + ".part";
-    RemoveTemporary(temporary);
-    try {
-        write(temporary);
-    } catch (...) {
-        RemoveTemporary(temporary);
-        throw;
-    }
-    std::error_code renamed;
-    std::filesystem::rename(PathOf(temporary), PathOf(output), renamed);
-    if (renamed) {
-        RemoveTemporary(temporary);
-        throw std::runtime_error("Cannot write \"" + output + "\": " + renamed.message());
-    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -359,9 +325,12 @@ void Run(const TOptionTexts& texts, TRangeSettings settings, int32_t startYear) 
     const TQuietErrors quiet;
     bool undated = false;
     const TGeoreference* georef = settings.Georef ? &*settings.Georef : nullptr;
-    WriteThroughTemporary(texts.Output, [&](const std::string& temporary) {
-        WriteLayers(layers, georef, temporary, texts.Output, undated);
-    });
+    // Through the tools' output writer: GDAL makes the GeoPackage at the temporary name, which
+    // replaces the output only once it is complete.
+    TOutputFile output(texts.Output, TOutputFile::TUse::Path);
+    output.RemoveWithTemporary({"-journal", "-wal", "-shm"});
+    WriteLayers(layers, georef, output.TemporaryPath(), texts.Output, undated);
+    output.Commit();
     if (undated)
         std::fprintf(stderr,
                      "warning: \"%s\": years outside 1 to 9999 have no date (a GeoPackage date "
@@ -369,10 +338,7 @@ void Run(const TOptionTexts& texts, TRangeSettings settings, int32_t startYear) 
                      texts.FileName.c_str());
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    TToolPlatform::PrepareTool(&argc, &argv);
+int RunTool(int argc, char** argv) {
     CLI::App app(
         "Writes the range of an MP file as a GeoPackage: the patches, the occupied patches of "
         "every year, each year's minimum convex polygon, weighted centroid and edge centroids, "
@@ -397,4 +363,11 @@ int main(int argc, char** argv) {
     }
     return TToolRun::WithStartYear(texts.StartYear,
                                    [&](int32_t startYear) { Run(texts, settings, startYear); });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    TToolPlatform::PrepareTool(&argc, &argv);
+    return TToolRun::Catching([&] { return RunTool(argc, argv); });
 }

@@ -13,14 +13,15 @@
 #include <malloc.h>
 #endif
 
+#include <rangelib/TErrorText.h>
 #include <rangelib/TMPParser.h>
 #include <rangelib/TOccupiedTable.h>
 #include <rangelib/TPatches.h>
+#include <rangelib/TRangeOptions.h>
 #include <rangelib/TRangeTable.h>
 #include <rangelib/TResultSections.h>
 #include <rangelib/TRiskFigures.h>
 #include <rangelib/TTableWriter.h>
-#include <rangelib/detail/TPlatform.h>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -46,6 +47,7 @@
 #include <vector>
 
 #include "TFigureOptions.h"
+#include "TOutputFile.h"
 #include "TToolPlatform.h"
 #include "TToolRun.h"
 
@@ -111,8 +113,7 @@ std::string AllColumnNames() {
 CLI::Validator KnownColumn() {
     return CLI::Validator(
         [](std::string& name) -> std::string {
-            if (name == kFileColumn || TRangeTable::FindColumn(name)) return "";
-            return "'" + name + "' is no column; the columns are " + AllColumnNames();
+            return TRangeOptions::CheckColumnName(name, kFileColumn);
         },
         "");
 }
@@ -172,7 +173,8 @@ void DeclareOptions(CLI::App& app, TOptionTexts& texts, TSettings& settings) {
         ->type_name("LIST");
     app.add_option("--columns", texts.Columns,
                    "The columns of the years table to write, in this order, separated by commas "
-                   "(default: all): " +
+                   "(default: all up to shift_y; the statistics across the replications, "
+                   "total_sd to occupied_max, only when listed): " +
                        AllColumnNames())
         ->delimiter(',')
         ->allow_extra_args(false)  // one list per use: the file names after it stay files
@@ -216,7 +218,7 @@ void ReadColumns(const std::vector<std::string>& names, TSettings& settings) {
                 ? file
                 : std::any_of(settings.Slots.begin(), settings.Slots.end(),
                               [&](const TSlot& s) { return !s.IsFile && s.Column == slot.Column; });
-        if (twice) throw CLI::ValidationError("--columns", "'" + name + "' is listed twice");
+        if (twice) throw CLI::ValidationError("--columns", TRangeOptions::ListedTwice(name));
         file = file || slot.IsFile;
         settings.Slots.push_back(slot);
     }
@@ -240,7 +242,7 @@ void ApplyOptionTexts(const CLI::App& app, const TOptionTexts& texts, TSettings&
     settings.Jobs = DefaultJobs();
     long long whole = 0;
     if (!texts.Jobs.empty() &&
-        TFigureOptions::ReadWhole(texts.Jobs, whole) == TFigureOptions::TWhole::Read)
+        TRangeOptions::ReadWhole(texts.Jobs, whole) == TRangeOptions::TWhole::Read)
         settings.Jobs = static_cast<unsigned>(whole);
     if (texts.Progress) settings.Progress = TProgressMode::On;
     if (texts.NoProgress) settings.Progress = TProgressMode::Off;
@@ -249,7 +251,7 @@ void ApplyOptionTexts(const CLI::App& app, const TOptionTexts& texts, TSettings&
         throw CLI::ValidationError("--thresholds", "applies only to --table risk");
     for (const std::string& text : texts.Thresholds) {
         double value = 0;
-        if (!TFigureOptions::ReadDecimal(text, value))
+        if (!TRangeOptions::ReadDecimal(text, value))
             throw CLI::ValidationError("--thresholds", "'" + text + "' is not a number");
         settings.Thresholds.push_back(value);
     }
@@ -312,7 +314,14 @@ bool FileFirstThenAll(const std::vector<TSlot>& slots, std::size_t libraryColumn
 void WriteYears(TPatches* patches, const std::string& file, const TSettings& settings,
                 TTableWriter& writer, TFileResult& result) {
     const std::vector<TRangeTable::TColumnId> columns = LibraryColumns(settings.Slots);
-    const TRangeTable table(patches, settings.Range, columns, file);
+    // "Occupancy" lies after the population blocks, which the reader stops at: the file's
+    // sections are read apart, only for the columns that need them.
+    std::unique_ptr<TResultSections> sections;
+    if (TRangeTable::NeedsSections(columns)) {
+        const TResultSections* kept = patches->GetResults();
+        sections.reset(TResultSections::Read(file, kept != nullptr ? kept->FirstYear() : 0));
+    }
+    const TRangeTable table(patches, settings.Range, columns, file, sections.get());
     result.Warnings = table.Warnings();
     const bool fileFirst = !settings.Slots.empty() && settings.Slots[0].IsFile;
     if (FileFirstThenAll(settings.Slots, columns.size())) {
@@ -399,14 +408,8 @@ TFileResult RunFile(const std::string& file, int32_t startYear, const TSettings&
         }
         result.Rows = std::string(writer.Text());
         return result;
-    } catch (const char* message) {
-        result.Failure = message;
-    } catch (const std::bad_alloc&) {
-        result.Failure = "Out of memory";
-    } catch (const std::exception& error) {
-        result.Failure = error.what();
     } catch (...) {
-        result.Failure = "An unknown failure";
+        result.Failure = TErrorText::Describe(std::current_exception());
     }
     result.Rows.clear();
     result.Warnings.clear();
@@ -514,47 +517,6 @@ std::vector<TFileResult> RunFiles(const TSettings& settings, int32_t startYear,
 // ---------------------------------------------------------------------------------------------
 // The table.
 
-// The destination of the table, opened only once the figures are ready, so that a run that fails
-// on its input leaves an existing output file as it was.
-class TOutput {
-  public:
-    explicit TOutput(const std::string& name)
-        : Name(name.empty() ? "the table" : "\"" + name + "\"") {
-        if (name.empty()) {
-            File = stdout;
-            return;
-        }
-        File = TPlatform::OpenFile(name, "wb");
-        if (File == nullptr) Fail("Cannot open");
-    }
-    TOutput(const TOutput&) = delete;
-    TOutput& operator=(const TOutput&) = delete;
-    ~TOutput() {
-        if (File != nullptr && File != stdout) std::fclose(File);
-    }
-
-    void Write(std::string_view text) {
-        if (std::fwrite(text.data(), 1, text.size(), File) != text.size()) Fail("Cannot write");
-    }
-    void Close() {
-        const bool flushed = std::fflush(File) == 0;
-        if (File != stdout) {
-            const bool closed = std::fclose(File) == 0;
-            File = nullptr;
-            if (!closed) Fail("Cannot write");
-        }
-        if (!flushed) Fail("Cannot write");
-    }
-
-  private:
-    [[noreturn]] void Fail(const char* what) const {
-        throw std::runtime_error(std::string(what) + " " + Name + ": " + std::strerror(errno));
-    }
-
-    std::string Name;
-    std::FILE* File = nullptr;
-};
-
 std::string Header(const TSettings& settings) {
     TTableWriter writer(settings.Format);
     if (FromSections(settings.Table)) {
@@ -575,18 +537,25 @@ std::string Header(const TSettings& settings) {
     return std::string(writer.Text());
 }
 
+// Writes the table once the figures are ready: to standard output, or through the tools' output
+// writer, so that a run that fails at any point leaves an existing output file as it was.
 void WriteTable(const TSettings& settings, const std::vector<TFileResult>& results) {
-    TOutput output(settings.OutputName);
-    output.Write(Header(settings));
-    for (const TFileResult& result : results) output.Write(result.Rows);
-    output.Close();
-}
-
-// A failure of one of several files names the file, unless the reason already does.
-std::string FailureText(const std::string& file, const std::string& reason, bool several) {
-    const std::string quoted = "\"" + file + "\"";
-    if (!several || reason.find(quoted) != std::string::npos) return reason;
-    return quoted + ": " + reason;
+    if (!settings.OutputName.empty()) {
+        TOutputFile output(settings.OutputName);
+        output.Write(Header(settings));
+        for (const TFileResult& result : results) output.Write(result.Rows);
+        output.Commit();
+        return;
+    }
+    const auto fail = [] {
+        throw std::runtime_error(std::string("Cannot write the table: ") + std::strerror(errno));
+    };
+    const std::string header = Header(settings);
+    if (std::fwrite(header.data(), 1, header.size(), stdout) != header.size()) fail();
+    for (const TFileResult& result : results)
+        if (std::fwrite(result.Rows.data(), 1, result.Rows.size(), stdout) != result.Rows.size())
+            fail();
+    if (std::fflush(stdout) != 0) fail();
 }
 
 // Several files in one process: the memory of a file just done serves the next one, rather than
@@ -614,24 +583,21 @@ int Run(const TSettings& settings, int32_t startYear) {
             std::fprintf(stderr, "warning: %s\n", warning.c_str());
         if (results[k].Failed) {
             failed = true;
+            // One of several files is named, unless the reason names it already.
+            const std::string& reason = results[k].Failure;
             std::fprintf(stderr, "%s\n",
-                         FailureText(settings.Files[k], results[k].Failure, several).c_str());
+                         several ? TErrorText::NamingFile(settings.Files[k], reason).c_str()
+                                 : reason.c_str());
         }
     }
     if (failed && !settings.KeepGoing) return TToolRun::kFailed;
-    try {
+    return TToolRun::Catching([&] {
         WriteTable(settings, results);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "%s\n", error.what());
-        return TToolRun::kFailed;
-    }
-    return failed ? TToolRun::kFailed : TToolRun::kDone;
+        return failed ? TToolRun::kFailed : TToolRun::kDone;
+    });
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    TToolPlatform::PrepareTool(&argc, &argv);
+int RunTool(int argc, char** argv) {
     CLI::App app(
         "Writes the range statistics of MP files, one row per simulated year (or one row per "
         "occupied patch and year), as a CSV or TSV table.",
@@ -660,4 +626,11 @@ int main(int argc, char** argv) {
     });
     if (read != TToolRun::kDone) return read;
     return Run(settings, startYear);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    TToolPlatform::PrepareTool(&argc, &argv);
+    return TToolRun::Catching([&] { return RunTool(argc, argv); });
 }

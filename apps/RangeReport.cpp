@@ -10,9 +10,9 @@
 
 #include <rangelib/TMPParser.h>
 #include <rangelib/TPatches.h>
+#include <rangelib/TRangeOptions.h>
 #include <rangelib/TRangeReport.h>
 #include <rangelib/TRangeTable.h>
-#include <rangelib/detail/TPlatform.h>
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
@@ -33,6 +33,7 @@
 
 #include "ReportAssets.h"
 #include "TFigureOptions.h"
+#include "TOutputFile.h"
 #include "TToolPlatform.h"
 #include "TToolRun.h"
 
@@ -90,8 +91,6 @@ TRangeReport::TSettings ReportSettings(const CLI::App& app, const TOptionTexts& 
     TRangeReport::TSettings settings;
     settings.Figures = options.Settings();
     const TRangeSettings& figures = settings.Figures;
-    const bool windowed =
-        figures.Smoothing == TSmoothing::Median || figures.Smoothing == TSmoothing::Mean;
 
     settings.FileName = texts.FileName;
     settings.Title = texts.Title;
@@ -102,8 +101,8 @@ TRangeReport::TSettings ReportSettings(const CLI::App& app, const TOptionTexts& 
     shown.emplace_back("--proportion", options.Proportion);
     shown.emplace_back("--clean", options.Clean.empty() ? "off" : options.Clean);
     std::string smoothing = options.Smooth;
-    if (windowed) smoothing += " --window " + options.Window;
-    if (figures.Smoothing == TSmoothing::Exponential) smoothing += " --alpha " + options.Alpha;
+    if (TRangeOptions::TakesWindow(figures.Smoothing)) smoothing += " --window " + options.Window;
+    if (TRangeOptions::TakesAlpha(figures.Smoothing)) smoothing += " --alpha " + options.Alpha;
     shown.emplace_back("--smooth", smoothing);
     if (options.Georef.empty()) {
         shown.emplace_back("--scale", options.Scale);
@@ -114,42 +113,6 @@ TRangeReport::TSettings ReportSettings(const CLI::App& app, const TOptionTexts& 
     return settings;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Writing.
-
-[[noreturn]] void Fail(const char* what, const std::string& name, int error) {
-    throw std::runtime_error(std::string(what) + " \"" + name + "\": " + std::strerror(error));
-}
-
-// A UTF-8 file name as a path: on Windows a plain std::string would be read in the ANSI code
-// page, which loses every character outside it.
-std::filesystem::path PathOf(const std::string& utf8Name) {
-    return std::filesystem::path(std::u8string(utf8Name.begin(), utf8Name.end()));
-}
-
-// Writes the page beside the output under a temporary name and then renames it over the
-// output, so that a run that fails at any point leaves an existing output file as it was.
-void WritePage(const std::string& page, const std::string& outputName) {
-    const std::string partName = outputName + ".part";
-    std::FILE* file = TPlatform::OpenFile(partName, "wb");
-    if (file == nullptr) Fail("Cannot open", outputName, errno);
-    const bool written = std::fwrite(page.data(), 1, page.size(), file) == page.size();
-    int error = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (written && !closed) error = errno;
-    std::error_code ignored;
-    if (!written || !closed) {
-        std::filesystem::remove(PathOf(partName), ignored);
-        Fail("Cannot write", outputName, error);
-    }
-    std::error_code renamed;
-    std::filesystem::rename(PathOf(partName), PathOf(outputName), renamed);
-    if (renamed) {
-        std::filesystem::remove(PathOf(partName), ignored);
-        throw std::runtime_error("Cannot write \"" + outputName + "\": " + renamed.message());
-    }
-}
-
 void Run(const TRangeReport::TSettings& settings, const std::string& outputName,
          int32_t startYear) {
     std::unique_ptr<TPatches> patches(TMPParser::LoadMP(settings.FileName, startYear));
@@ -158,13 +121,14 @@ void Run(const TRangeReport::TSettings& settings, const std::string& outputName,
         std::fprintf(stderr, "%s\n", warning.c_str());
     const TRangeReport::TPageParts parts{kReportPageText, kReportStyleText, kReportScriptText,
                                          kChartLibraryText};
-    WritePage(report.Page(parts), outputName);
+    // Through the tools' output writer: a run that fails at any point leaves an existing page as
+    // it was.
+    TOutputFile output(outputName);
+    output.Write(report.Page(parts));
+    output.Commit();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    TToolPlatform::PrepareTool(&argc, &argv);
+int RunTool(int argc, char** argv) {
     CLI::App app(
         "Writes the range of an MP file, year by year, as one HTML page that opens offline in any "
         "browser: a map of the patches, charts of the yearly figures and the yearly table.",
@@ -191,4 +155,11 @@ int main(int argc, char** argv) {
         texts.Figures.ReadGeoreference(settings.Figures);
         Run(settings, outputName, startYear);
     });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    TToolPlatform::PrepareTool(&argc, &argv);
+    return TToolRun::Catching([&] { return RunTool(argc, argv); });
 }

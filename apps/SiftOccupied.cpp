@@ -47,10 +47,7 @@ void ListOccupied(const std::string& fileName, int32_t startYear) {
     for (const int32_t year : listing.Years()) WriteOrThrow(listing.Line(year));
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    TToolPlatform::PrepareTool(&argc, &argv);
+int Run(int argc, char** argv) {
     if (argc == 2) {
         const std::string_view option = argv[1];
         if (option == "--help" || option == "-h") {
@@ -73,4 +70,11 @@ int main(int argc, char** argv) {
     const std::string fileName = argv[1];
     return TToolRun::WithStartYear(argv[2],
                                    [&](int32_t startYear) { ListOccupied(fileName, startYear); });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    TToolPlatform::PrepareTool(&argc, &argv);
+    return TToolRun::Catching([&] { return Run(argc, argv); });
 }

@@ -1,125 +1,101 @@
 #include "TFigureOptions.h"
 
 #include <rangelib/TGeoreference.h>
+#include <rangelib/TRangeOptions.h>
 
-#include <charconv>
-#include <climits>
 #include <cmath>
-#include <cstdint>
 #include <memory>
-#include <system_error>
+#include <string_view>
 
 namespace rangelib::apps {
 
 namespace {
 
-TSmoothing SmoothingNamed(const std::string& name) {
-    if (name == "median") return TSmoothing::Median;
-    if (name == "mean") return TSmoothing::Mean;
-    if (name == "exponential") return TSmoothing::Exponential;
-    return TSmoothing::None;
-}
-
-// A positive factor, or "resolution" (in any case) for the file's map resolution.
-CLI::Validator ScaleFactor() {
+// A validator that reads the option's text as the library reads it and, where the library
+// takes names in any case, puts the text in the case it lists them (the settings shown by
+// RangeReport). `description` is what --help shows beside the option's value.
+CLI::Validator LibraryRule(std::string_view option, std::string description) {
     return CLI::Validator(
-        [](std::string& text) -> std::string {
-            if (CLI::detail::to_lower(text) == "resolution") {
-                text = "resolution";
-                return "";
-            }
-            double value = 0;
-            if (!TFigureOptions::ReadDecimal(text, value))
-                return "'" + text + "' is neither a decimal number nor 'resolution'";
-            if (!(value > 0)) return text + " is not above 0";
+        [option](std::string& text) -> std::string {
+            TRangeSettings read;
+            std::string reason = TRangeOptions::Read(option, text, read);
+            if (!reason.empty()) return reason;
+            if (option == TRangeOptions::kAxis) text = std::string(1, read.Axis);
+            if (option == TRangeOptions::kSmooth)
+                text = std::string(TRangeOptions::SmoothingName(read.Smoothing));
+            if (option == TRangeOptions::kScale && read.ScaleByResolution) text = "resolution";
             return "";
         },
-        "FACTOR|resolution");
+        std::move(description));
+}
+
+// "{none,median,mean,exponential}", as --help shows the values of a name option.
+std::string Braced(const std::vector<std::string_view>& names) {
+    std::string text = "{";
+    for (const std::string_view name : names) text.append(text.size() > 1 ? "," : "").append(name);
+    text += '}';
+    return text;
+}
+
+std::string Dashed(std::string_view option) {
+    return "--" + std::string(option);
 }
 
 }  // namespace
 
-bool TFigureOptions::ReadDecimal(const std::string& text, double& value) {
-    const char* end = text.data() + text.size();
-    const auto result = std::from_chars(text.data(), end, value);
-    return result.ec == std::errc{} && result.ptr == end && std::isfinite(value);
-}
-
-TFigureOptions::TWhole TFigureOptions::ReadWhole(const std::string& text, long long& value) {
-    const char* end = text.data() + text.size();
-    const auto result = std::from_chars(text.data(), end, value);
-    if (result.ptr != end || text.empty()) return TWhole::NotWhole;
-    if (result.ec == std::errc::result_out_of_range) return TWhole::TooLarge;
-    return result.ec == std::errc{} ? TWhole::Read : TWhole::NotWhole;
-}
-
-CLI::Validator TFigureOptions::DecimalIn(double low, bool lowIncluded, double high,
-                                         std::string range) {
-    return CLI::Validator(
-        [=](std::string& text) -> std::string {
-            double value = 0;
-            if (!ReadDecimal(text, value)) return "'" + text + "' is not a decimal number";
-            const bool aboveLow = lowIncluded ? value >= low : value > low;
-            if (!aboveLow || value > high) return text + " lies outside " + range;
-            return "";
-        },
-        range);
-}
-
 CLI::Validator TFigureOptions::WholeFrom(long long low, long long high) {
-    const std::string range = std::to_string(low) + " to " + std::to_string(high);
     return CLI::Validator(
         [=](std::string& text) -> std::string {
             long long value = 0;
-            const TWhole read = ReadWhole(text, value);
-            if (read == TWhole::NotWhole) return "'" + text + "' is not a whole number";
-            if (read == TWhole::TooLarge || value < low || value > high)
-                return text + " lies outside " + range;
-            return "";
+            return TRangeOptions::ReadWholeIn(text, low, high, value);
         },
-        range);
+        std::to_string(low) + " to " + std::to_string(high));
 }
 
 const std::vector<std::string>& TFigureOptions::SeriesOptionNames() {
-    static const std::vector<std::string> names = {"--axis",   "--proportion", "--clean",
-                                                   "--smooth", "--window",     "--alpha"};
+    static const std::vector<std::string> names = {
+        Dashed(TRangeOptions::kAxis),   Dashed(TRangeOptions::kProportion),
+        Dashed(TRangeOptions::kClean),  Dashed(TRangeOptions::kSmooth),
+        Dashed(TRangeOptions::kWindow), Dashed(TRangeOptions::kAlpha)};
     return names;
 }
 
 void TFigureOptions::Declare(CLI::App& app) {
-    app.add_option("--axis", Axis, "The axis along which the range edges lie: X or Y")
-        ->transform(CLI::IsMember({"X", "Y"}, CLI::ignore_case))
+    app.add_option(Dashed(TRangeOptions::kAxis), Axis,
+                   "The axis along which the range edges lie: X or Y")
+        ->transform(LibraryRule(TRangeOptions::kAxis, "{X,Y}"))
         ->type_name("AXIS")
         ->capture_default_str();
-    app.add_option("--proportion", Proportion,
+    app.add_option(Dashed(TRangeOptions::kProportion), Proportion,
                    "The share of the year's total abundance that makes up each edge")
-        ->check(DecimalIn(0, false, 1, "(0, 1]"))
+        ->check(LibraryRule(TRangeOptions::kProportion, "(0, 1]"))
         ->type_name("NUMBER")
         ->capture_default_str();
-    app.add_option("--clean", Clean,
+    app.add_option(Dashed(TRangeOptions::kClean), Clean,
                    "First drop the patches without WINDOW consecutive non-zero abundances")
-        ->check(WholeFrom(1, INT32_MAX))
+        ->check(LibraryRule(TRangeOptions::kClean, "1 to 2147483647"))
         ->type_name("WINDOW");
-    app.add_option("--smooth", Smooth,
+    app.add_option(Dashed(TRangeOptions::kSmooth), Smooth,
                    "Smooth the centroid and edge series, and so the shifts: none, median (running "
                    "median), mean (moving average) or exponential")
-        ->transform(CLI::IsMember({"none", "median", "mean", "exponential"}, CLI::ignore_case))
+        ->transform(LibraryRule(TRangeOptions::kSmooth, Braced(TRangeOptions::SmoothingNames())))
         ->type_name("METHOD")
         ->capture_default_str();
-    app.add_option("--window", Window,
+    app.add_option(Dashed(TRangeOptions::kWindow), Window,
                    "The number of years in a window of --smooth median or mean; each window's "
                    "value goes to its middle year, the earlier one for an even window")
-        ->check(WholeFrom(1, INT32_MAX))
+        ->check(LibraryRule(TRangeOptions::kWindow, "1 to 2147483647"))
         ->type_name("YEARS")
         ->capture_default_str();
-    app.add_option("--alpha", Alpha, "The weight of the newest year in --smooth exponential")
-        ->check(DecimalIn(0, true, 1, "[0, 1]"))
+    app.add_option(Dashed(TRangeOptions::kAlpha), Alpha,
+                   "The weight of the newest year in --smooth exponential")
+        ->check(LibraryRule(TRangeOptions::kAlpha, "[0, 1]"))
         ->type_name("NUMBER")
         ->capture_default_str();
-    app.add_option("--scale", Scale,
+    app.add_option(Dashed(TRangeOptions::kScale), Scale,
                    "Multiply every coordinate figure by FACTOR and the areas by its square; "
                    "'resolution' takes FACTOR from the MP file's map resolution")
-        ->transform(ScaleFactor())
+        ->transform(LibraryRule(TRangeOptions::kScale, "FACTOR|resolution"))
         ->type_name("FACTOR|resolution")
         ->capture_default_str();
     CLI::Option* georef =
@@ -134,42 +110,47 @@ void TFigureOptions::Declare(CLI::App& app) {
         app.add_option("--cell-length", CellLength,
                        "The cell length L the patches were identified with: a patch at x, y lies "
                        "at left - c/2 + (c/L) x, top + c/2 - (c/L) y on a raster of cell size c")
-            ->check(DecimalIn(0, false, HUGE_VAL, "(0, inf)"))
+            ->check(CLI::Validator(
+                [](std::string& text) {
+                    double value = 0;
+                    return TRangeOptions::ReadDecimalIn(text, 0, false, HUGE_VAL, "(0, inf)",
+                                                        value);
+                },
+                "(0, inf)"))
             ->type_name("L");
     georef->needs(cellLength);
     cellLength->needs(georef);
 }
 
 TRangeSettings TFigureOptions::Settings() const {
+    // CLI11 has checked every text given, and the defaults are good values.
     TRangeSettings settings;
-    settings.Axis = Axis == "X" ? 'X' : 'Y';
-    ReadDecimal(Proportion, settings.Proportion);
-    long long whole = 0;
-    if (!Clean.empty() && ReadWhole(Clean, whole) == TWhole::Read)
-        settings.CleanWindow = static_cast<int32_t>(whole);
-    settings.Smoothing = SmoothingNamed(Smooth);
-    if (ReadWhole(Window, whole) == TWhole::Read) settings.Window = static_cast<long>(whole);
-    ReadDecimal(Alpha, settings.Alpha);
-    settings.ScaleByResolution = Scale == "resolution";
-    if (!settings.ScaleByResolution) ReadDecimal(Scale, settings.Scale);
+    TRangeOptions::Read(TRangeOptions::kAxis, Axis, settings);
+    TRangeOptions::Read(TRangeOptions::kProportion, Proportion, settings);
+    if (!Clean.empty()) TRangeOptions::Read(TRangeOptions::kClean, Clean, settings);
+    TRangeOptions::Read(TRangeOptions::kSmooth, Smooth, settings);
+    TRangeOptions::Read(TRangeOptions::kWindow, Window, settings);
+    TRangeOptions::Read(TRangeOptions::kAlpha, Alpha, settings);
+    TRangeOptions::Read(TRangeOptions::kScale, Scale, settings);
     return settings;
 }
 
 void TFigureOptions::ReadGeoreference(TRangeSettings& settings) const {
     if (CellLength.empty()) return;  // --cell-length and --georef come together
     double cellLength = 0;
-    ReadDecimal(CellLength, cellLength);
+    TRangeOptions::ReadDecimal(CellLength, cellLength);
     const std::unique_ptr<TGeoreference> georef(TGeoreference::Read(Georef, cellLength));
     settings.Georef = *georef;
 }
 
 void TFigureOptions::CheckCombination(const CLI::App& app) const {
-    const TSmoothing smoothing = SmoothingNamed(Smooth);
-    const bool windowed = smoothing == TSmoothing::Median || smoothing == TSmoothing::Mean;
-    if (app.count("--window") > 0 && !windowed)
-        throw CLI::ValidationError("--window", "applies only to --smooth median or mean");
-    if (app.count("--alpha") > 0 && smoothing != TSmoothing::Exponential)
-        throw CLI::ValidationError("--alpha", "applies only to --smooth exponential");
+    const TSmoothing smoothing = Settings().Smoothing;
+    for (const std::string_view option : {TRangeOptions::kWindow, TRangeOptions::kAlpha}) {
+        if (app.count(Dashed(option)) == 0) continue;
+        const std::string reason =
+            TRangeOptions::CheckApplies(option, smoothing, TRangeOptions::kToolSpelling);
+        if (!reason.empty()) throw CLI::ValidationError(Dashed(option), reason);
+    }
 }
 
 }  // namespace rangelib::apps

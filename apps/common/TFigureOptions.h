@@ -11,18 +11,12 @@ namespace rangelib::apps {
 // The command-line options that choose the range figures, shared by the tools that compute them
 // (RangeMetrics and RangeReport), so that both take the same names and values and refuse bad
 // ones with the same messages: --axis, --proportion, --clean, --smooth, --window, --alpha and
-// --scale. The tools' own options use the value readers and validators below.
+// --scale. The values and the reasons they are refused are the library's (TRangeOptions), as in
+// the Python and R packages; here they become CLI11 options.
 class TFigureOptions {
   public:
-    // Option values are read whole and exactly: text after the number, or a number that does not
-    // fit, makes the value unreadable rather than partly read.
-    static bool ReadDecimal(const std::string& text, double& value);
-    enum class TWhole { Read, TooLarge, NotWhole };
-    static TWhole ReadWhole(const std::string& text, long long& value);
-
-    // Validators give CLI11 the reason a value is refused; it puts the option's name in front.
-    // A decimal number from low (included or not) to high; `range` names the range in messages.
-    static CLI::Validator DecimalIn(double low, bool lowIncluded, double high, std::string range);
+    // A validator of a whole number from low to high, for the tools' own options (--jobs): CLI11
+    // puts the option's name in front of the reason the library gives.
     static CLI::Validator WholeFrom(long long low, long long high);
 
     // The options that shape the yearly series (all but --scale), for a tool that refuses them

@@ -1,22 +1,27 @@
 #include "TToolRun.h"
 
+#include <rangelib/TErrorText.h>
 #include <rangelib/detail/TNumberText.h>
 
 #include <climits>
 #include <cstdio>
 #include <exception>
-#include <new>
 
 namespace rangelib::apps {
 
-namespace {
-
-int Fail(const char* message) {
-    std::fprintf(stderr, "%s\n", message);
-    return TToolRun::kFailed;
+int TToolRun::Catching(const std::function<int()>& work) {
+    try {
+        return work();
+    } catch (...) {
+        const std::exception_ptr thrown = std::current_exception();
+        try {
+            std::fprintf(stderr, "%s\n", TErrorText::Describe(thrown).c_str());
+        } catch (...) {  // not even the message could be made
+            std::fputs("Out of memory\n", stderr);
+        }
+        return kFailed;
+    }
 }
-
-}  // namespace
 
 int TToolRun::WithStartYear(const std::string& startYearText,
                             const std::function<void(int32_t startYear)>& work) {
@@ -28,16 +33,10 @@ int TToolRun::WithStartYear(const std::string& startYearText,
                      startYearText.c_str());
         return kFailed;
     }
-    try {
+    return Catching([&] {
         work(static_cast<int32_t>(startYear));
-    } catch (const char* message) {
-        return Fail(message);
-    } catch (const std::bad_alloc&) {
-        return Fail("Out of memory");
-    } catch (const std::exception& error) {
-        return Fail(error.what());
-    }
-    return kDone;
+        return kDone;
+    });
 }
 
 }  // namespace rangelib::apps

@@ -15,10 +15,16 @@ class TToolRun {
     static constexpr int kDone = 0;
     static constexpr int kFailed = 2;
 
+    // Runs `work` and returns its status; an exception that leaves it, of whatever type, is
+    // written as the library describes it (TErrorText: an unknown one as an internal error) and
+    // gives kFailed. Every tool's main runs in here, so that no exception ends a tool without
+    // its message.
+    static int Catching(const std::function<int()>& work);
+
     // Reads the start year as strtoll reads it (leading white space, a sign, digits up to the first
     // other character; no digits read as 0), then runs `work` with it. Returns kDone, or
-    // kFailed after writing the reason: a start year outside the 32-bit range, a look-up
-    // failure (a C string), or any other exception.
+    // kFailed after writing the reason: a start year outside the 32-bit range, or any exception
+    // as Catching writes it.
     static int WithStartYear(const std::string& startYearText,
                              const std::function<void(int32_t startYear)>& work);
 };

@@ -7,6 +7,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 #include <rangelib/TCentroidTools.h>
+#include <rangelib/TErrorText.h>
 #include <rangelib/TFileError.h>
 #include <rangelib/TGeoreference.h>
 #include <rangelib/TMPParser.h>
@@ -14,12 +15,14 @@
 #include <rangelib/TPatch.h>
 #include <rangelib/TPatches.h>
 #include <rangelib/TRangeLayers.h>
+#include <rangelib/TRangeOptions.h>
 #include <rangelib/TRangeTable.h>
 #include <rangelib/TResultSections.h>
 #include <rangelib/TRiskFigures.h>
 #include <rangelib/detail/TYearBlock.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -243,17 +246,57 @@ py::tuple FigureTable(const std::string& path, int64_t startYear, const std::str
     return py::make_tuple(columns, warnings);
 }
 
-TSmoothing SmoothingNamed(const std::string& name) {
-    if (name == "none") return TSmoothing::None;
-    if (name == "median") return TSmoothing::Median;
-    if (name == "mean") return TSmoothing::Mean;
-    if (name == "exponential") return TSmoothing::Exponential;
-    throw std::invalid_argument("smooth: '" + name +
-                                "' is none of none, median, mean, exponential");
+// Python names the options as the library does; a smoothing option set to values reads
+// smooth="median" or "mean".
+constexpr TRangeOptions::TSpelling kPythonSpelling{"", "=", "\""};
+
+// Raises ValueError "<option>: <reason>" for a value the library refuses.
+void Refuse(std::string_view option, const std::string& reason) {
+    if (!reason.empty()) throw std::invalid_argument(std::string(option) + ": " + reason);
 }
 
-// The settings as the Python layer passes them, checked again here, so that no call into this
-// module hands the library what it does not take.
+// A number as messages show it when the Python layer gives no text of its own.
+std::string Shown(double value) {
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, written.ptr);
+}
+
+// The value an option takes, as Python holds it: the name as the library lists it (axis,
+// smooth, scale "resolution"), a float, or an int (clean, window).
+py::object OptionValue(std::string_view option, const TRangeSettings& settings) {
+    if (option == TRangeOptions::kAxis) return py::str(std::string(1, settings.Axis));
+    if (option == TRangeOptions::kSmooth)
+        return py::str(std::string(TRangeOptions::SmoothingName(settings.Smoothing)));
+    if (option == TRangeOptions::kProportion) return py::float_(settings.Proportion);
+    if (option == TRangeOptions::kAlpha) return py::float_(settings.Alpha);
+    if (option == TRangeOptions::kClean) return py::int_(settings.CleanWindow);
+    if (option == TRangeOptions::kWindow) return py::int_(settings.Window);
+    if (settings.ScaleByResolution) return py::str("resolution");
+    return py::float_(settings.Scale);
+}
+
+// An option given as text, read as the tools read it.
+py::object ReadOption(const std::string& option, const std::string& text) {
+    TRangeSettings settings;
+    Refuse(option, TRangeOptions::Read(option, text, settings));
+    return OptionValue(option, settings);
+}
+
+// A numeric option given as a number; `shown` is the value as Python shows it.
+py::object TakeOption(const std::string& option, double value, const std::string& shown) {
+    TRangeSettings settings;
+    Refuse(option, TRangeOptions::Take(option, value, shown, settings));
+    return OptionValue(option, settings);
+}
+
+// Raises ValueError when `option`, given, does not apply to the smoothing.
+void CheckApplies(const std::string& option, const std::string& smooth) {
+    TRangeSettings settings;
+    Refuse(TRangeOptions::kSmooth, TRangeOptions::Read(TRangeOptions::kSmooth, smooth, settings));
+    Refuse(option, TRangeOptions::CheckApplies(option, settings.Smoothing, kPythonSpelling));
+}
+
 // The habitat raster as the georeference of the settings: read with GDAL by the library (with
 // the GIL held: only the raster's header is read). A raster the library refuses (unreadable,
 // rotated, cells not square, or a build without GDAL) raises RasterError with the library's
@@ -283,43 +326,39 @@ void ReadGeoreference(TRangeSettings& settings, const std::optional<std::string>
     settings.Georef = *read;
 }
 
+std::vector<TRangeTable::TColumnId> ColumnIds(const std::vector<std::string>& names) {
+    std::vector<TRangeTable::TColumnId> ids;
+    Refuse(TRangeOptions::kColumns, TRangeOptions::ReadColumns(names, ids));
+    return ids;
+}
+
+// The settings as the Python layer passes them, checked again here by the same rules, so that no
+// call into this module hands the library what it does not take.
 TRangeSettings Settings(const std::string& axis, double proportion, int64_t clean,
                         const std::string& smooth, int64_t window, double alpha, double scale,
                         bool scaleByResolution, const std::optional<std::string>& georef,
                         std::optional<double> cellLength) {
     TRangeSettings settings;
-    if (axis != "X" && axis != "Y") throw std::invalid_argument("axis: must be 'X' or 'Y'");
-    settings.Axis = axis[0];
-    if (!(proportion > 0 && proportion <= 1))
-        throw std::invalid_argument("proportion: must lie in (0, 1]");
-    settings.Proportion = proportion;
-    if (clean < 0 || clean > std::numeric_limits<int32_t>::max())
-        throw std::invalid_argument("clean: must lie in 1 to 2147483647");
-    settings.CleanWindow = static_cast<int32_t>(clean);
-    settings.Smoothing = SmoothingNamed(smooth);
-    if (window < 1 || window > std::numeric_limits<int32_t>::max())
-        throw std::invalid_argument("window: must lie in 1 to 2147483647");
-    settings.Window = static_cast<long>(window);
-    if (!(alpha >= 0 && alpha <= 1)) throw std::invalid_argument("alpha: must lie in [0, 1]");
-    settings.Alpha = alpha;
-    if (!(std::isfinite(scale) && scale > 0))
-        throw std::invalid_argument("scale: must be a finite number above 0");
-    settings.Scale = scale;
-    settings.ScaleByResolution = scaleByResolution;
+    Refuse(TRangeOptions::kAxis, TRangeOptions::Read(TRangeOptions::kAxis, axis, settings));
+    Refuse(TRangeOptions::kProportion, TRangeOptions::Take(TRangeOptions::kProportion, proportion,
+                                                           Shown(proportion), settings));
+    if (clean != 0)
+        Refuse(TRangeOptions::kClean,
+               TRangeOptions::Take(TRangeOptions::kClean, static_cast<double>(clean),
+                                   std::to_string(clean), settings));
+    Refuse(TRangeOptions::kSmooth, TRangeOptions::Read(TRangeOptions::kSmooth, smooth, settings));
+    Refuse(TRangeOptions::kWindow,
+           TRangeOptions::Take(TRangeOptions::kWindow, static_cast<double>(window),
+                               std::to_string(window), settings));
+    Refuse(TRangeOptions::kAlpha,
+           TRangeOptions::Take(TRangeOptions::kAlpha, alpha, Shown(alpha), settings));
+    if (scaleByResolution)
+        settings.ScaleByResolution = true;
+    else
+        Refuse(TRangeOptions::kScale,
+               TRangeOptions::Take(TRangeOptions::kScale, scale, Shown(scale), settings));
     ReadGeoreference(settings, georef, cellLength);
     return settings;
-}
-
-std::vector<TRangeTable::TColumnId> ColumnIds(const std::vector<std::string>& names) {
-    std::vector<TRangeTable::TColumnId> ids;
-    for (const std::string& name : names) {
-        const std::optional<TRangeTable::TColumnId> id = TRangeTable::FindColumn(name);
-        if (!id)
-            throw std::invalid_argument("columns: '" + name + "' is no column; the columns are " +
-                                        TRangeTable::ColumnNames());
-        ids.push_back(*id);
-    }
-    return ids;
 }
 
 py::list Texts(const std::vector<std::string>& texts) {
@@ -348,7 +387,13 @@ py::tuple RangeTable(const TModel& model, const std::string& axis, double propor
     std::optional<TRangeTable> table;
     {
         py::gil_scoped_release unlocked;
-        table.emplace(model.Patches(), settings, std::move(ids), model.Name());
+        // "Occupancy" lies after the population blocks, which the reader stops at: the model's
+        // file is read for it, only when its columns are asked for.
+        std::unique_ptr<TResultSections> sections;
+        const TResultSections* kept = model.Patches()->GetResults();
+        if (TRangeTable::NeedsSections(ids) && kept != nullptr)
+            sections.reset(TResultSections::Read(model.Name(), kept->FirstYear()));
+        table.emplace(model.Patches(), settings, std::move(ids), model.Name(), sections.get());
     }
     py::list out;
     for (const TRangeTable::TColumn& column : table->Columns()) {
@@ -440,9 +485,10 @@ py::dict Layers(const TModel& model, const std::string& axis, double proportion,
     return out;
 }
 
-py::list ColumnNames() {
+// The default table's columns, or with `every` all there are.
+py::list ColumnNames(bool every) {
     py::list names;
-    for (TRangeTable::TColumnId id : TRangeTable::AllColumns())
+    for (TRangeTable::TColumnId id : every ? TRangeTable::EveryColumn() : TRangeTable::AllColumns())
         names.append(Text(TRangeTable::ColumnName(id)));
     return names;
 }
@@ -453,23 +499,36 @@ void RaiseFileError(const TFileError& error) {
     PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, name.ptr());
 }
 
-// The library throws C strings for failed look-ups, TFileError for files it cannot open or
-// read, std::runtime_error for malformed input and std::bad_alloc when memory runs out. The
-// message of an MPFileError is the one the command-line tools print.
+// Every exception leaves as a Python exception, with the message the library gives it
+// (TErrorText), the message the command-line tools print: a file that cannot be opened or read
+// as OSError (FileNotFoundError, PermissionError...), a malformed file as MPFileError, a lack of
+// memory as MemoryError, a refused argument as ValueError, anything else as RuntimeError.
 void TranslateExceptions(std::exception_ptr thrown) {
+    if (!thrown) return;
     try {
-        if (thrown) std::rethrow_exception(thrown);
+        std::rethrow_exception(thrown);
     } catch (const py::builtin_exception&) {
         throw;  // pybind11's own errors: its default translation applies
+    } catch (const py::error_already_set&) {
+        throw;  // a Python error met on the way: raised as it is
     } catch (const TFileError& error) {
         RaiseFileError(error);
-    } catch (const char* message) {
-        PyErr_SetObject(MPFileError, Text(message != nullptr ? message : "").ptr());
     } catch (const std::bad_alloc&) {
-        PyErr_SetString(PyExc_MemoryError, "Out of memory");
-    } catch (const std::runtime_error& error) {
-        PyErr_SetObject(MPFileError, Text(error.what()).ptr());
+        PyErr_SetString(PyExc_MemoryError, TErrorText::Describe(thrown).c_str());
+    } catch (const std::invalid_argument&) {
+        PyErr_SetObject(PyExc_ValueError, Text(TErrorText::Describe(thrown)).ptr());
+    } catch (const char*) {
+        PyErr_SetObject(MPFileError, Text(TErrorText::Describe(thrown)).ptr());
+    } catch (const std::runtime_error&) {
+        PyErr_SetObject(MPFileError, Text(TErrorText::Describe(thrown)).ptr());
+    } catch (...) {
+        PyErr_SetObject(PyExc_RuntimeError, Text(TErrorText::Describe(thrown)).ptr());
     }
+}
+
+// The message of one file's failure in a batch, as RangeMetrics prints it.
+py::str NamingFile(const std::string& file, const std::string& message) {
+    return Text(TErrorText::NamingFile(file, message));
 }
 
 }  // namespace
@@ -521,5 +580,18 @@ PYBIND11_MODULE(_core, module) {
                py::arg("scale"), py::arg("scale_by_resolution"), py::arg("georef") = py::none(),
                py::arg("cell_length") = py::none());
     module.def("gdal_available", &TGeoreference::Available);
-    module.def("column_names", &ColumnNames);
+    module.def("column_names", &ColumnNames, py::arg("every") = false);
+    module.def("read_option", &ReadOption, py::arg("option"), py::arg("text"));
+    module.def("take_option", &TakeOption, py::arg("option"), py::arg("value"), py::arg("shown"));
+    module.def("check_applies", &CheckApplies, py::arg("option"), py::arg("smooth"));
+    module.def(
+        "read_columns",
+        [](const std::vector<std::string>& names) {
+            py::list read;
+            for (TRangeTable::TColumnId id : ColumnIds(names))
+                read.append(Text(TRangeTable::ColumnName(id)));
+            return read;
+        },
+        py::arg("names"));
+    module.def("naming_file", &NamingFile, py::arg("file"), py::arg("message"));
 }

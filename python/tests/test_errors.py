@@ -115,6 +115,43 @@ def test_bad_options_name_the_option(options, name):
         rangelib.range_tables([support.EXAMPLE], 2000, **options)
 
 
+@pytest.mark.parametrize("options, cli", [
+    ({"axis": "z"}, ["--axis", "z"]),
+    ({"proportion": 2}, ["--proportion", "2"]),
+    ({"proportion": 0.0}, ["--proportion", "0.0"]),
+    ({"clean": 0}, ["--clean", "0"]),
+    ({"smooth": "cubic"}, ["--smooth", "cubic"]),
+    ({"smooth": "mean", "window": 0}, ["--smooth", "mean", "--window", "0"]),
+    ({"smooth": "exponential", "alpha": 2}, ["--smooth", "exponential", "--alpha", "2"]),
+    ({"scale": 0}, ["--scale", "0"]),
+    ({"scale": -2}, ["--scale", "-2"]),
+    ({"columns": "year,total,year"}, ["--columns", "year,total,year"]),
+], ids=lambda value: " ".join(value) if isinstance(value, list) else None)
+def test_bad_options_have_the_reasons_of_rangemetrics(options, cli):
+    # The reasons are the library's: RangeMetrics prints "RangeMetrics: --<name>: <reason>".
+    status, out, err = support.run("RangeMetrics", support.EXAMPLE, 2000, *cli)
+    assert status == 1, err
+    expected = err.splitlines()[0].removeprefix("RangeMetrics: --")
+    with pytest.raises(ValueError) as raised:
+        rangelib.range_table(support.EXAMPLE, 2000, **options)
+    assert str(raised.value) == expected
+
+
+def test_window_and_alpha_only_with_their_smoothings():
+    for options, message in (
+            ({"window": 3}, 'window: applies only to smooth="median" or "mean"'),
+            ({"smooth": "exponential", "window": 3},
+             'window: applies only to smooth="median" or "mean"'),
+            ({"alpha": 0.5}, 'alpha: applies only to smooth="exponential"'),
+            ({"smooth": "MEDIAN", "alpha": 0.5}, 'alpha: applies only to smooth="exponential"')):
+        with pytest.raises(ValueError) as raised:
+            rangelib.range_table(support.EXAMPLE, 2000, **options)
+        assert str(raised.value) == message
+    # With their smoothings they are taken, in any case of the name.
+    rangelib.range_table(support.EXAMPLE, 2000, smooth="Mean", window=3)
+    rangelib.range_table(support.EXAMPLE, 2000, smooth="exponential", alpha=0.5)
+
+
 def test_bad_start_years_and_sources(write_mp):
     for year in (2**31, -(2**31) - 1, 2000.0, "2000", None):
         with pytest.raises(ValueError, match="^start_year: "):

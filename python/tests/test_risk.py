@@ -91,3 +91,30 @@ def test_spread_arrays_hold_the_files_numbers(shared_example):
         assert model.abundance_min[k, column] == low
         assert model.abundance_max[k, column] == high
     assert not model.abundance_max.flags.writeable
+
+
+SPREAD_COLUMNS = ["year", "total", "total_sd", "total_min", "total_max", "occupied_mean",
+                  "occupied_sd", "occupied_min", "occupied_max"]
+
+
+def test_replication_columns_equal_rangemetrics(shared_example, write_mp):
+    assert not set(SPREAD_COLUMNS[2:]) & set(rangelib.COLUMNS)  # not in the default table
+    joined = ",".join(SPREAD_COLUMNS)
+    for missing in ("nan", "na"):
+        header, rows = support.range_metrics("--columns", joined, shared_example, 1990)
+        frame = rangelib.range_table(rangelib.read_mp(shared_example, 1990),
+                                     columns=SPREAD_COLUMNS, missing=missing)
+        support.assert_matches_csv(frame, header, rows, missing=missing)
+    # Without "Occupancy" its columns are missing, with one warning naming the file.
+    header, rows = support.range_metrics("--columns", joined, support.FOUR_PATCHES, 1990)
+    with pytest.warns(rangelib.RangeWarning, match='"Occupancy" is missing') as caught:
+        frame = rangelib.range_table(support.FOUR_PATCHES, 1990, columns=joined, missing="na")
+    assert len(caught) == 1 and str(support.FOUR_PATCHES) in str(caught[0].message)
+    support.assert_matches_csv(frame, header, rows, missing="na")
+    # A malformed "Occupancy" fails only its columns.
+    text = open(shared_example, "rb").read().replace(b"Occupancy\n22.00 0 22 22\n",
+                                                     b"Occupancy\n22.00 0 x 22\n")
+    path = write_mp(text)
+    with pytest.raises(rangelib.MPFileError, match=r'section "Occupancy", line 27563: "x"'):
+        rangelib.range_table(path, 1990, columns=["year", "occupied_sd"])
+    assert len(rangelib.range_table(path, 1990, columns=["total_sd"])) == 100

@@ -8,12 +8,14 @@ layers <- function(x, start_year = NULL, axis = "Y", proportion = 0.1, clean = N
   if (!requireNamespace("sf", quietly = TRUE)) {
     fail("layers: needs the package sf (Debian: r-cran-sf)", call)
   }
-  options <- range_options(axis, proportion, clean, smooth, window, !missing(window), alpha,
-                           !missing(alpha), scale, georef, cell_length, call)
+  options <- table_options(call, axis, proportion, clean, smooth, window, alpha, scale, NULL,
+                           georef, cell_length, window_given = !missing(window),
+                           alpha_given = !missing(alpha))
   model <- model_from(x, start_year, call)
   data <- checked(.layers(model, options$axis, options$proportion, options$clean,
-                          options$smooth, options$window, options$alpha, options$scale,
-                          options$by_resolution, options$georef, options$cell_length), call)
+                          options$smooth, options$window, options$alpha, options$scale$factor,
+                          options$scale$by_resolution, options$georef$path,
+                          options$georef$cell_length), call)
   crs <- if (nzchar(data$crs)) sf::st_crs(data$crs) else sf::NA_crs_
   notes <- data$warnings
   undated <- FALSE

@@ -1,11 +1,14 @@
 # Reading a model. The model object is an external pointer of class "rangelib_model" to the patch
 # collection the library read; a finalizer frees the collection when R collects the object.
 
-read_mp <- function(path, start_year) {
+read_mp <- function(path, start_year, spread = FALSE) {
   call <- sys.call()
   path <- path_argument(path, call)
   year <- start_year_argument(start_year, call)
-  checked(.read_mp(path, year), call)
+  if (!is.logical(spread) || length(spread) != 1 || is.na(spread)) {
+    fail("spread: give TRUE or FALSE", call)
+  }
+  checked(.read_mp(path, year, spread), call)
 }
 
 print.rangelib_model <- function(x, ...) {
@@ -34,9 +37,15 @@ mp_patches <- function(m) {
   checked(.model_patches(model_argument(m, call)), call)
 }
 
-mp_abundance <- function(m) {
+mp_abundance <- function(m, statistic = c("mean", "sd", "min", "max")) {
   call <- sys.call()
-  checked(.model_abundance(model_argument(m, call)), call)
+  if (!is.character(statistic) || anyNA(statistic) || length(statistic) == 0 ||
+      !all(statistic %in% c("mean", "sd", "min", "max"))) {
+    fail("statistic: give \"mean\", \"sd\", \"min\" or \"max\"", call)
+  }
+  statistic <- statistic[1]
+  code <- match(statistic, c("mean", "sd", "min", "max")) - 1L
+  checked(.model_abundance(model_argument(m, call), code), call)
 }
 
 model_info <- function(m, call) {
@@ -90,7 +99,8 @@ model_from <- function(x, start_year, call) {
     if (is.null(start_year)) {
       fail("start_year: give the calendar year of the first time step with a file name", call)
     }
-    return(checked(.read_mp(path_argument(x, call), start_year_argument(start_year, call)), call))
+    return(checked(.read_mp(path_argument(x, call), start_year_argument(start_year, call), FALSE),
+                   call))
   }
   fail("x: give a model made by read_mp or the name of an MP file", call)
 }

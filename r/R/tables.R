@@ -1,23 +1,21 @@
-# The range table and the occupied-patch table. The library computes every figure; these
-# functions check the options, pass them on and turn the library's columns into data frames.
+# The range table and the occupied-patch table. The library computes every figure and decides
+# which option values it takes; these functions pass the options on with the R argument names
+# and turn the library's columns into data frames.
 
 range_table <- function(x, start_year = NULL, axis = "Y", proportion = 0.1, clean = NULL,
                         smooth = c("none", "median", "mean", "exponential"), window = 3,
                         alpha = 0.5, scale = 1, columns = NULL, georef = NULL,
                         cell_length = NULL) {
   call <- sys.call()
-  options <- range_options(axis, proportion, clean, smooth, window, !missing(window), alpha,
-                           !missing(alpha), scale, georef, cell_length, call)
-  if (is.null(columns)) {
-    columns <- character()
-  } else if (!is.character(columns) || length(columns) == 0 || anyNA(columns)) {
-    fail("columns: give the names of the columns as a character vector", call)
-  }
+  options <- table_options(call, axis, proportion, clean, smooth, window, alpha, scale, columns,
+                           georef, cell_length, window_given = !missing(window),
+                           alpha_given = !missing(alpha))
   model <- model_from(x, start_year, call)
   table <- checked(.range_table(model, options$axis, options$proportion, options$clean,
-                                options$smooth, options$window, options$alpha, options$scale,
-                                options$by_resolution, columns, options$georef,
-                                options$cell_length), call)
+                                options$smooth, options$window, options$alpha,
+                                options$scale$factor, options$scale$by_resolution,
+                                options$columns, options$georef$path,
+                                options$georef$cell_length), call)
   with_crs(with_warnings(table, call))
 }
 
@@ -29,29 +27,6 @@ occupied <- function(x, start_year = NULL, scale = 1, georef = NULL, cell_length
   table <- checked(.occupied(model, scale_value$factor, scale_value$by_resolution, geo$path,
                              geo$cell_length), call)
   with_crs(with_warnings(table, call))
-}
-
-# The options of a range table (and of layers), checked as RangeMetrics checks them.
-range_options <- function(axis, proportion, clean, smooth, window, window_given, alpha,
-                          alpha_given, scale, georef, cell_length, call) {
-  smooth <- smooth_argument(smooth, call)
-  windowed <- smooth %in% c("median", "mean")
-  if (window_given && !windowed) {
-    fail("window: applies only to smooth = \"median\" or \"mean\"", call)
-  }
-  if (alpha_given && smooth != "exponential") {
-    fail("alpha: applies only to smooth = \"exponential\"", call)
-  }
-  scale_value <- scale_argument(scale, call)
-  geo <- georef_argument(georef, cell_length, scale, call)
-  list(axis = axis_argument(axis, call),
-       proportion = decimal_argument(proportion, "proportion", 0, FALSE, 1, "(0, 1]", call),
-       clean = if (is.null(clean)) 0L else whole_argument(clean, "clean", call),
-       smooth = smooth,
-       window = whole_argument(window, "window", call),
-       alpha = decimal_argument(alpha, "alpha", 0, TRUE, 1, "[0, 1]", call),
-       scale = scale_value$factor, by_resolution = scale_value$by_resolution,
-       georef = geo$path, cell_length = geo$cell_length)
 }
 
 # The library's reference system of a georeferenced table, as the attribute "crs" (WKT).
@@ -73,6 +48,8 @@ range_tables <- function(paths, start_year, ..., cores = 1) {
   cores <- whole_argument(cores, "cores", call)
   years <- rep_len(start_year, length(paths))
   options <- list(...)
+  # refused once, before any file is read
+  do.call(table_options, c(list(call), options), quote = TRUE)
 
   # Each file's table, or the condition that stopped it, with the warnings it raised: the same
   # value whichever process computed it, so that the result never depends on `cores`.
@@ -110,7 +87,8 @@ range_tables <- function(paths, start_year, ..., cores = 1) {
       warning(rangelib_condition(conditionMessage(note), call, c("rangelib_warning", "warning")))
     }
     if (inherits(result$outcome, "condition")) {
-      fail(conditionMessage(result$outcome), call)
+      # The failing file named as RangeMetrics names one of several (the library's rule).
+      fail(checked(.naming_file(paths[[i]], conditionMessage(result$outcome)), call), call)
     }
     table <- result$outcome
     tables[[i]] <- cbind(data.frame(file = rep(paths[[i]], nrow(table))), table)
@@ -122,38 +100,70 @@ range_tables <- function(paths, start_year, ..., cores = 1) {
 }
 
 # ---------------------------------------------------------------------------------------------
-# Options, checked as RangeMetrics checks them, with the R argument's name in the message.
+# Options, checked by the library's rules (those of RangeMetrics), with the R argument's name in
+# the message. R decides only what is R's: a value of the wrong type is passed as NaN (no number)
+# or as its deparsed text (no name), so that the library gives the reason.
 
-smooth_argument <- function(smooth, call) {
-  methods <- c("none", "median", "mean", "exponential")
-  if (identical(smooth, methods)) return("none")
-  if (!is.character(smooth) || length(smooth) != 1 || is.na(smooth) ||
-      !(tolower(smooth) %in% methods)) {
-    fail(sprintf("smooth: %s is not one of none, median, mean, exponential",
-                 deparse1(smooth)), call)
+# The options of range_table, checked; `window` and `alpha` only where the smoothing uses them.
+table_options <- function(call, axis = "Y", proportion = 0.1, clean = NULL,
+                          smooth = c("none", "median", "mean", "exponential"), window = 3,
+                          alpha = 0.5, scale = 1, columns = NULL, georef = NULL,
+                          cell_length = NULL, window_given = !missing(window),
+                          alpha_given = !missing(alpha)) {
+  if (identical(smooth, c("none", "median", "mean", "exponential"))) smooth <- "none"
+  options <- list(
+    axis = text_option("axis", axis, call),
+    proportion = number_option("proportion", proportion, call),
+    clean = if (is.null(clean)) 0L else number_option("clean", clean, call, whole = TRUE),
+    smooth = text_option("smooth", smooth, call),
+    window = number_option("window", window, call, whole = TRUE),
+    alpha = number_option("alpha", alpha, call),
+    scale = scale_argument(scale, call),
+    georef = georef_argument(georef, cell_length, scale, call)
+  )
+  if (window_given) checked(.check_applies("window", options$smooth), call)
+  if (alpha_given) checked(.check_applies("alpha", options$smooth), call)
+  options$columns <- if (is.null(columns)) {
+    character()
+  } else if (!is.character(columns) || anyNA(columns)) {
+    fail("columns: give the names of the columns as a character vector", call)
+  } else {
+    checked(.read_columns(columns), call)
   }
-  tolower(smooth)
+  options
 }
 
-axis_argument <- function(axis, call) {
-  if (!is.character(axis) || length(axis) != 1 || is.na(axis) ||
-      !(toupper(axis) %in% c("X", "Y"))) {
-    fail(sprintf("axis: %s is not X or Y", deparse1(axis)), call)
-  }
-  toupper(axis)
+# A name option (axis, smooth): the name as the library lists it.
+text_option <- function(name, value, call) {
+  text <- if (is.character(value) && length(value) == 1 && !is.na(value)) value else deparse1(value)
+  checked(.read_option(name, text), call)
 }
 
-decimal_argument <- function(value, name, low, low_included, high, range, call) {
-  if (!is.numeric(value) || length(value) != 1 || !is.finite(value)) {
-    fail(sprintf("%s: %s is not a decimal number", name, deparse1(value)), call)
+# A numeric option; what is not one number goes to the library as NaN, shown as R deparses it.
+number_option <- function(name, value, call, whole = FALSE) {
+  number <- is.numeric(value) && length(value) == 1 && !is.na(value)
+  shown <- if (!number) {
+    deparse1(value)
+  } else if (whole) {
+    format(value, digits = 15, scientific = FALSE)
+  } else {
+    format(value, digits = 15)
   }
-  above_low <- if (low_included) value >= low else value > low
-  if (!above_low || value > high) {
-    fail(sprintf("%s: %s lies outside %s", name, format(value, digits = 17), range), call)
-  }
-  as.double(value)
+  checked(.take_option(name, if (number) as.double(value) else NaN, shown), call)
 }
 
+# A positive factor, or "resolution" in any case for the file's map resolution.
+scale_argument <- function(scale, call) {
+  if (is.character(scale) && length(scale) == 1 && !is.na(scale)) {
+    read <- .read_option("scale", scale)
+    if (!inherits(read, "rangelib_failure") && identical(read, "resolution")) {
+      return(list(factor = 1, by_resolution = TRUE))
+    }
+  }
+  list(factor = number_option("scale", scale, call), by_resolution = FALSE)
+}
+
+# A whole number of R's own (cores), from 1.
 whole_argument <- function(value, name, call) {
   if (!is.numeric(value) || length(value) != 1 || is.na(value) || value != trunc(value)) {
     fail(sprintf("%s: %s is not a whole number", name, deparse1(value)), call)
@@ -187,18 +197,4 @@ georef_argument <- function(georef, cell_length, scale, call) {
     fail(sprintf("cell_length: %s is not a positive number", deparse1(cell_length)), call)
   }
   list(path = path.expand(georef), cell_length = as.double(cell_length))
-}
-
-# A positive factor, or "resolution" for the file's map resolution.
-scale_argument <- function(scale, call) {
-  if (is.character(scale) && length(scale) == 1 && identical(tolower(scale), "resolution")) {
-    return(list(factor = 1, by_resolution = TRUE))
-  }
-  if (!is.numeric(scale) || length(scale) != 1 || !is.finite(scale)) {
-    fail(sprintf("scale: %s is neither a decimal number nor 'resolution'", deparse1(scale)), call)
-  }
-  if (scale <= 0) {
-    fail(sprintf("scale: %s is not above 0", format(scale, digits = 17)), call)
-  }
-  list(factor = as.double(scale), by_resolution = FALSE)
 }

@@ -30,7 +30,12 @@ range_table(x, start_year = NULL, axis = "Y", proportion = 0.1, clean = NULL,
     with that method.}
   \item{scale}{a positive factor for every coordinate figure (areas take its square), or
     \code{"resolution"} for the file's map resolution.}
-  \item{columns}{\code{NULL} for every column, or the names of the columns wanted, in order.}
+  \item{columns}{\code{NULL} for the default columns, or the names of the columns wanted, in
+    order. Besides those below there are \code{total_sd}, \code{total_min}, \code{total_max}
+    (the total's statistics across the replications, from the file's \code{"Pop. ALL"} block) and
+    \code{occupied_mean}, \code{occupied_sd}, \code{occupied_min}, \code{occupied_max} (from its
+    \code{"Occupancy"} section), only when named: \code{NA} with one warning when the file lacks
+    the section, an error naming the file, section and line when it is malformed.}
   \item{georef}{\code{NULL}, or the file name of the habitat raster the patches were identified
     on (GeoTIFF, ASCII grid: any raster GDAL reads): every coordinate figure is then in the
     raster's reference system, X east and Y north, as \code{RangeMetrics --georef} gives it. A

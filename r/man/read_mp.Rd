@@ -8,7 +8,7 @@ file with the library's reader. The model stays in C++ memory and is freed when 
 object.
 }
 \usage{
-read_mp(path, start_year)
+read_mp(path, start_year, spread = FALSE)
 
 \method{print}{rangelib_model}(x, ...)
 }
@@ -16,6 +16,9 @@ read_mp(path, start_year)
   \item{path}{the MP file's name (a leading \code{~} is expanded).}
   \item{start_year}{the calendar year of the model's first time step: a whole number from
     -2147483648 to 2147483647.}
+  \item{spread}{\code{TRUE} to keep, beside the mean, the standard deviation, minimum and
+    maximum across the replications of every value line (\code{mp_abundance(m, "sd")},
+    \code{"min"}, \code{"max"}); it takes about four times the memory of the means.}
   \item{x}{a model made by \code{read_mp}.}
   \item{...}{ignored.}
 }

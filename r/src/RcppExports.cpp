@@ -11,13 +11,14 @@ Rcpp::Rostream<false>& Rcpp::Rcerr = Rcpp::Rcpp_cerr_get();
 #endif
 
 // ReadModel
-SEXP ReadModel(std::string path, double startYearValue);
-RcppExport SEXP _rangelib_ReadModel(SEXP pathSEXP, SEXP startYearValueSEXP) {
+SEXP ReadModel(std::string path, double startYearValue, bool keepSpread);
+RcppExport SEXP _rangelib_ReadModel(SEXP pathSEXP, SEXP startYearValueSEXP, SEXP keepSpreadSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::traits::input_parameter< std::string >::type path(pathSEXP);
     Rcpp::traits::input_parameter< double >::type startYearValue(startYearValueSEXP);
-    rcpp_result_gen = Rcpp::wrap(ReadModel(path, startYearValue));
+    Rcpp::traits::input_parameter< bool >::type keepSpread(keepSpreadSEXP);
+    rcpp_result_gen = Rcpp::wrap(ReadModel(path, startYearValue, keepSpread));
     return rcpp_result_gen;
 END_RCPP
 }
@@ -52,12 +53,13 @@ BEGIN_RCPP
 END_RCPP
 }
 // ModelAbundance
-SEXP ModelAbundance(SEXP pointer);
-RcppExport SEXP _rangelib_ModelAbundance(SEXP pointerSEXP) {
+SEXP ModelAbundance(SEXP pointer, int statistic);
+RcppExport SEXP _rangelib_ModelAbundance(SEXP pointerSEXP, SEXP statisticSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::traits::input_parameter< SEXP >::type pointer(pointerSEXP);
-    rcpp_result_gen = Rcpp::wrap(ModelAbundance(pointer));
+    Rcpp::traits::input_parameter< int >::type statistic(statisticSEXP);
+    rcpp_result_gen = Rcpp::wrap(ModelAbundance(pointer, statistic));
     return rcpp_result_gen;
 END_RCPP
 }
@@ -79,6 +81,61 @@ BEGIN_RCPP
     Rcpp::traits::input_parameter< std::string >::type georef(georefSEXP);
     Rcpp::traits::input_parameter< double >::type cellLength(cellLengthSEXP);
     rcpp_result_gen = Rcpp::wrap(RangeTable(pointer, axis, proportion, clean, smooth, window, alpha, scale, scaleByResolution, columns, georef, cellLength));
+    return rcpp_result_gen;
+END_RCPP
+}
+// ReadOption
+SEXP ReadOption(std::string option, std::string text);
+RcppExport SEXP _rangelib_ReadOption(SEXP optionSEXP, SEXP textSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::traits::input_parameter< std::string >::type option(optionSEXP);
+    Rcpp::traits::input_parameter< std::string >::type text(textSEXP);
+    rcpp_result_gen = Rcpp::wrap(ReadOption(option, text));
+    return rcpp_result_gen;
+END_RCPP
+}
+// TakeOption
+SEXP TakeOption(std::string option, double value, std::string shown);
+RcppExport SEXP _rangelib_TakeOption(SEXP optionSEXP, SEXP valueSEXP, SEXP shownSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::traits::input_parameter< std::string >::type option(optionSEXP);
+    Rcpp::traits::input_parameter< double >::type value(valueSEXP);
+    Rcpp::traits::input_parameter< std::string >::type shown(shownSEXP);
+    rcpp_result_gen = Rcpp::wrap(TakeOption(option, value, shown));
+    return rcpp_result_gen;
+END_RCPP
+}
+// CheckApplies
+SEXP CheckApplies(std::string option, std::string smooth);
+RcppExport SEXP _rangelib_CheckApplies(SEXP optionSEXP, SEXP smoothSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::traits::input_parameter< std::string >::type option(optionSEXP);
+    Rcpp::traits::input_parameter< std::string >::type smooth(smoothSEXP);
+    rcpp_result_gen = Rcpp::wrap(CheckApplies(option, smooth));
+    return rcpp_result_gen;
+END_RCPP
+}
+// ReadColumns
+SEXP ReadColumns(std::vector<std::string> names);
+RcppExport SEXP _rangelib_ReadColumns(SEXP namesSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::traits::input_parameter< std::vector<std::string> >::type names(namesSEXP);
+    rcpp_result_gen = Rcpp::wrap(ReadColumns(names));
+    return rcpp_result_gen;
+END_RCPP
+}
+// NamingFile
+SEXP NamingFile(std::string file, std::string message);
+RcppExport SEXP _rangelib_NamingFile(SEXP fileSEXP, SEXP messageSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::traits::input_parameter< std::string >::type file(fileSEXP);
+    Rcpp::traits::input_parameter< std::string >::type message(messageSEXP);
+    rcpp_result_gen = Rcpp::wrap(NamingFile(file, message));
     return rcpp_result_gen;
 END_RCPP
 }
@@ -151,12 +208,17 @@ END_RCPP
 }
 
 static const R_CallMethodDef CallEntries[] = {
-    {"_rangelib_ReadModel", (DL_FUNC) &_rangelib_ReadModel, 2},
+    {"_rangelib_ReadModel", (DL_FUNC) &_rangelib_ReadModel, 3},
     {"_rangelib_ModelInfo", (DL_FUNC) &_rangelib_ModelInfo, 1},
     {"_rangelib_ModelYears", (DL_FUNC) &_rangelib_ModelYears, 1},
     {"_rangelib_ModelPatches", (DL_FUNC) &_rangelib_ModelPatches, 1},
-    {"_rangelib_ModelAbundance", (DL_FUNC) &_rangelib_ModelAbundance, 1},
+    {"_rangelib_ModelAbundance", (DL_FUNC) &_rangelib_ModelAbundance, 2},
     {"_rangelib_RangeTable", (DL_FUNC) &_rangelib_RangeTable, 12},
+    {"_rangelib_ReadOption", (DL_FUNC) &_rangelib_ReadOption, 2},
+    {"_rangelib_TakeOption", (DL_FUNC) &_rangelib_TakeOption, 3},
+    {"_rangelib_CheckApplies", (DL_FUNC) &_rangelib_CheckApplies, 2},
+    {"_rangelib_ReadColumns", (DL_FUNC) &_rangelib_ReadColumns, 1},
+    {"_rangelib_NamingFile", (DL_FUNC) &_rangelib_NamingFile, 2},
     {"_rangelib_Occupied", (DL_FUNC) &_rangelib_Occupied, 5},
     {"_rangelib_Layers", (DL_FUNC) &_rangelib_Layers, 11},
     {"_rangelib_FigureTable", (DL_FUNC) &_rangelib_FigureTable, 5},

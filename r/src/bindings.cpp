@@ -12,12 +12,14 @@
 
 #include <Rcpp.h>
 #include <rangelib/TCentroidTools.h>
+#include <rangelib/TErrorText.h>
 #include <rangelib/TGeoreference.h>
 #include <rangelib/TMPParser.h>
 #include <rangelib/TOccupiedTable.h>
 #include <rangelib/TPatch.h>
 #include <rangelib/TPatches.h>
 #include <rangelib/TRangeLayers.h>
+#include <rangelib/TRangeOptions.h>
 #include <rangelib/TRangeTable.h>
 #include <rangelib/TResultSections.h>
 #include <rangelib/TRiskFigures.h>
@@ -50,6 +52,7 @@ namespace {
 struct TModel {
     std::string Path;
     int32_t StartYear = 0;
+    bool KeepSpread = false;  // read with the standard deviation, minimum and maximum
     std::unique_ptr<TPatches> Patches;
     std::vector<int32_t> Years;
 };
@@ -66,14 +69,8 @@ SEXP Guarded(Work&& work) {
         throw;  // an R error met while making an R object: resumed by the generated wrapper
     } catch (Rcpp::internal::InterruptedException&) {
         throw;  // the user interrupted: turned into an R interrupt by the generated wrapper
-    } catch (const char* text) {
-        message = text;
-    } catch (const std::bad_alloc&) {
-        message = "Out of memory";
-    } catch (const std::exception& error) {
-        message = error.what();
     } catch (...) {
-        message = "Unknown failure in the range-analysis library";
+        message = TErrorText::Describe(std::current_exception());
     }
     return Failure(message);
 }
@@ -144,22 +141,19 @@ struct TBackgroundRead {
     bool Failed = false;
 };
 
-void ReadInto(TBackgroundRead& read, const std::string& path, int32_t startYear) noexcept {
+void ReadInto(TBackgroundRead& read, const std::string& path, int32_t startYear,
+              bool keepSpread) noexcept {
     std::unique_ptr<TPatches> patches;
     std::string failure;
     bool failed = true;
     try {
         try {
-            patches.reset(TMPParser::LoadMP(path, startYear));
+            TMPParser::TReading reading;
+            reading.KeepSpread = keepSpread;
+            patches.reset(TMPParser::LoadMP(path, startYear, reading));
             failed = false;
-        } catch (const char* text) {
-            failure = text;
-        } catch (const std::bad_alloc&) {
-            failure = "Out of memory";
-        } catch (const std::exception& error) {
-            failure = error.what();
         } catch (...) {
-            failure = "Unknown failure in the range-analysis library";
+            failure = TErrorText::Describe(std::current_exception());
         }
     } catch (...) {  // copying a message failed: the waiting side reports a lack of memory
         failure.clear();
@@ -172,9 +166,12 @@ void ReadInto(TBackgroundRead& read, const std::string& path, int32_t startYear)
     read.Finished.notify_one();
 }
 
-std::unique_ptr<TPatches> ReadWatchingInterrupts(const std::string& path, int32_t startYear) {
+std::unique_ptr<TPatches> ReadWatchingInterrupts(const std::string& path, int32_t startYear,
+                                                 bool keepSpread) {
     auto read = std::make_shared<TBackgroundRead>();
-    std::thread([read, path, startYear] { ReadInto(*read, path, startYear); }).detach();
+    std::thread([read, path, startYear, keepSpread] {
+        ReadInto(*read, path, startYear, keepSpread);
+    }).detach();
     std::unique_lock<std::mutex> lock(read->Guard);
     while (!read->Done) {
         read->Finished.wait_for(lock, std::chrono::milliseconds(50));
@@ -235,27 +232,57 @@ int RInteger(int64_t value) {
     return value > INT_MIN && value <= INT_MAX ? static_cast<int>(value) : NA_INTEGER;
 }
 
-std::vector<TRangeTable::TColumnId> ChosenColumns(const std::vector<std::string>& names) {
-    std::vector<TRangeTable::TColumnId> columns;
-    for (const std::string& name : names) {
-        const auto id = TRangeTable::FindColumn(name);
-        if (!id)
-            throw std::invalid_argument("columns: '" + name + "' is no column; the columns are " +
-                                        TRangeTable::ColumnNames());
-        for (const TRangeTable::TColumnId chosen : columns)
-            if (chosen == *id)
-                throw std::invalid_argument("columns: '" + name + "' is listed twice");
-        columns.push_back(*id);
-    }
-    return columns;
+// R names the options as the library does; a smoothing option set to values reads
+// smooth = "median" or "mean".
+constexpr TRangeOptions::TSpelling kRSpelling{"", " = ", "\""};
+
+// Fails with "<option>: <reason>" for a value the library refuses.
+void Refuse(std::string_view option, const std::string& reason) {
+    if (!reason.empty()) throw std::invalid_argument(std::string(option) + ": " + reason);
 }
 
-TSmoothing SmoothingNamed(const std::string& name) {
-    if (name == "median") return TSmoothing::Median;
-    if (name == "mean") return TSmoothing::Mean;
-    if (name == "exponential") return TSmoothing::Exponential;
-    if (name == "none") return TSmoothing::None;
-    throw std::invalid_argument("smooth: '" + name + "' is not none, median, mean or exponential");
+// The value an option takes, as R holds it: the name as the library lists it (axis, smooth,
+// scale "resolution"), or a number (an integer for clean and window).
+struct TOptionValue {
+    std::string Name;  // empty for a number
+    double Number = 0;
+    bool Whole = false;
+};
+
+TOptionValue ValueOf(const std::string& option, const TRangeSettings& settings) {
+    TOptionValue value;
+    if (option == TRangeOptions::kAxis) {
+        value.Name = std::string(1, settings.Axis);
+    } else if (option == TRangeOptions::kSmooth) {
+        value.Name = TRangeOptions::SmoothingName(settings.Smoothing);
+    } else if (option == TRangeOptions::kProportion) {
+        value.Number = settings.Proportion;
+    } else if (option == TRangeOptions::kAlpha) {
+        value.Number = settings.Alpha;
+    } else if (option == TRangeOptions::kClean || option == TRangeOptions::kWindow) {
+        value.Number = option == TRangeOptions::kClean ? settings.CleanWindow
+                                                       : static_cast<double>(settings.Window);
+        value.Whole = true;
+    } else if (settings.ScaleByResolution) {
+        value.Name = "resolution";
+    } else {
+        value.Number = settings.Scale;
+    }
+    return value;
+}
+
+SEXP OptionValue(const TOptionValue& value) {
+    return MakeR([&]() -> SEXP {
+        if (!value.Name.empty()) return Rf_ScalarString(Text(value.Name));
+        if (value.Whole) return Rf_ScalarInteger(static_cast<int>(value.Number));
+        return Rf_ScalarReal(value.Number);
+    });
+}
+
+std::vector<TRangeTable::TColumnId> ChosenColumns(const std::vector<std::string>& names) {
+    std::vector<TRangeTable::TColumnId> columns;
+    Refuse(TRangeOptions::kColumns, TRangeOptions::ReadColumns(names, columns));
+    return columns;
 }
 
 // The settings of a table, as the R wrappers pass them checked. The habitat raster (`georef`,
@@ -263,15 +290,24 @@ TSmoothing SmoothingNamed(const std::string& name) {
 TRangeSettings SettingsOf(const std::string& axis, double proportion, int clean,
                           const std::string& smooth, double window, double alpha, double scale,
                           bool scaleByResolution, const std::string& georef, double cellLength) {
+    // The R layer passes values the library has taken already; they are taken again by the
+    // same rules, so that no call hands the library what it does not take.
     TRangeSettings settings;
-    settings.Axis = axis == "X" ? 'X' : 'Y';
-    settings.Proportion = proportion;
-    settings.CleanWindow = clean;
-    settings.Smoothing = SmoothingNamed(smooth);
-    settings.Window = static_cast<long>(window);
-    settings.Alpha = alpha;
-    settings.Scale = scale;
-    settings.ScaleByResolution = scaleByResolution;
+    Refuse(TRangeOptions::kAxis, TRangeOptions::Read(TRangeOptions::kAxis, axis, settings));
+    Refuse(TRangeOptions::kProportion,
+           TRangeOptions::Take(TRangeOptions::kProportion, proportion, "", settings));
+    if (clean != 0)
+        Refuse(TRangeOptions::kClean,
+               TRangeOptions::Take(TRangeOptions::kClean, clean, "", settings));
+    Refuse(TRangeOptions::kSmooth, TRangeOptions::Read(TRangeOptions::kSmooth, smooth, settings));
+    Refuse(TRangeOptions::kWindow,
+           TRangeOptions::Take(TRangeOptions::kWindow, window, "", settings));
+    Refuse(TRangeOptions::kAlpha, TRangeOptions::Take(TRangeOptions::kAlpha, alpha, "", settings));
+    if (scaleByResolution)
+        settings.ScaleByResolution = true;
+    else
+        Refuse(TRangeOptions::kScale,
+               TRangeOptions::Take(TRangeOptions::kScale, scale, "", settings));
     if (!georef.empty()) {
         if (scale != 1.0 || scaleByResolution)
             throw std::invalid_argument("scale and georef exclude each other");
@@ -381,14 +417,15 @@ SEXP Numbers(const std::vector<double>& values) {
 }  // namespace
 
 // [[Rcpp::export(name = ".read_mp", rng = false)]]
-SEXP ReadModel(std::string path, double startYearValue) {
+SEXP ReadModel(std::string path, double startYearValue, bool keepSpread) {
     return Guarded([&]() -> SEXP {
         // read_mp passes a whole number within the 32-bit range
         const auto startYear = static_cast<int32_t>(startYearValue);
         auto model = std::make_unique<TModel>();
         model->Path = path;
         model->StartYear = startYear;
-        model->Patches = ReadWatchingInterrupts(path, startYear);
+        model->KeepSpread = keepSpread;
+        model->Patches = ReadWatchingInterrupts(path, startYear, keepSpread);
         model->Years = TCentroidTools::MakeYearList(model->Patches.get());
         TModel* raw = model.get();
         SEXP pointer = MakeR([&]() -> SEXP {
@@ -469,10 +506,19 @@ SEXP ModelPatches(SEXP pointer) {
     });
 }
 
+// The abundance matrix (statistic 0: the mean) or one of the spread's (1: the standard
+// deviation, 2: the minimum, 3: the maximum, from a model read with the spread); NA where a
+// patch holds no value for a year or its value line no such number.
 // [[Rcpp::export(name = ".model_abundance", rng = false)]]
-SEXP ModelAbundance(SEXP pointer) {
+SEXP ModelAbundance(SEXP pointer, int statistic) {
     return Guarded([&]() -> SEXP {
         const TModel* model = ModelOf(pointer);
+        if (statistic < 0 || statistic > 3)
+            throw std::invalid_argument("statistic: not one of the four statistics");
+        if (statistic > 0 && !model->KeepSpread)
+            throw std::invalid_argument(
+                "the model was read without its spread: read it with read_mp(path, start_year, "
+                "spread = TRUE)");
         const std::vector<const TPatch*> patches = PatchesInOrder(model->Patches.get());
         const std::vector<int32_t>& years = model->Years;
         return MakeR([&]() -> SEXP {
@@ -490,9 +536,17 @@ SEXP ModelAbundance(SEXP pointer) {
                 const TPatch& patch = *patches[static_cast<std::size_t>(column)];
                 SET_STRING_ELT(patchNames, column, Text(patch.Name));
                 double* cell = cells + column * rows;
-                patch.Years.ForEach([&](int32_t year, double value) {
+                const TPatch::TYearSeries* series = &patch.Years;
+                if (statistic > 0) {
+                    if (!patch.Spread) continue;
+                    series = statistic == 1   ? &patch.Spread->Sd
+                             : statistic == 2 ? &patch.Spread->Min
+                                              : &patch.Spread->Max;
+                }
+                series->ForEach([&](int32_t year, double value) {
                     const int64_t row = int64_t{year} - first;
-                    if (row >= 0 && row < rows) cell[row] = value;
+                    if (row >= 0 && row < rows)
+                        cell[row] = statistic > 0 && std::isnan(value) ? NA_REAL : value;
                 });
             }
             SEXP yearNames = PROTECT(Rf_allocVector(STRSXP, rows));
@@ -520,9 +574,70 @@ SEXP RangeTable(SEXP pointer, std::string axis, double proportion, int clean, st
         TModel* model = ModelOf(pointer);
         const TRangeSettings settings = SettingsOf(axis, proportion, clean, smooth, window, alpha,
                                                    scale, scaleByResolution, georef, cellLength);
-        const TRangeTable table(model->Patches.get(), settings, ChosenColumns(columns),
-                                model->Path);
+        std::vector<TRangeTable::TColumnId> chosen;
+        if (!columns.empty()) chosen = ChosenColumns(columns);
+        // "Occupancy" lies after the population blocks, which the reader stops at: the model's
+        // file is read for it, only when its columns are asked for.
+        std::unique_ptr<TResultSections> sections;
+        if (TRangeTable::NeedsSections(chosen))
+            sections.reset(TResultSections::Read(model->Path, model->StartYear));
+        const TRangeTable table(model->Patches.get(), settings, std::move(chosen), model->Path,
+                                sections.get());
         return RangeTableFrame(table, CrsOf(settings));
+    });
+}
+
+// An option given as text (axis, smooth, scale), read as the tools read it: the value it takes.
+// [[Rcpp::export(name = ".read_option", rng = false)]]
+SEXP ReadOption(std::string option, std::string text) {
+    return Guarded([&]() -> SEXP {
+        TRangeSettings settings;
+        Refuse(option, TRangeOptions::Read(option, text, settings));
+        return OptionValue(ValueOf(option, settings));
+    });
+}
+
+// A numeric option given as a number (NaN for a value that is no number); `shown` is the value
+// as R shows it.
+// [[Rcpp::export(name = ".take_option", rng = false)]]
+SEXP TakeOption(std::string option, double value, std::string shown) {
+    return Guarded([&]() -> SEXP {
+        TRangeSettings settings;
+        Refuse(option, TRangeOptions::Take(option, value, shown, settings));
+        return OptionValue(ValueOf(option, settings));
+    });
+}
+
+// Fails when `option`, given, does not apply to the smoothing; else NULL.
+// [[Rcpp::export(name = ".check_applies", rng = false)]]
+SEXP CheckApplies(std::string option, std::string smooth) {
+    return Guarded([&]() -> SEXP {
+        TRangeSettings settings;
+        Refuse(TRangeOptions::kSmooth,
+               TRangeOptions::Read(TRangeOptions::kSmooth, smooth, settings));
+        Refuse(option, TRangeOptions::CheckApplies(option, settings.Smoothing, kRSpelling));
+        return R_NilValue;
+    });
+}
+
+// A list of column names checked as every front end checks it; the names again.
+// [[Rcpp::export(name = ".read_columns", rng = false)]]
+SEXP ReadColumns(std::vector<std::string> names) {
+    return Guarded([&]() -> SEXP {
+        std::vector<std::string_view> read;
+        for (const TRangeTable::TColumnId id : ChosenColumns(names))
+            read.push_back(TRangeTable::ColumnName(id));
+        return MakeR([&]() -> SEXP { return Names(read); });
+    });
+}
+
+// The message of one file's failure in a batch, as RangeMetrics prints it: the file named in
+// front unless the message names it already.
+// [[Rcpp::export(name = ".naming_file", rng = false)]]
+SEXP NamingFile(std::string file, std::string message) {
+    return Guarded([&]() -> SEXP {
+        const std::string named = TErrorText::NamingFile(file, message);
+        return MakeR([&]() -> SEXP { return Rf_ScalarString(Text(named)); });
     });
 }
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace rangelib {
@@ -21,6 +22,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 struct TColumnInfo {
     TColumnId Id;
     std::string_view Name;
+    bool Default = true;  // in the default table
 };
 
 constexpr TColumnInfo kColumns[] = {
@@ -38,7 +40,48 @@ constexpr TColumnInfo kColumns[] = {
     {TColumnId::HighEdgeY, "high_edge_y"},
     {TColumnId::ShiftX, "shift_x"},
     {TColumnId::ShiftY, "shift_y"},
+    {TColumnId::TotalSd, "total_sd", false},
+    {TColumnId::TotalMin, "total_min", false},
+    {TColumnId::TotalMax, "total_max", false},
+    {TColumnId::OccupiedMean, "occupied_mean", false},
+    {TColumnId::OccupiedSd, "occupied_sd", false},
+    {TColumnId::OccupiedMin, "occupied_min", false},
+    {TColumnId::OccupiedMax, "occupied_max", false},
 };
+
+// The section of the file a column of the replications comes from.
+std::optional<TResultSections::TSection> SectionOf(TColumnId id) {
+    switch (id) {
+        case TColumnId::TotalSd:
+        case TColumnId::TotalMin:
+        case TColumnId::TotalMax:
+            return TResultSections::TSection::Total;
+        case TColumnId::OccupiedMean:
+        case TColumnId::OccupiedSd:
+        case TColumnId::OccupiedMin:
+        case TColumnId::OccupiedMax:
+            return TResultSections::TSection::Occupancy;
+        default:
+            return std::nullopt;
+    }
+}
+
+// The statistic of the section's lines a column of the replications holds.
+const std::vector<double>& StatisticOf(TColumnId id, const TResultSections::TStatistics& values) {
+    switch (id) {
+        case TColumnId::TotalSd:
+        case TColumnId::OccupiedSd:
+            return values.Sd;
+        case TColumnId::TotalMin:
+        case TColumnId::OccupiedMin:
+            return values.Min;
+        case TColumnId::TotalMax:
+        case TColumnId::OccupiedMax:
+            return values.Max;
+        default:
+            return values.Mean;
+    }
+}
 
 // The series of points a column reads one coordinate of.
 enum class TSeries { None, Centroid, Weighted, LowEdge, HighEdge, Shift };
@@ -249,10 +292,20 @@ std::optional<TRangeTable::TColumnId> TRangeTable::FindColumn(std::string_view n
 const std::vector<TRangeTable::TColumnId>& TRangeTable::AllColumns() {
     static const std::vector<TColumnId> all = [] {
         std::vector<TColumnId> ids;
-        for (const TColumnInfo& column : kColumns) ids.push_back(column.Id);
+        for (const TColumnInfo& column : kColumns)
+            if (column.Default) ids.push_back(column.Id);
         return ids;
     }();
     return all;
+}
+
+const std::vector<TRangeTable::TColumnId>& TRangeTable::EveryColumn() {
+    static const std::vector<TColumnId> every = [] {
+        std::vector<TColumnId> ids;
+        for (const TColumnInfo& column : kColumns) ids.push_back(column.Id);
+        return ids;
+    }();
+    return every;
 }
 
 std::string TRangeTable::ColumnNames() {
@@ -262,6 +315,12 @@ std::string TRangeTable::ColumnNames() {
         names += column.Name;
     }
     return names;
+}
+
+bool TRangeTable::NeedsSections(const std::vector<TColumnId>& columns) {
+    return std::any_of(columns.begin(), columns.end(), [](TColumnId id) {
+        return SectionOf(id) == TResultSections::TSection::Occupancy;
+    });
 }
 
 void TRangeTable::CheckComplete(TPatches* patches, std::string_view source) {
@@ -298,7 +357,8 @@ TMapFrame TRangeTable::FrameFor(const TPatches& patches, const TRangeSettings& s
 }
 
 TRangeTable::TRangeTable(TPatches* patches, const TRangeSettings& settings,
-                         std::vector<TColumnId> columns, std::string source) {
+                         std::vector<TColumnId> columns, std::string source,
+                         const TResultSections* sections) {
     CheckComplete(patches, source);
     if (columns.empty()) columns = AllColumns();
     YearList = TCentroidTools::MakeYearList(patches);
@@ -348,6 +408,26 @@ TRangeTable::TRangeTable(TPatches* patches, const TRangeSettings& settings,
     if (wanted.Hulls) areas = Aligned(walk.Areas(), usedYears, YearList, 0.0);
     const TSeriesSet series(walk, YearList, settings, wantedSeries);
 
+    // The sections of the replications' columns, each fetched once: a malformed one throws here,
+    // a missing one warns once.
+    const TResultSections* results = sections != nullptr ? sections : patches->GetResults();
+    std::optional<const TResultSections::TStatistics*> fetched[2];
+    const auto statisticsOf =
+        [&](TResultSections::TSection section) -> const TResultSections::TStatistics* {
+        const std::size_t k = section == TResultSections::TSection::Total ? 0 : 1;
+        if (fetched[k]) return *fetched[k];
+        const TResultSections::TStatistics* values = nullptr;
+        if (results != nullptr) values = k == 0 ? results->Total() : results->Occupancy();
+        if (values == nullptr)
+            WarningTexts.push_back(
+                results != nullptr ? results->MissingWarning(section)
+                                   : Quoted(source) + ": the section \"" +
+                                         std::string(TResultSections::SectionName(section)) +
+                                         "\" was not read: the figures that need it are missing");
+        fetched[k] = values;
+        return values;
+    };
+
     for (TColumnId id : columns) {
         TColumn column{id, ColumnName(id), {}, {}, {}};
         switch (id) {
@@ -364,6 +444,30 @@ TRangeTable::TRangeTable(TPatches* patches, const TRangeSettings& settings,
                 for (double area : areas) column.Numbers.push_back(Frame.Area(area));
                 if (Frame.AreasRefused()) column.Missing.assign(YearList.size(), 1);
                 break;
+            case TColumnId::TotalSd:
+            case TColumnId::TotalMin:
+            case TColumnId::TotalMax:
+            case TColumnId::OccupiedMean:
+            case TColumnId::OccupiedSd:
+            case TColumnId::OccupiedMin:
+            case TColumnId::OccupiedMax: {
+                // Time step k of the section is the year first year + k; a statistic the value
+                // line lacks is NaN there, and missing here.
+                const TResultSections::TStatistics* values = statisticsOf(*SectionOf(id));
+                column.Numbers.assign(YearList.size(), kNaN);
+                column.Missing.assign(YearList.size(), 1);
+                if (values == nullptr) break;
+                const std::vector<double>& statistic = StatisticOf(id, *values);
+                for (std::size_t row = 0; row < YearList.size(); ++row) {
+                    const int64_t step = int64_t{YearList[row]} - results->FirstYear();
+                    if (step < 0 || step >= static_cast<int64_t>(statistic.size())) continue;
+                    const double figure = statistic[static_cast<std::size_t>(step)];
+                    if (std::isnan(figure)) continue;
+                    column.Numbers[row] = figure;
+                    column.Missing[row] = 0;
+                }
+                break;
+            }
             default: {
                 const TCentroids& points = series.Of(SeriesOf(id));
                 const bool x = IsXColumn(id);

@@ -43,7 +43,8 @@ struct TRangeSettings {
 // command-line tools, the report, the bindings) all take their figures from here.
 class TRangeTable {
   public:
-    // Every column, in the order of the default table.
+    // Every column: those of the default table in its order, then the statistics across the
+    // replications that a table has only when they are asked for.
     enum class TColumnId {
         Year,
         Total,
@@ -59,6 +60,17 @@ class TRangeTable {
         HighEdgeY,
         ShiftX,
         ShiftY,
+        // From "Pop. ALL": the standard deviation, minimum and maximum of the total across the
+        // replications.
+        TotalSd,
+        TotalMin,
+        TotalMax,
+        // From "Occupancy": the statistics of the number of occupied patches across the
+        // replications.
+        OccupiedMean,
+        OccupiedSd,
+        OccupiedMin,
+        OccupiedMax,
     };
 
     // The figures of one column, one per row. Year and Occupied are whole numbers and fill
@@ -79,9 +91,17 @@ class TRangeTable {
 
     static std::string_view ColumnName(TColumnId id);
     static std::optional<TColumnId> FindColumn(std::string_view name);
+    // The columns of the default table, in its order (all but those of the replications).
     static const std::vector<TColumnId>& AllColumns();
-    // "year,total,occupied,...": the names of every column, for messages and help texts.
+    // Every column there is: the default table's, then those of the replications.
+    static const std::vector<TColumnId>& EveryColumn();
+    // "year,total,occupied,...": the names of every column, the default table's first, for
+    // messages and help texts.
     static std::string ColumnNames();
+    // Whether the columns need the sections after the population blocks ("Occupancy"), which
+    // the reader of the collection does not keep: the caller then reads them
+    // (TResultSections::Read) and hands them to the table.
+    static bool NeedsSections(const std::vector<TColumnId>& columns);
 
     // Refuses a collection whose figures would be silently wrong, with a std::runtime_error
     // whose message names `source` (a file name, quoted in the message):
@@ -102,11 +122,20 @@ class TRangeTable {
                               std::string_view source, std::vector<std::string>& warnings,
                               bool areas = false);
 
-    // Computes the chosen columns (every column when `columns` is empty) for the years of the
-    // collection as loaded; cleaning happens inside, and never removes a year. Throws as
+    // Computes the chosen columns (the default table's when `columns` is empty) for the years of
+    // the collection as loaded; cleaning happens inside, and never removes a year. Throws as
     // CheckComplete does. The collection is only read.
+    //
+    // The columns of the replications come from the file's result sections: `sections` when
+    // given (the whole file, as TResultSections::Read gives it), else the collection's
+    // (GetResults, which hold "Pop. ALL" but not the sections after the blocks). A section the
+    // file lacks (or that was not read) leaves its columns empty, with one warning naming the
+    // file and the section, as do value lines without the statistic; a malformed one makes the
+    // table throw its message (naming the file, the section and the line). Cleaning and
+    // smoothing do not apply to them: they are the file's figures.
     TRangeTable(TPatches* patches, const TRangeSettings& settings,
-                std::vector<TColumnId> columns = {}, std::string source = "");
+                std::vector<TColumnId> columns = {}, std::string source = "",
+                const TResultSections* sections = nullptr);
     TRangeTable(const TRangeTable&) = delete;
     TRangeTable& operator=(const TRangeTable&) = delete;
     TRangeTable(TRangeTable&&) = default;

@@ -294,7 +294,7 @@ TEST(RangeExport, UnwritableOutputGivesStatus2AndLeavesNothing) {
     const std::string output = dir.File("missing-folder/out.gpkg");
     const TRun run = Tool(RANGELIB_RANGEEXPORT, {kSouthward, "2000", "--output", output});
     EXPECT_EQ(run.Status, 2);
-    EXPECT_EQ(run.Err.rfind("Cannot write \"" + output + "\": ", 0), 0u) << run.Err;
+    EXPECT_EQ(run.Err.rfind("Cannot open \"" + output + "\": ", 0), 0u) << run.Err;
     EXPECT_FALSE(std::filesystem::exists(dir.File("missing-folder")));
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // Runs a program as a child process and captures what it writes and how it ends, for tests that
-// exercise the built executables from the outside.
+// exercise the built executables from the outside: the one way the tests start programs.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -48,6 +49,14 @@ class TTempDir {
         std::filesystem::remove_all(Path, ignored);
     }
     std::string File(const std::string& name) const { return (Path / name).string(); }
+    // The names of the files in the directory, sorted.
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(Path))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
     // Writes `text` to a file of that name in the directory and returns its path.
     std::string Write(const std::string& name, const std::string& text) const {
         std::ofstream(File(name), std::ios::binary) << text;
@@ -64,17 +73,20 @@ inline std::string ReadFile(const std::string& path) {
 }
 
 // Runs `program` (looked up in PATH when it holds no slash) with the arguments, standard output
-// and standard error going to files that are read back once it has ended. nullopt when the
-// program cannot be started at all.
-inline std::optional<TRun> Run(const std::string& program, const std::vector<std::string>& args) {
+// and standard error going to files that are read back once it has ended; `stdoutPath` other
+// than "" sends standard output there instead (Out stays empty). Standard input is /dev/null.
+// nullopt when the program cannot be started at all.
+inline std::optional<TRun> Run(const std::string& program, const std::vector<std::string>& args,
+                               const std::string& stdoutPath = "") {
     TTempDir dir;
-    const std::string out = dir.File("stdout");
+    const std::string out = stdoutPath.empty() ? dir.File("stdout") : stdoutPath;
     const std::string err = dir.File("stderr");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                                     stdoutPath.empty() ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY,
+                                     0600);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
 
@@ -94,15 +106,16 @@ inline std::optional<TRun> Run(const std::string& program, const std::vector<std
     }
     TRun run;
     run.Status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-    run.Out = ReadFile(out);
+    if (stdoutPath.empty()) run.Out = ReadFile(out);
     run.Err = ReadFile(err);
     return run;
 }
 
 // Run, for a program the test cannot do without: one that cannot be started fails the test and
 // gives an empty run.
-inline TRun RunOrFail(const std::string& program, const std::vector<std::string>& args) {
-    const std::optional<TRun> run = Run(program, args);
+inline TRun RunOrFail(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& stdoutPath = "") {
+    const std::optional<TRun> run = Run(program, args, stdoutPath);
     if (!run) ADD_FAILURE() << "cannot start " << program;
     return run.value_or(TRun{});
 }

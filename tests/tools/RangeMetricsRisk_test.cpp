@@ -10,6 +10,7 @@
 
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -150,4 +151,110 @@ TEST(RangeMetricsRisk, RefusesOptionsThatDoNotApply) {
         EXPECT_EQ(run.Out, "");
         EXPECT_NE(run.Err.find(c.Message), std::string::npos) << run.Err;
     }
+}
+
+namespace {
+
+const std::string kSpreadColumns =
+    "year,total_sd,total_min,total_max,occupied_mean,occupied_sd,occupied_min,occupied_max";
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> fields;
+    std::string field;
+    std::istringstream in(text);
+    while (std::getline(in, field, separator)) fields.push_back(field);
+    return fields;
+}
+
+// The value lines after the line `title`, up to the next line that does not start with a digit,
+// each split at blanks: read straight from the file's text.
+std::vector<std::vector<std::string>> LinesAfter(const std::string& text,
+                                                 const std::string& title) {
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line) && line != title) {
+    }
+    std::vector<std::vector<std::string>> rows;
+    while (std::getline(in, line) && !line.empty() && std::isdigit(line[0]) != 0) {
+        std::istringstream fields(line);
+        std::vector<std::string> row;
+        for (std::string field; fields >> field;) row.push_back(field);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+}  // namespace
+
+// The columns of the replications equal the numbers of the file's "Pop. ALL" and "Occupancy"
+// lines, read here by a route of their own; the default table does not change.
+TEST(RangeMetricsRisk, ReplicationColumnsOfTheRealModelAreTheFilesNumbers) {
+    if (!HaveExample()) GTEST_SKIP() << "the real model file " << kExample << " is absent";
+    const std::string text = runprogram::ReadFile(kExample);
+    const auto total = LinesAfter(text, "Pop. ALL");
+    const auto occupancy = LinesAfter(text, "Occupancy");
+    ASSERT_EQ(total.size(), 100u);
+    ASSERT_EQ(occupancy.size(), total.size());
+
+    const TRun run = RangeMetrics({"--columns", kSpreadColumns, kExample, "1990"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");
+    const std::vector<std::string> lines = Split(run.Out, '\n');
+    ASSERT_EQ(lines.size(), total.size() + 1);
+    EXPECT_EQ(lines[0], kSpreadColumns + "\r");
+    for (std::size_t k = 0; k < total.size(); ++k) {
+        SCOPED_TRACE(lines[k + 1]);
+        std::string row = lines[k + 1];
+        row.pop_back();  // the carriage return
+        const std::vector<std::string> fields = Split(row, ',');
+        ASSERT_EQ(fields.size(), 8u);
+        EXPECT_EQ(std::stoi(fields[0]), 1990 + static_cast<int>(k));
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(std::stod(fields[1 + i]), std::stod(total[k][1 + i]));
+        for (std::size_t i = 0; i < 4; ++i)
+            EXPECT_EQ(std::stod(fields[4 + i]), std::stod(occupancy[k][i]));
+    }
+
+    // Even on a file whose "Occupancy" is malformed, the default table stays as it is.
+    TTempDir dir;
+    const std::string bad =
+        dir.Write("bad.mp", ExampleWith("Occupancy\n22.00 0 22 22\n", "Occupancy\n22.00 0 x 22\n"));
+    const TRun plain = RangeMetrics({kExample, "1990"});
+    ASSERT_EQ(plain.Status, 0);
+    const TRun plainBad = RangeMetrics({bad, "1990"});
+    EXPECT_EQ(plainBad.Status, 0) << plainBad.Err;
+    EXPECT_EQ(plainBad.Out, plain.Out);
+    EXPECT_EQ(plain.Out.substr(0, plain.Out.find('\r')),
+              "year,total,occupied,centroid_x,centroid_y,weighted_x,weighted_y,mcp_area,"
+              "low_edge_x,low_edge_y,high_edge_x,high_edge_y,shift_x,shift_y");
+    // The columns of "Pop. ALL" do not need that section; those of "Occupancy" fail on it.
+    EXPECT_EQ(RangeMetrics({"--columns", "year,total_sd", bad, "1990"}).Status, 0);
+    const TRun failed = RangeMetrics({"--columns", "year,occupied_max", bad, "1990"});
+    EXPECT_EQ(failed.Status, 2);
+    EXPECT_EQ(failed.Out, "");
+    EXPECT_EQ(failed.Err,
+              "\"" + bad + "\": section \"Occupancy\", line 27563: \"x\" is not a number\n");
+}
+
+// A file without "Occupancy" leaves its columns empty with one warning; value lines with one
+// number leave the total's spread empty, without a warning.
+TEST(RangeMetricsRisk, ReplicationColumnsOfFilesWithoutThem) {
+    const TRun run = RangeMetrics(
+        {"--columns", "year,total_sd,total_max,occupied_mean,occupied_min", kFourPatches, "2000"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out,
+              "year,total_sd,total_max,occupied_mean,occupied_min\r\n2000,0,40,,\r\n"
+              "2001,0,40,,\r\n2002,0,80,,\r\n2003,0,0,,\r\n");
+    EXPECT_EQ(run.Err, "warning: \"" + kFourPatches +
+                           "\": the section \"Occupancy\" is missing: the figures that need it "
+                           "are missing\n");
+
+    TTempDir dir;
+    const std::string single = dir.Write("single.mp",
+                                         "Title\nmodel\nPop 1,0,0,0\nPop 2,1,1,0\nMigration\n"
+                                         "Pop. ALL\n50\n70\nPop. 1\n20\n30\nPop. 2\n30\n40\n");
+    const TRun bare = RangeMetrics({"--columns", "year,total,total_sd,total_min", single, "1"});
+    ASSERT_EQ(bare.Status, 0) << bare.Err;
+    EXPECT_EQ(bare.Out, "year,total,total_sd,total_min\r\n1,50,,\r\n2,70,,\r\n");
+    EXPECT_EQ(bare.Err, "");
 }

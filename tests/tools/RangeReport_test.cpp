@@ -149,7 +149,7 @@ TEST(RangeReportOutput, ReplacesAnEarlierPageAndLeavesNoPartBehind) {
     const TRun run = RangeReport({kSouthward, "2000", "--output", page});
     ASSERT_EQ(run.Status, 0) << run.Err;
     EXPECT_NE(runprogram::ReadFile(page).find("southward.mp"), std::string::npos);
-    EXPECT_FALSE(std::filesystem::exists(page + ".part"));
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"page.html"});
 }
 
 // Failures that RangeMetrics shares end as they end there, and an existing page stays as it was.
@@ -183,7 +183,7 @@ TEST(RangeReportOutput, IsLeftAloneWhenTheRunFails) {
         EXPECT_EQ(run.Status, 2) << c.Args[0];
         EXPECT_EQ(run.Err, c.Message);
         EXPECT_EQ(runprogram::ReadFile(page), "an earlier page\n");
-        EXPECT_FALSE(std::filesystem::exists(page + ".part"));
+        EXPECT_EQ(dir.Names(), (std::vector<std::string>{"block.mp", "page.html", "plan.mp"}));
     }
 }
 

@@ -11,19 +11,22 @@
 #include <string>
 #include <vector>
 
-#include "ToolRunner.h"
+#include "RunProgram.h"
 
 namespace {
 
+using runprogram::TRun;
+using runprogram::TTempDir;
+
 const std::string kUsage = "Usage: SiftOccupied metapopfile startyear\n";
 
-ToolResult Sift(const std::vector<std::string>& args) {
-    return RunTool(RANGELIB_SIFTOCCUPIED, args);
+TRun Sift(const std::vector<std::string>& args) {
+    return runprogram::RunOrFail(RANGELIB_SIFTOCCUPIED, args);
 }
 
-ToolResult SiftText(const std::string& text, const std::string& startYear = "2000") {
-    TempFile file("sift_e2e.mp", text);
-    return Sift({file.path(), startYear});
+TRun SiftText(const std::string& text, const std::string& startYear = "2000") {
+    TTempDir dir;
+    return Sift({dir.Write("sift_e2e.mp", text), startYear});
 }
 
 // A file of the accepted shape with the given patch lines and blocks.
@@ -112,17 +115,17 @@ TEST(SiftOccupiedTool, Arguments) {
         {{"--bogus"}, 1, "", kUsage},
     };
     for (const Case& c : cases) {
-        const ToolResult result = Sift(c.args);
-        EXPECT_EQ(result.status, c.status) << testing::PrintToString(c.args);
-        EXPECT_EQ(result.out, c.out) << testing::PrintToString(c.args);
-        EXPECT_EQ(result.err, c.err) << testing::PrintToString(c.args);
+        const TRun result = Sift(c.args);
+        EXPECT_EQ(result.Status, c.status) << testing::PrintToString(c.args);
+        EXPECT_EQ(result.Out, c.out) << testing::PrintToString(c.args);
+        EXPECT_EQ(result.Err, c.err) << testing::PrintToString(c.args);
     }
     for (const char* help : {"--help", "-h"}) {
-        const ToolResult result = Sift({help});
-        EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(result.out.rfind(kUsage, 0), 0u) << result.out;
-        EXPECT_GT(result.out.size(), kUsage.size());
-        EXPECT_EQ(result.err, "");
+        const TRun result = Sift({help});
+        EXPECT_EQ(result.Status, 0);
+        EXPECT_EQ(result.Out.rfind(kUsage, 0), 0u) << result.Out;
+        EXPECT_GT(result.Out.size(), kUsage.size());
+        EXPECT_EQ(result.Err, "");
     }
 }
 
@@ -140,9 +143,9 @@ TEST(SiftOccupiedTool, StartYearIsReadAsAtolReadsIt) {
         {"2147483646", "2147483646:1,2,10 \n2147483647:1,2,20 \n"},
     };
     for (const Case& c : cases) {
-        const ToolResult result = SiftText(file, c.startYear);
-        EXPECT_EQ(result.status, 0) << c.startYear << result.err;
-        EXPECT_EQ(result.out, c.out) << c.startYear;
+        const TRun result = SiftText(file, c.startYear);
+        EXPECT_EQ(result.Status, 0) << c.startYear << result.Err;
+        EXPECT_EQ(result.Out, c.out) << c.startYear;
     }
 }
 
@@ -166,15 +169,15 @@ TEST(SiftOccupiedTool, FailuresEndWithStatusTwoAndWholeLines) {
         {"results end early", ModelFile("Pop A,1,2\n", "1\n2\n", "Pop. 1\n10\n"), "2000", "\""},
     };
     for (const Case& c : cases) {
-        const ToolResult result = SiftText(c.file, c.startYear);
-        EXPECT_EQ(result.status, 2) << c.what;
-        EXPECT_EQ(result.out, "") << c.what;
-        EXPECT_EQ(result.err.rfind(c.err, 0), 0u) << c.what << ": " << result.err;
-        EXPECT_EQ(result.err.back(), '\n') << c.what;
+        const TRun result = SiftText(c.file, c.startYear);
+        EXPECT_EQ(result.Status, 2) << c.what;
+        EXPECT_EQ(result.Out, "") << c.what;
+        EXPECT_EQ(result.Err.rfind(c.err, 0), 0u) << c.what << ": " << result.Err;
+        EXPECT_EQ(result.Err.back(), '\n') << c.what;
     }
-    const ToolResult missing = Sift({"/nonexistent/model.mp", "2000"});
-    EXPECT_EQ(missing.status, 2);
-    EXPECT_EQ(missing.err, "Cannot open \"/nonexistent/model.mp\": No such file or directory\n");
+    const TRun missing = Sift({"/nonexistent/model.mp", "2000"});
+    EXPECT_EQ(missing.Status, 2);
+    EXPECT_EQ(missing.Err, "Cannot open \"/nonexistent/model.mp\": No such file or directory\n");
 }
 
 TEST(SiftOccupiedTool, Listing) {
@@ -205,20 +208,22 @@ TEST(SiftOccupiedTool, Listing) {
         {"an empty file", "", ""},
     };
     for (const Case& c : cases) {
-        const ToolResult result = SiftText(c.file);
-        EXPECT_EQ(result.status, 0) << c.what << ": " << result.err;
-        EXPECT_EQ(result.out, c.out) << c.what;
-        EXPECT_EQ(result.err, "") << c.what;
+        const TRun result = SiftText(c.file);
+        EXPECT_EQ(result.Status, 0) << c.what << ": " << result.Err;
+        EXPECT_EQ(result.Out, c.out) << c.what;
+        EXPECT_EQ(result.Err, "") << c.what;
     }
 }
 
 TEST(SiftOccupiedTool, WriteFailureIsReported) {
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "/dev/full is absent";
-    TempFile file("sift_full.mp", ModelFile("Pop A,1,2\n", "1\n", "Pop. 1\n10\n"));
-    const ToolResult result = RunTool(RANGELIB_SIFTOCCUPIED, {file.path(), "2000"}, "/dev/full");
-    EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.err.rfind("Cannot write the listing: No space left on device", 0), 0u)
-        << result.err;
+    TTempDir dir;
+    const std::string file =
+        dir.Write("sift_full.mp", ModelFile("Pop A,1,2\n", "1\n", "Pop. 1\n10\n"));
+    const TRun result = runprogram::RunOrFail(RANGELIB_SIFTOCCUPIED, {file, "2000"}, "/dev/full");
+    EXPECT_EQ(result.Status, 2);
+    EXPECT_EQ(result.Err.rfind("Cannot write the listing: No space left on device", 0), 0u)
+        << result.Err;
 }
 
 TEST(SiftOccupiedTool, ListsModelFilesLikeAPlainReading) {
@@ -230,11 +235,11 @@ TEST(SiftOccupiedTool, ListsModelFilesLikeAPlainReading) {
         std::printf("the real model file %s is absent; checking the shipped example only\n",
                     real.c_str());
     for (const std::string& path : paths) {
-        const ToolResult result = Sift({path, "1990"});
-        EXPECT_EQ(result.status, 0) << path << result.err;
-        EXPECT_EQ(result.err, "") << path;
+        const TRun result = Sift({path, "1990"});
+        EXPECT_EQ(result.Status, 0) << path << result.Err;
+        EXPECT_EQ(result.Err, "") << path;
         const std::string expected = ReferenceListing(path, 1990);
         EXPECT_GT(expected.size(), 1000u) << path;
-        EXPECT_EQ(result.out, expected) << path;
+        EXPECT_EQ(result.Out, expected) << path;
     }
 }

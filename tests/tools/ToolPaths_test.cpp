@@ -3,32 +3,22 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include "RunProgram.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ToolRun {
-    int Status = -1;
-    std::string Out, Err;
-};
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string Quoted(const std::string& text) {
-    return "'" + text + "'";
-}
+using runprogram::TRun;
 
 class ToolPathsTest : public ::testing::Test {
   protected:
@@ -46,21 +36,11 @@ class ToolPathsTest : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(Folder); }
 
-    // Runs `prefix SiftOccupied path 1990` through the shell; `before` runs first, in the
-    // background of the same shell.
-    ToolRun RunTool(const std::string& path, const std::string& prefix = "",
-                    const std::string& before = "") const {
-        const fs::path out = Folder / "out", err = Folder / "err";
-        const std::string command = (before.empty() ? "" : before + " & ") + prefix + " " +
-                                    Quoted(RANGELIB_SIFTOCCUPIED) + " " + Quoted(path) + " 1990 >" +
-                                    Quoted(out) + " 2>" + Quoted(err) + "; status=$?; wait; " +
-                                    "exit $status";
-        ToolRun run;
-        const int raw = std::system(("sh -c " + Quoted(command)).c_str());
-        run.Status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        run.Out = ReadText(out);
-        run.Err = ReadText(err);
-        return run;
+    // Runs `prefix... SiftOccupied path 1990`: the prefix is a program that runs the tool
+    // (setpriv as another user).
+    static TRun RunTool(const std::string& path, std::vector<std::string> prefix = {}) {
+        prefix.insert(prefix.end(), {RANGELIB_SIFTOCCUPIED, path, "1990"});
+        return runprogram::RunOrFail(prefix.front(), {prefix.begin() + 1, prefix.end()});
     }
 
     fs::path Folder, Valid;
@@ -69,14 +49,14 @@ class ToolPathsTest : public ::testing::Test {
 const std::string kValidListing = "1990:1,2,0.5 3,4,50 \n1991:1,2,7.5 \n";
 
 TEST_F(ToolPathsTest, RegularFileGivesTheListing) {
-    const ToolRun run = RunTool(Valid);
+    const TRun run = RunTool(Valid);
     EXPECT_EQ(run.Status, 0);
     EXPECT_EQ(run.Out, kValidListing);
     EXPECT_EQ(run.Err, "");
 }
 
 TEST_F(ToolPathsTest, DevNullIsAnEmptyFile) {
-    const ToolRun run = RunTool("/dev/null");
+    const TRun run = RunTool("/dev/null");
     EXPECT_EQ(run.Status, 0);
     EXPECT_EQ(run.Out, "");
     EXPECT_EQ(run.Err, "");
@@ -92,9 +72,9 @@ TEST_F(ToolPathsTest, NonAsciiNamesOpenAndAppearInMessages) {
     fs::copy_file(Valid, folder /
                              "mod\xc3\xa8"
                              "le.mp");
-    const ToolRun run = RunTool((folder / "mod\xc3\xa8"
-                                          "le.mp")
-                                    .string());
+    const TRun run = RunTool((folder / "mod\xc3\xa8"
+                                       "le.mp")
+                                 .string());
     EXPECT_EQ(run.Status, 0);
     EXPECT_EQ(run.Out, kValidListing);
     EXPECT_EQ(run.Err, "");
@@ -103,13 +83,13 @@ TEST_F(ToolPathsTest, NonAsciiNamesOpenAndAppearInMessages) {
                                  "abs\xc3\xa9"
                                  "nt.mp")
                                     .string();
-    const ToolRun failed = RunTool(missing);
+    const TRun failed = RunTool(missing);
     EXPECT_EQ(failed.Status, 2);
     EXPECT_EQ(failed.Err, "Cannot open \"" + missing + "\": No such file or directory\n");
 }
 
 TEST_F(ToolPathsTest, DirectoryIsAClearError) {
-    const ToolRun run = RunTool(Folder);
+    const TRun run = RunTool(Folder);
     EXPECT_EQ(run.Status, 2);
     EXPECT_EQ(run.Out, "");
     EXPECT_EQ(run.Err, "Cannot read \"" + Folder.string() + "\": Is a directory\n");
@@ -120,7 +100,9 @@ TEST_F(ToolPathsTest, FifoThatYieldsAValidFileGivesTheListing) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     // The writer gives up after a while, so that a tool that never opens the FIFO fails the
     // test instead of hanging it.
-    const ToolRun run = RunTool(fifo, "", "timeout 20 cp " + Quoted(Valid) + " " + Quoted(fifo));
+    std::thread writer([&] { runprogram::Run("timeout", {"20", "cp", Valid.string(), fifo}); });
+    const TRun run = RunTool(fifo);
+    writer.join();
     EXPECT_EQ(run.Status, 0);
     EXPECT_EQ(run.Out, kValidListing);
     EXPECT_EQ(run.Err, "");
@@ -128,14 +110,16 @@ TEST_F(ToolPathsTest, FifoThatYieldsAValidFileGivesTheListing) {
 
 TEST_F(ToolPathsTest, UnreadableFileIsAClearError) {
     fs::permissions(Valid, fs::perms::none);
-    std::string prefix;
+    std::vector<std::string> prefix;
     if (::geteuid() == 0) {
         // Root reads any file: the tool runs as nobody instead, when the system lets it.
-        if (std::system("setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null") != 0)
+        prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+        const std::optional<TRun> probe =
+            runprogram::Run(prefix[0], {prefix[1], prefix[2], prefix[3], "true"});
+        if (!probe || probe->Status != 0)
             GTEST_SKIP() << "running as root, and setpriv cannot run the tool as nobody";
-        prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups";
     }
-    const ToolRun run = RunTool(Valid, prefix);
+    const TRun run = RunTool(Valid, prefix);
     if (run.Status == 126 || run.Status == 127)
         GTEST_SKIP() << "nobody may not run the tool from this folder: " << run.Err;
     EXPECT_EQ(run.Status, 2);

@@ -23,12 +23,13 @@ from ._core import MPFileError, RasterError
 from ._layers import LAYERS, layers
 from ._model import (Model, RangeWarning, crossings, occupied, range_table, read_mp,
                      risk_curves, summary)
-from ._options import COLUMNS
+from ._options import COLUMNS, EVERY_COLUMN
 
 __version__ = _metadata.version("rangelib")
 
 __all__ = [
     "COLUMNS",
+    "EVERY_COLUMN",
     "LAYERS",
     "MPFileError",
     "Model",

@@ -6,7 +6,7 @@ from concurrent.futures import ThreadPoolExecutor
 import numpy as np
 import pandas as pd
 
-from . import _model, _options
+from . import _core, _model, _options
 
 
 def one_file(path, start_year, settings):
@@ -21,11 +21,15 @@ def one_file(path, start_year, settings):
 
 
 def _naming_file(path, error):
-    """The error, with the file named in its message when the message does not name it."""
-    if isinstance(error, OSError) or f'"{path}"' in str(error):
+    """The error, with the file named in its message as RangeMetrics names it (the library's
+    rule), unless the message names it already; an OSError carries the file as its filename."""
+    if isinstance(error, OSError):
+        return error
+    message = _core.naming_file(path, str(error))
+    if message == str(error):
         return error
     try:
-        named = type(error)(f'"{path}": {error}')
+        named = type(error)(message)
     except Exception:  # noqa: BLE001 - an exception type that takes other arguments
         return error
     named.__cause__ = error

@@ -43,7 +43,7 @@ def _points(geopandas, x, y, crs):
 
 
 def layers(source, start_year=None, *, axis="Y", proportion=0.1, clean=None, smooth=None,
-           window=3, alpha=0.5, scale=1.0, georef=None, cell_length=None):
+           window=None, alpha=None, scale=1.0, georef=None, cell_length=None):
     """The range of a model as a dict of geopandas GeoDataFrames, one per layer of RangeExport's
     GeoPackage, with the same fields, field types and geometries for the same options:
 

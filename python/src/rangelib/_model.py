@@ -189,15 +189,16 @@ def table_frame(model, settings):
 
 
 def range_table(source, start_year=None, *, axis="Y", proportion=0.1, clean=None, smooth=None,
-                window=3, alpha=0.5, scale=1.0, georef=None, cell_length=None, columns=None,
-                missing="nan"):
+                window=None, alpha=None, scale=1.0, georef=None, cell_length=None,
+                columns=None, missing="nan"):
     """The range table of RangeMetrics as a DataFrame: one row per year, the same columns in
     the same order, the same doubles.
 
     `source` is a path (then `start_year` is required) or a Model. The options are those of
     RangeMetrics: axis ("X" or "Y"), proportion (0 < P <= 1), clean (a window of at least 1, or
     None), smooth (None, "median", "mean" or "exponential"), window (years of a median or mean
-    window), alpha (weight of the newest year of exponential smoothing), scale (a factor above
+    window, default 3; only with those), alpha (weight of the newest year of exponential
+    smoothing, default 0.5; only with it), scale (a factor above
     0 for every coordinate figure, its square for the areas, or "resolution" for the file's map
     resolution) and columns (names, or one comma-separated text).
 

@@ -1,4 +1,5 @@
-"""Checks the options of the range tables, as RangeMetrics checks its command line."""
+"""Checks the options of the range tables by the library's rules, those RangeMetrics checks its
+command line by: Python converts and names, the library decides and gives the reason."""
 
 import math
 import numbers
@@ -10,29 +11,19 @@ INT32_MIN, INT32_MAX = -(2**31), 2**31 - 1
 
 #: Every column of the range table, in the order of the default table.
 COLUMNS = tuple(_core.column_names())
-
-SMOOTHINGS = ("none", "median", "mean", "exponential")
+#: Every column a range table can have: those of the default table, then the statistics across
+#: the replications (total_sd ... occupied_max), which a table has only when they are asked for.
+EVERY_COLUMN = tuple(_core.column_names(every=True))
 
 
 def whole(name, value, low, high):
-    """An integer option (numpy integers too; not bool), within [low, high]."""
+    """A whole number of the Python layer's own (numpy integers too; not bool), within [low,
+    high]: the start year, the number of workers."""
     if isinstance(value, bool) or not isinstance(value, numbers.Integral):
         raise ValueError(f"{name}: {value!r} is not a whole number")
     value = int(value)
     if not low <= value <= high:
         raise ValueError(f"{name}: {value} lies outside {low} to {high}")
-    return value
-
-
-def decimal(name, value, low, low_included, high):
-    """A finite number within (low, high] or [low, high]."""
-    if isinstance(value, bool) or not isinstance(value, numbers.Real):
-        raise ValueError(f"{name}: {value!r} is not a number")
-    value = float(value)
-    above_low = value >= low if low_included else value > low
-    if not math.isfinite(value) or not above_low or value > high:
-        bracket = "[" if low_included else "("
-        raise ValueError(f"{name}: {value!r} lies outside {bracket}{low}, {high}]")
     return value
 
 
@@ -50,6 +41,32 @@ def path_of(path):
     return text, os.fsencode(text)
 
 
+def _shown(value, number):
+    """The value as messages show it: a number plainly, anything else as its repr."""
+    return str(value) if number else repr(value)
+
+
+def text_option(name, value):
+    """An option named by text (axis, smooth), read by the library's rules: the name as the
+    library lists it. A value that is no text is refused as an unknown name."""
+    return _core.read_option(name, value if isinstance(value, str) else repr(value))
+
+
+def number_option(name, value, whole=False):
+    """A numeric option (proportion, clean, window, alpha, scale), checked by the library's
+    rules. A value of another type (bool included, and a float where a whole number belongs) is
+    passed as NaN, which the library refuses as no number."""
+    kind = numbers.Integral if whole else numbers.Real
+    number = not isinstance(value, bool) and isinstance(value, kind)
+    if not number:
+        figure = math.nan
+    elif whole:
+        figure = float(max(-(2**63), min(int(value), 2**63)))  # far beyond any range, finite
+    else:
+        figure = float(value)
+    return _core.take_option(name, figure, _shown(value, number))
+
+
 def columns_of(columns):
     if columns is None:
         return list(COLUMNS)
@@ -59,30 +76,19 @@ def columns_of(columns):
         names = list(columns)
     except TypeError:
         raise ValueError(f"columns: {columns!r} is not a list of column names") from None
-    if not names:
-        raise ValueError("columns: no column given")
-    seen = set()
-    for name in names:
-        if not isinstance(name, str) or name not in COLUMNS:
-            raise ValueError(f"columns: {name!r} is no column; the columns are {','.join(COLUMNS)}")
-        if name in seen:
-            raise ValueError(f"columns: '{name}' is listed twice")
-        seen.add(name)
-    return names
+    return _core.read_columns([name if isinstance(name, str) else repr(name) for name in names])
 
 
 def scale_of(scale):
-    """(factor, take the file's resolution): a number above 0, or "resolution"."""
+    """(factor, take the file's resolution): a number above 0, or "resolution" in any case. A
+    number written as text is no number here."""
     if isinstance(scale, str):
-        if scale.lower() != "resolution":
-            raise ValueError(f"scale: {scale!r} is neither a number nor 'resolution'")
-        return 1.0, True
-    if isinstance(scale, bool) or not isinstance(scale, numbers.Real):
-        raise ValueError(f"scale: {scale!r} is neither a number nor 'resolution'")
-    value = float(scale)
-    if not math.isfinite(value) or value <= 0:
-        raise ValueError(f"scale: {scale!r} must be a finite number above 0")
-    return value, False
+        try:
+            if _core.read_option("scale", scale) == "resolution":
+                return 1.0, True
+        except ValueError:
+            pass
+    return number_option("scale", scale), False
 
 
 def georef_of(georef, cell_length, scale):
@@ -117,29 +123,26 @@ def missing_of(missing):
     return missing
 
 
-def range_settings(axis="Y", proportion=0.1, clean=None, smooth=None, window=3, alpha=0.5,
+def range_settings(axis="Y", proportion=0.1, clean=None, smooth=None, window=None, alpha=None,
                    scale=1.0, georef=None, cell_length=None, columns=None, missing="nan"):
     """The checked options of a range table, as keyword arguments of _core.range_table (and
-    `missing`, which the Python layer applies)."""
-    if not isinstance(axis, str) or axis.upper() not in ("X", "Y"):
-        raise ValueError(f"axis: {axis!r} is neither 'X' nor 'Y'")
-    if smooth is None:
-        smooth = "none"
-    if not isinstance(smooth, str) or smooth.lower() not in SMOOTHINGS:
-        raise ValueError(f"smooth: {smooth!r} is none of {', '.join(SMOOTHINGS)}")
+    `missing`, which the Python layer applies). `window` and `alpha` may be given only with the
+    smoothings that use them."""
+    smooth = text_option("smooth", "none" if smooth is None else smooth)
+    settings = {
+        "axis": text_option("axis", axis),
+        "proportion": number_option("proportion", proportion),
+        "clean": 0 if clean is None else number_option("clean", clean, whole=True),
+        "smooth": smooth,
+        "window": 3 if window is None else number_option("window", window, whole=True),
+        "alpha": 0.5 if alpha is None else number_option("alpha", alpha),
+    }
+    for name, given in (("window", window), ("alpha", alpha)):
+        if given is not None:
+            _core.check_applies(name, smooth)
     factor, by_resolution = scale_of(scale)
     raster, length = georef_of(georef, cell_length, scale)
-    return {
-        "axis": axis.upper(),
-        "proportion": decimal("proportion", proportion, 0.0, False, 1.0),
-        "clean": 0 if clean is None else whole("clean", clean, 1, INT32_MAX),
-        "smooth": smooth.lower(),
-        "window": whole("window", window, 1, INT32_MAX),
-        "alpha": decimal("alpha", alpha, 0.0, True, 1.0),
-        "scale": factor,
-        "scale_by_resolution": by_resolution,
-        "georef": raster,
-        "cell_length": length,
-        "columns": columns_of(columns),
-        "missing": missing_of(missing),
-    }
+    settings.update({"scale": factor, "scale_by_resolution": by_resolution, "georef": raster,
+                     "cell_length": length, "columns": columns_of(columns),
+                     "missing": missing_of(missing)})
+    return settings

@@ -81,8 +81,13 @@ test_that("a start year outside 32 bits and bad arguments are refused", {
     list(quote(range_table(model, window = 2)), "window: applies only to smooth = \"median\" or \"mean\""),
     list(quote(range_table(model, alpha = 0.2)), "alpha: applies only to smooth = \"exponential\""),
     list(quote(range_table(model, smooth = "exponential", alpha = 3)), "alpha: 3 lies outside [0, 1]"),
-    list(quote(range_table(model, smooth = "spline")), "smooth: \"spline\" is not one of"),
-    list(quote(range_table(model, axis = "Z")), "axis: \"Z\" is not X or Y"),
+    list(quote(range_table(model, smooth = "spline")),
+         "smooth: spline not in {none,median,mean,exponential}"),
+    list(quote(range_table(model, axis = "Z")), "axis: Z not in {X,Y}"),
+    list(quote(range_table(model, axis = 1)), "axis: 1 not in {X,Y}"),
+    list(quote(range_table(model, window = 2.5, smooth = "mean")), "window: 2.5 is not a whole number"),
+    list(quote(range_table(model, columns = character())), "columns: no column given"),
+    list(quote(range_tables(path, 2000, proportion = 0)), "proportion: 0 lies outside (0, 1]"),
     list(quote(range_table(model, columns = c("year", "foo"))),
          "columns: 'foo' is no column; the columns are year,total,occupied,"),
     list(quote(range_table(model, columns = c("year", "year"))), "columns: 'year' is listed twice"),
@@ -93,6 +98,32 @@ test_that("a start year outside 32 bits and bad arguments are refused", {
   for (case in cases) {
     expect_error(eval(case[[1]]), case[[2]], fixed = TRUE, class = "rangelib_error",
                  label = deparse1(case[[1]]))
+  }
+})
+
+test_that("bad option values are refused with RangeMetrics's reasons", {
+  tool_path("RangeMetrics")
+  path <- shipped_example()
+  # The option as R takes it and as RangeMetrics takes it: the reasons are the library's.
+  cases <- list(
+    list(r = list(axis = "z"), cli = c("--axis", "z")),
+    list(r = list(proportion = 2), cli = c("--proportion", "2")),
+    list(r = list(proportion = 0), cli = c("--proportion", "0")),
+    list(r = list(clean = 0), cli = c("--clean", "0")),
+    list(r = list(smooth = "cubic"), cli = c("--smooth", "cubic")),
+    list(r = list(smooth = "mean", window = 0), cli = c("--smooth", "mean", "--window", "0")),
+    list(r = list(smooth = "exponential", alpha = 2), cli = c("--smooth", "exponential", "--alpha", "2")),
+    list(r = list(scale = 0), cli = c("--scale", "0")),
+    list(r = list(scale = -2), cli = c("--scale", "-2")),
+    list(r = list(columns = c("year", "total", "year")), cli = c("--columns", "year,total,year"))
+  )
+  for (case in cases) {
+    run <- run_tool("RangeMetrics", c(path, "2000", case$cli))
+    expect_identical(run$status, 1L)
+    caught <- tryCatch(do.call(range_table, c(list(path, 2000), case$r)),
+                       rangelib_error = conditionMessage)
+    expect_identical(caught, sub("^RangeMetrics: --", "", run$err[1]),
+                     label = paste(case$cli, collapse = " "))
   }
 })
 

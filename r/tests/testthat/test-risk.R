@@ -56,3 +56,59 @@ test_that("missing sections give NA and one warning each; malformed ones an erro
   expect_gt(nrow(risk_curves(bad, 1)), 0)
   expect_error(risk_curves(bad, 1, thresholds = "a"), "thresholds", class = "rangelib_error")
 })
+
+test_that("the columns of the replications are RangeMetrics's", {
+  path <- real_example()
+  columns <- c("year", "total", "total_sd", "total_min", "total_max", "occupied_mean",
+               "occupied_sd", "occupied_min", "occupied_max")
+  run <- run_tool("RangeMetrics", c("--columns", paste(columns, collapse = ","), path, 1990))
+  expect_equal(run$status, 0)
+  expect_same_table(range_table(read_mp(path, 1990), columns = columns),
+                    read_tool_csv(run$out))
+  expect_false(any(columns[-(1:2)] %in% names(range_table(path, 1990))))
+
+  # Without "Occupancy": NA and one warning naming the file.
+  lacking <- file.path(source_tree(), "tests", "fixtures", "four_patches.mp")
+  warned <- character()
+  frame <- withCallingHandlers(
+    range_table(lacking, 2000, columns = c("year", "occupied_sd")),
+    rangelib_warning = function(w) {
+      warned <<- c(warned, conditionMessage(w))
+      invokeRestart("muffleWarning")
+    })
+  expect_true(all(is.na(frame$occupied_sd)))
+  expect_length(warned, 1)
+  expect_match(warned, "\"Occupancy\" is missing", fixed = TRUE)
+  expect_match(warned, lacking, fixed = TRUE)
+
+  # A malformed "Occupancy" fails only its columns.
+  lines <- readLines(path)
+  at <- which(lines == "Occupancy")
+  lines[at + 1] <- "22.00 0 x 22"
+  bad <- write_mp(lines)
+  expect_error(range_table(bad, 1990, columns = "occupied_min"),
+               sprintf("section \"Occupancy\", line %d: \"x\" is not a number", at + 1),
+               fixed = TRUE, class = "rangelib_error")
+  expect_identical(nrow(range_table(bad, 1990, columns = "total_max")), 100L)
+})
+
+test_that("the spread matrices hold the numbers of the file's value lines", {
+  path <- real_example()
+  plain <- read_mp(path, 1)
+  expect_error(mp_abundance(plain, "sd"), "spread = TRUE", class = "rangelib_error")
+  model <- read_mp(path, 1, spread = TRUE)
+  expect_identical(mp_abundance(model), mp_abundance(plain))
+  lines <- readLines(path)
+  names <- sub(",.*", "", grep("^Pop [^,]*,", lines, value = TRUE))
+  steps <- length(mp_years(model))
+  for (k in seq_along(names)) {
+    at <- which(lines == sprintf("Pop. %d", k))
+    values <- matrix(as.double(unlist(strsplit(lines[at + seq_len(steps)], " +"))), nrow = 4)
+    column <- match(names[k], colnames(mp_abundance(model)))
+    expect_identical(unname(mp_abundance(model)[, column]), values[1, ])
+    expect_identical(unname(mp_abundance(model, "sd")[, column]), values[2, ])
+    expect_identical(unname(mp_abundance(model, "min")[, column]), values[3, ])
+    expect_identical(unname(mp_abundance(model, "max")[, column]), values[4, ])
+  }
+  expect_identical(dimnames(mp_abundance(model, "max")), dimnames(mp_abundance(model)))
+})

@@ -176,3 +176,22 @@ test_that("range_tables stops at the first failing file, whatever the cores", {
                    "longer than its 15 years", class = "rangelib_warning")
   }
 })
+
+test_that("range_tables names a failing file as RangeMetrics names one of several", {
+  tool_path("RangeMetrics")
+  # A block header naming a patch the list does not give: the reader's message names no file.
+  bad <- write_mp(c("Pop A,1,2", "Migration", "Pop. ALL", "10", "10", "Pop. 7", "10", "10"))
+  paths <- c(shipped_example(), bad)
+  run <- run_tool("RangeMetrics", c(paths, "2000"))
+  expect_identical(run$status, 2L)
+  expect_identical(run$err, sprintf("\"%s\": Patch does not exist", bad))
+  for (cores in 1:2) {
+    caught <- tryCatch(range_tables(paths, 2000, cores = cores), rangelib_error = conditionMessage)
+    expect_identical(caught, run$err)
+  }
+  # A message that names its file already is left as it is.
+  empty <- write_mp(c("Pop A,1,2", "Migration"))
+  caught <- tryCatch(range_tables(c(shipped_example(), empty), 2000),
+                     rangelib_error = conditionMessage)
+  expect_identical(caught, sprintf("\"%s\": the file holds no simulation results", empty))
+})
