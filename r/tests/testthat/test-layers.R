@@ -192,9 +192,7 @@ test_that("rasters the library refuses are rangelib errors with RangeMetrics's m
     calls <- list(function() range_table(shipped_example(), 2000, georef = raster,
                                          cell_length = cell_length),
                   function() occupied(shipped_example(), 2000, georef = raster,
-                                      cell_length = cell_length),
-                  function() range_tables(shipped_example(), 2000, georef = raster,
-                                          cell_length = cell_length))
+                                      cell_length = cell_length))
     if (requireNamespace("sf", quietly = TRUE)) {
       calls <- c(calls, function() layers(shipped_example(), 2000, georef = raster,
                                           cell_length = cell_length))
@@ -203,6 +201,11 @@ test_that("rasters the library refuses are rangelib errors with RangeMetrics's m
       error <- expect_error(call(), class = "rangelib_error")
       expect_identical(conditionMessage(error), paste(run$err, collapse = "\n"))
     }
+    # a batch names the model file in front, as RangeMetrics does for each file of many
+    error <- expect_error(range_tables(shipped_example(), 2000, georef = raster,
+                                       cell_length = cell_length), class = "rangelib_error")
+    expect_identical(conditionMessage(error),
+                     sprintf("\"%s\": %s", shipped_example(), paste(run$err, collapse = "\n")))
   }
 })
 
