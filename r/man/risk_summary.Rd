@@ -44,6 +44,6 @@ replications).
 }
 \seealso{\code{\link{range_table}}}
 \examples{
-path <- system.file("extdata", "northward.mp", package = "rangelib")
+path <- system.file("extdata", "southward.mp", package = "rangelib")
 suppressWarnings(risk_summary(path, 2000))
 }
