@@ -2,6 +2,7 @@
 #include <rangelib/TPointTools.h>
 #include <rangelib/TRangeReport.h>
 #include <rangelib/TTableWriter.h>
+#include <rangelib/detail/TAbundanceClasses.h>
 #include <rangelib/detail/TNumberText.h>
 #include <rangelib/detail/TYearBlock.h>
 
@@ -219,23 +220,25 @@ TRangeReport::TRangeReport(TPatches* patches, const TSettings& settings) : Setti
                           : PositionsIn(patches->GetNames(), mapped->GetNames());
     TYearBlock block(ordered);
 
-    // First the extremes of the occupied abundances, which the classes span.
+    // First the extremes of the occupied abundances, which the classes span: one pass along
+    // each patch's series, in the order its values are stored.
     bool any = false;
     bool anyOccupied = false;
-    block.ForEachYear(
-        years.front(), yearCount, [&](std::size_t, const TYearBlock::TColumn& column) {
-            for (std::size_t i = 0; i < ordered.size(); ++i) {
-                const double* value = column.Find(i);
-                if (value == nullptr || !(*value > 0)) continue;
-                anyOccupied = true;
-                if (!std::isfinite(*value)) continue;
-                SmallestAbundance = any ? std::min(SmallestAbundance, *value) : *value;
-                LargestAbundance = any ? std::max(LargestAbundance, *value) : *value;
-                any = true;
-            }
+    const int32_t firstYear = years.front();
+    const int32_t lastYear = years.back();
+    for (const TPatch* patch : ordered)
+        patch->Years.ForEach([&](int32_t year, double value) {
+            if (!(value > 0) || year < firstYear || year > lastYear) return;
+            anyOccupied = true;
+            if (!std::isfinite(value)) return;
+            SmallestAbundance = any ? std::min(SmallestAbundance, value) : value;
+            LargestAbundance = any ? std::max(LargestAbundance, value) : value;
+            any = true;
         });
     if (!anyOccupied) return;
     if (!any) SmallestAbundance = LargestAbundance = HUGE_VAL;
+    const TAbundanceClasses classes(SmallestAbundance, LargestAbundance, kAbundanceClasses,
+                                    &AbundanceClass);
 
     block.ForEachYear(
         years.front(), yearCount, [&](std::size_t index, const TYearBlock::TColumn& column) {
@@ -246,8 +249,7 @@ TRangeReport::TRangeReport(TPatches* patches, const TSettings& settings) : Setti
                 const std::size_t patch =
                     positions.empty() ? i : static_cast<std::size_t>(positions[i]);
                 bytes[patch / 8] = static_cast<char>(bytes[patch / 8] | (1 << (patch % 8)));
-                bytes +=
-                    static_cast<char>(AbundanceClass(*value, SmallestAbundance, LargestAbundance));
+                bytes += static_cast<char>(classes.Of(*value));
             }
         });
     // Each year's polygon is the one whose area the table gives.
