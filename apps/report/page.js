@@ -1207,7 +1207,7 @@
     const range = (low, high) =>
       low === null || high === null ? null : formatFigure(low) + " to " + formatFigure(high);
     const totalShown = spreadPair(table.columns.total[index], spreadFigure("total_sd"));
-    if (spreadFigure("total_sd") !== null) figures.splice(2, 0, ["total, mean \u00b1 sd", totalShown]);
+    if (spreadFigure("total_sd") !== null) figures.splice(2, 0, ["total \u00b1 sd", totalShown]);
     const totalRange = range(spreadFigure("total_min"), spreadFigure("total_max"));
     if (totalRange !== null) figures.splice(spreadFigure("total_sd") !== null ? 3 : 2, 0, ["total, min to max", totalRange]);
     const occupiedMean = spreadPair(spreadFigure("occupied_mean"), spreadFigure("occupied_sd"));

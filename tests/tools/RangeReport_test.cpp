@@ -39,21 +39,6 @@ TRun RangeMetrics(const std::vector<std::string>& args) {
     return runprogram::RunOrFail(RANGELIB_RANGEMETRICS, args);
 }
 
-// Standard error without the warnings about the result sections a model lacks (the fixture
-// has none of them), one line each.
-std::string WithoutSectionWarnings(const std::string& err) {
-    std::string kept;
-    std::size_t at = 0;
-    while (at < err.size()) {
-        std::size_t end = err.find('\n', at);
-        end = end == std::string::npos ? err.size() : end + 1;
-        const std::string line = err.substr(at, end - at);
-        if (line.find(": the figures that need") == std::string::npos) kept += line;
-        at = end;
-    }
-    return kept;
-}
-
 std::size_t Count(const std::string& text, const std::string& part) {
     std::size_t count = 0;
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
@@ -156,7 +141,7 @@ TEST(RangeReportOutput, DefaultsToTheModelsNameWithHtml) {
         const TRun run = RangeReport({file, "2000"});
         ASSERT_EQ(run.Status, 0) << run.Err;
         EXPECT_EQ(run.Out, "");
-        EXPECT_EQ(WithoutSectionWarnings(run.Err), "");
+        EXPECT_EQ(runprogram::WithoutSectionWarnings(run.Err), "");
         EXPECT_EQ(runprogram::ReadFile(file), model) << name;
         EXPECT_EQ(runprogram::ReadFile(dir.File(page)).rfind("<!DOCTYPE html>", 0), 0u) << page;
     }
@@ -211,7 +196,8 @@ TEST(RangeReportOutput, ThatCannotBeWrittenFailsWithStatus2) {
     const std::string page = dir.File("no such directory") + "/page.html";
     const TRun run = RangeReport({kFourPatches, "2000", "--output", page});
     EXPECT_EQ(run.Status, 2);
-    EXPECT_EQ(WithoutSectionWarnings(run.Err).rfind("Cannot open \"" + page + "\": ", 0), 0u)
+    EXPECT_EQ(
+        runprogram::WithoutSectionWarnings(run.Err).rfind("Cannot open \"" + page + "\": ", 0), 0u)
         << run.Err;
 }
 
