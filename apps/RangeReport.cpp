@@ -13,6 +13,7 @@
 #include <rangelib/TRangeOptions.h>
 #include <rangelib/TRangeReport.h>
 #include <rangelib/TRangeTable.h>
+#include <rangelib/TResultSections.h>
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
@@ -115,8 +116,13 @@ TRangeReport::TSettings ReportSettings(const CLI::App& app, const TOptionTexts& 
 
 void Run(const TRangeReport::TSettings& settings, const std::string& outputName,
          int32_t startYear) {
+    // The mean abundances only (the spread of each patch is not shown); the sections after the
+    // population blocks, which the reader stops at, are read apart, as RangeMetrics reads them
+    // for its summary, risk and crossings tables.
     std::unique_ptr<TPatches> patches(TMPParser::LoadMP(settings.FileName, startYear));
-    const TRangeReport report(patches.get(), settings);
+    const std::unique_ptr<TResultSections> sections(
+        TResultSections::Read(settings.FileName, startYear));
+    const TRangeReport report(patches.get(), settings, sections.get());
     for (const std::string& warning : report.Warnings())
         std::fprintf(stderr, "%s\n", warning.c_str());
     const TRangeReport::TPageParts parts{kReportPageText, kReportStyleText, kReportScriptText,

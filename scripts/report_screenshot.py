@@ -1,7 +1,8 @@
 """Takes a screenshot of a RangeReport page in headless Chromium: the header, the year controls,
-the map and the charts, at the chosen year.
+the map and the charts, at the chosen year; with --until SELECTOR, down to the bottom of that
+element instead (for example ".risks", the risk charts).
 
-    /usr/bin/python3 scripts/report_screenshot.py page.html out.png [year]
+    /usr/bin/python3 scripts/report_screenshot.py page.html out.png [year] [--until SELECTOR]
 """
 
 import base64
@@ -11,17 +12,23 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "browser"))
 from conftest import Browser  # noqa: E402
 
-page, out = Path(sys.argv[1]).resolve(), sys.argv[2]
+arguments = sys.argv[1:]
+until = ".charts"
+if "--until" in arguments:
+    at = arguments.index("--until")
+    until = arguments[at + 1]
+    del arguments[at:at + 2]
+page, out = Path(arguments[0]).resolve(), arguments[1]
 browser = Browser()
 try:
     browser.driver.set_window_size(1280, 1000)
     browser.open(page)
-    if len(sys.argv) > 3:
-        browser.script("window.RangeReport.setYear(Number(arguments[0]))", sys.argv[3])
-    # Everything down to the charts, measured from the page itself.
+    if len(arguments) > 2:
+        browser.script("window.RangeReport.setYear(Number(arguments[0]))", arguments[2])
+    # Everything down to the chosen part, measured from the page itself.
     bottom = browser.script(
-        "return Math.ceil(document.querySelector('.charts').getBoundingClientRect().bottom"
-        " + window.scrollY + 16)")
+        "return Math.ceil(document.querySelector(arguments[0]).getBoundingClientRect().bottom"
+        " + window.scrollY + 16)", until)
     shot = browser.driver.execute_cdp_cmd("Page.captureScreenshot", {
         "format": "png",
         "captureBeyondViewport": True,

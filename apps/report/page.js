@@ -18,10 +18,43 @@
     return Number(text);
   }
 
+  // The records of a CSV text as the tools write it (RFC 4180: CR LF after every record, a
+  // field in double quotes when it holds a comma, a quote or a line break). A quoted field
+  // keeps its quotes in the text, so that an empty one stays told apart: readField and
+  // fieldText below read it.
+  function parseCsv(csv) {
+    const records = [];
+    let fields = [];
+    let at = 0;
+    while (at < csv.length) {
+      let end = at;
+      if (csv[at] === '"') {
+        end = at + 1;
+        while (end < csv.length && !(csv[end] === '"' && csv[end + 1] !== '"')) end += csv[end] === '"' ? 2 : 1;
+        end += 1;
+      } else {
+        while (end < csv.length && csv[end] !== "," && csv[end] !== "\r") end += 1;
+      }
+      fields.push(csv.slice(at, end));
+      if (csv[end] === ",") {
+        at = end + 1;
+        continue;
+      }
+      records.push(fields);
+      fields = [];
+      at = end + 2; // past CR LF
+    }
+    return records;
+  }
+
+  // The text of a field without its quotes.
+  function fieldText(field) {
+    return field.length >= 2 && field[0] === '"' ? field.slice(1, -1).replace(/""/g, '"') : field;
+  }
+
   function readTable(csv) {
-    const lines = csv.split("\r\n");
-    if (lines.length > 0 && lines[lines.length - 1] === "") lines.pop();
-    const names = lines[0].split(",");
+    const lines = parseCsv(csv);
+    const names = lines[0];
     const columns = {};
     const texts = {};
     names.forEach((name) => {
@@ -29,10 +62,10 @@
       texts[name] = [];
     });
     for (let r = 1; r < lines.length; ++r) {
-      const fields = lines[r].split(",");
+      const fields = lines[r];
       names.forEach((name, c) => {
         const field = fields[c] === undefined ? "" : fields[c];
-        texts[name].push(field === '""' ? "" : field);
+        texts[name].push(fieldText(field));
         columns[name].push(readField(field));
       });
     }
@@ -132,6 +165,19 @@
     high: "#56b4e9",
     empty: "#dedede",
     hull: "#222222",
+    // The bands across the replications: the line's colour, lighter for minimum to maximum.
+    totalSd: "rgba(0, 114, 178, 0.30)",
+    totalRange: "rgba(0, 114, 178, 0.12)",
+    occupiedSd: "rgba(0, 158, 115, 0.32)",
+    occupiedRange: "rgba(0, 158, 115, 0.13)",
+    occupiedCount: "#e69f00",
+    riskMin: "#d55e00",
+    riskFinal: "#0072b2",
+    riskMax: "#cc79a7",
+    quasi: "#d55e00",
+    quasiBar: "rgba(213, 94, 0, 0.45)",
+    explosion: "#0072b2",
+    explosionBar: "rgba(0, 114, 178, 0.45)",
   };
 
   // ---------------------------------------------------------------------------------------
@@ -209,6 +255,103 @@
   }
   document.getElementById("key-low-text").textContent = "edge centroid at low " + axis;
   document.getElementById("key-high-text").textContent = "edge centroid at high " + axis;
+
+  // ---------------------------------------------------------------------------------------
+  // The figures of the replications: the tables RangeMetrics writes (--columns of the
+  // replications, --table summary, risk, crossings), each null when the page was written
+  // without it (a malformed section, named among the warnings).
+
+  const replications = data.replications;
+  const spread = replications.yearly === null ? null : readTable(replications.yearly);
+  const summary = replications.summary === null ? null : readTable(replications.summary);
+  const risk = replications.risk === null ? null : readTable(replications.risk);
+  const crossings = replications.crossings === null ? null : readTable(replications.crossings);
+
+  // A figure of the summary row as { value, text }, or null when the file does not give it.
+  function summaryField(name) {
+    if (summary === null || summary.rows === 0 || !(name in summary.texts)) return null;
+    const text = summary.texts[name][0];
+    return text === "" ? null : { value: summary.columns[name][0], text };
+  }
+
+  function formatShare(value) {
+    return Number.isFinite(value) ? formatFigure(Number((value * 100).toPrecision(12))) + "\u00a0%" : formatFigure(value);
+  }
+
+  function formatSigned(value) {
+    const text = formatShare(value);
+    return value > 0 ? "+" + text : text.replace(/^-/, "\u2212");
+  }
+
+  // The header's facts of the replications. Each figure is a span that holds the summary's
+  // field in full (data-value, and its tooltip) and shows it rounded as the table does; a fact
+  // whose figures the file lacks is left out.
+  function showReplicationFacts() {
+    const list = document.getElementById("replication-facts");
+    const figure = (name, show) => {
+      const field = summaryField(name);
+      const span = document.createElement("span");
+      span.className = "figure";
+      span.dataset.figure = name;
+      span.dataset.value = field.text;
+      span.title = name + " = " + field.text;
+      span.textContent = show ? show(field.value, field.text) : formatFigure(field.value);
+      return span;
+    };
+    const has = (name) => summaryField(name) !== null;
+    const fact = (term, explanation, parts) => {
+      const item = document.createElement("div");
+      const dt = document.createElement("dt");
+      dt.textContent = term;
+      dt.title = explanation;
+      const dd = document.createElement("dd");
+      parts.forEach((part) => dd.append(part));
+      item.append(dt, dd);
+      list.appendChild(item);
+    };
+    const lastYearText = has("last_year") ? " by " + summaryField("last_year").text : "";
+    if (has("replications") || has("simulated")) {
+      const parts = [];
+      if (has("replications")) parts.push(figure("replications", (v) => v.toLocaleString("en-US")));
+      if (has("simulated")) parts.push(has("replications") ? ", simulated " : "simulated ", figure("simulated", (v, t) => t));
+      fact("Replications", "the replications the results are of, and when they were simulated", parts);
+    }
+    if (has("ema")) {
+      const parts = [figure("ema")];
+      if (has("ema_sd")) parts.push(" \u00b1 ", figure("ema_sd"));
+      fact("Expected minimum abundance",
+           "the mean over the replications of each one's smallest total (\u00b1 standard deviation)", parts);
+    }
+    if (has("extinction_risk"))
+      fact("Extinction risk", "the share of the replications whose total falls to 0",
+           [figure("extinction_risk", formatShare)]);
+    const threshold = (name, riskName, term, explanation, below) => {
+      if (!has(name) && !has(riskName)) return;
+      const parts = [];
+      if (has(riskName)) parts.push(figure(riskName, formatShare));
+      if (has(name))
+        parts.push(has(riskName) ? (below ? " fall below " : " rise above ") : "threshold ", figure(name));
+      if (has(riskName)) parts.push(lastYearText);
+      fact(term, explanation, parts);
+    };
+    threshold("quasi_extinction_threshold", "quasi_extinction_risk", "Quasi-extinction",
+              "the share of the replications whose total has fallen below the threshold by the last year", true);
+    threshold("explosion_threshold", "explosion_risk", "Explosion",
+              "the share of the replications whose total has risen above the threshold by the last year", false);
+    if (has("final_total")) {
+      const parts = [figure("final_total")];
+      if (has("final_total_sd")) parts.push(" \u00b1 ", figure("final_total_sd"));
+      if (has("last_year")) parts.push(" in " + summaryField("last_year").text);
+      fact("Final total", "the mean total of the last year over the replications (\u00b1 standard deviation)", parts);
+    }
+    if (has("total_change"))
+      fact("Total change", "the change of the mean total from the first year to the last",
+           [figure("total_change", formatSigned),
+            has("first_year") && has("last_year")
+              ? " from " + summaryField("first_year").text + " to " + summaryField("last_year").text : ""]);
+    document.getElementById("replications-box").hidden = list.childElementCount === 0;
+  }
+  showReplicationFacts();
 
   // ---------------------------------------------------------------------------------------
   // The map.
@@ -637,6 +780,7 @@
       c.stroke();
       c.setLineDash([]);
       chart.data.datasets.forEach((set) => {
+        if (set.band) return;
         const point = set.data[index];
         if (!point || point.y === null) return;
         c.beginPath();
@@ -658,22 +802,73 @@
     }));
   }
 
+  // A column of the replications' yearly table, or null when the file gives none of it.
+  function spreadSeries(name) {
+    if (spread === null || !(name in spread.columns)) return null;
+    const values = spread.columns[name];
+    if (!values.some(finite)) return null;
+    return values.map((value, k) => ({ x: years[k], y: finite(value) ? value : null }));
+  }
+
+  // The edges of a band of mean ± sd as the program computed them: [lower, upper], or null.
+  function bandSeries(band) {
+    if (band === null) return null;
+    return band.map((edge) => edge.map((value, k) => ({ x: years[k], y: finite(value) ? value : null })));
+  }
+
+  // The datasets of a band between two series: the lower edge, then the upper one, filled down
+  // to it. The legend names the band once; a tooltip names each edge.
+  function band(lower, upper, name, lowerTip, upperTip, colour) {
+    if (lower === null || upper === null) return [];
+    return [
+      { label: lowerTip, tip: lowerTip, data: lower, colour, band: true, legend: false },
+      { label: name, tip: upperTip, data: upper, colour, band: true, fill: "-1" },
+    ];
+  }
+
   const charts = [];
+
+  // The legend's keys: a filled box for a band or a bar, a line (with its dash) for a line.
+  function legendLabels(filter) {
+    return {
+      usePointStyle: true,
+      pointStyleWidth: 26,
+      boxHeight: 9,
+      filter,
+      generateLabels: (chart) =>
+        Chart.defaults.plugins.legend.labels.generateLabels(chart).map((item) => {
+          const set = chart.data.datasets[item.datasetIndex];
+          const box = set.band || set.type === "bar";
+          return Object.assign(item, {
+            pointStyle: box ? "rect" : "line",
+            lineWidth: box ? 0 : 2.5,
+            fillStyle: set.backgroundColor,
+          });
+        }),
+    };
+  }
 
   function makeChart(id, datasets, unit, fromZero) {
     const single = yearCount === 1;
+    const banded = datasets.some((set) => set.band);
     const chart = new Chart(document.getElementById(id), {
       type: "line",
       data: {
         datasets: datasets.map((set) => ({
           label: set.label,
+          tip: set.tip || set.label,
+          band: set.band === true,
+          legend: set.legend !== false,
           data: set.data,
           borderColor: set.colour,
           backgroundColor: set.colour,
           borderDash: set.dash || [],
-          borderWidth: 2,
-          pointRadius: single ? 3 : 0,
-          pointHoverRadius: 4,
+          borderWidth: set.band ? 0 : 2,
+          fill: set.fill || false,
+          // Lines over bands; a lower order is drawn later, on top.
+          order: set.order !== undefined ? set.order : set.band ? 2 : 1,
+          pointRadius: single && !set.band ? 3 : 0,
+          pointHoverRadius: set.band ? 0 : 4,
           spanGaps: false,
         })),
       },
@@ -683,7 +878,9 @@
         normalized: true,
         responsive: true,
         maintainAspectRatio: false,
-        interaction: { mode: "nearest", axis: "x", intersect: false },
+        interaction: banded
+          ? { mode: "index", intersect: false }
+          : { mode: "nearest", axis: "x", intersect: false },
         scales: {
           x: {
             type: "linear",
@@ -695,11 +892,15 @@
           y: { beginAtZero: fromZero, title: { display: unit !== "", text: unit } },
         },
         plugins: {
-          legend: { display: datasets.length > 1, labels: { boxHeight: 2 } },
+          legend: {
+            display: datasets.filter((set) => set.legend !== false).length > 1,
+            labels: legendLabels((item, chartData) => chartData.datasets[item.datasetIndex].legend),
+          },
           tooltip: {
+            itemSort: (a, b) => b.parsed.y - a.parsed.y,
             callbacks: {
               title: (items) => (items.length ? String(items[0].parsed.x) : ""),
-              label: (item) => item.dataset.label + ": " + formatFigure(item.parsed.y),
+              label: (item) => item.dataset.tip + ": " + formatFigure(item.parsed.y),
             },
           },
         },
@@ -711,13 +912,173 @@
       plugins: [yearMarker],
     });
     charts.push(chart);
+    return chart;
+  }
+
+  // The note under a chart; `missing`: it says what the file does not give.
+  function showNote(id, text, missing) {
+    const note = document.getElementById(id);
+    note.textContent = text;
+    note.hidden = text === "";
+    note.classList.toggle("missing", missing === true && text !== "");
+  }
+
+  function buildTotalChart() {
+    const totalBand = bandSeries(replications.totalBand);
+    const sets = [
+      ...band(spreadSeries("total_min"), spreadSeries("total_max"),
+              "minimum to maximum across the replications", "minimum", "maximum", colours.totalRange),
+      ...band(totalBand && totalBand[0], totalBand && totalBand[1],
+              "mean \u00b1 sd across the replications", "mean \u2212 sd", "mean + sd", colours.totalSd),
+      { label: "total abundance (mean)", tip: "total abundance", data: series("total"), colour: colours.total },
+    ];
+    makeChart("chart-total", sets, "individuals", true);
+    showNote("note-total", sets.length > 1 ? "" :
+      "The file gives no spread of the total across the replications.", true);
+  }
+
+  function buildOccupiedChart() {
+    const occupiedBand = bandSeries(replications.occupiedBand);
+    const mean = spreadSeries("occupied_mean");
+    const sets = [
+      ...band(spreadSeries("occupied_min"), spreadSeries("occupied_max"),
+              "minimum to maximum across the replications", "minimum", "maximum", colours.occupiedRange),
+      ...band(occupiedBand && occupiedBand[0], occupiedBand && occupiedBand[1],
+              "mean \u00b1 sd across the replications", "mean \u2212 sd", "mean + sd", colours.occupiedSd),
+    ];
+    if (mean !== null)
+      sets.push({ label: "occupied in a replication (mean)", tip: "occupied in a replication, mean",
+                  data: mean, colour: colours.occupied });
+    sets.push({ label: "patches with a mean abundance above 0", tip: "mean abundance above 0",
+                data: series("occupied"), colour: mean === null ? colours.occupied : colours.occupiedCount,
+                dash: mean === null ? [] : [6, 4], order: 0 });
+    makeChart("chart-occupied", sets, "patches", true);
+    showNote("note-occupied", mean !== null ? "" :
+      "The file gives no occupied patches across the replications (its \u201cOccupancy\u201d " +
+      "section): the line counts the patches whose mean abundance is above 0.", true);
+  }
+
+  // A chart of shares against a linear axis of its own: the risk curves against the threshold,
+  // the crossings against the year.
+  function makeShareChart(id, datasets, xTitle, xOptions, tooltipTitle) {
+    const chart = new Chart(document.getElementById(id), {
+      type: "line",
+      // Shares of 0 and 1 lie on the plot's edges: drawn whole, not cut by them.
+      data: { datasets: datasets.map((set) => Object.assign({ clip: 6 }, set)) },
+      options: {
+        animation: false,
+        parsing: false,
+        normalized: true,
+        responsive: true,
+        maintainAspectRatio: false,
+        interaction: { mode: "index", intersect: false },
+        scales: {
+          x: Object.assign({ type: "linear", title: { display: true, text: xTitle },
+                             ticks: { maxRotation: 0 } }, xOptions),
+          y: { min: 0, max: 1, title: { display: true, text: "share of the replications" } },
+        },
+        plugins: {
+          legend: { display: true, labels: legendLabels() },
+          tooltip: {
+            callbacks: {
+              title: (items) => (items.length ? tooltipTitle(items[0]) : ""),
+              label: (item) => item.dataset.label + ": " + formatFigure(item.parsed.y),
+            },
+          },
+        },
+      },
+    });
+    charts.push(chart);
+    return chart;
+  }
+
+  function points(source, xName, yName) {
+    return source.columns[xName].map((x, k) => {
+      const y = source.columns[yName][k];
+      return { x: finite(x) ? x : null, y: finite(y) ? y : null };
+    });
+  }
+
+  function curve(label, data, colour, extra) {
+    return Object.assign({ label, data, borderColor: colour, backgroundColor: colour,
+                           borderWidth: 2, pointRadius: 0, pointHoverRadius: 3, fill: false }, extra);
+  }
+
+  // The risk curves: for each threshold N, the shares of the replications whose minimum, final
+  // total is at most N and whose maximum is at least N. The first two hold from N up to the next
+  // threshold, the third from the previous threshold up to N.
+  function buildRiskChart() {
+    const rows = risk === null ? 0 : risk.rows;
+    if (rows === 0) {
+      document.getElementById("figure-risk").classList.add("empty");
+      showNote("note-risk", "No risk curves: the file gives no minimum, maximum and final total " +
+               "of each replication (its \u201cMin.  Max.  Ter.\u201d section).", true);
+      return;
+    }
+    const thresholds = risk.columns.threshold.filter(finite);
+    const smallest = Math.min(...thresholds);
+    const logarithmic = smallest > 0 && Math.max(...thresholds) / smallest > 20;
+    showNote("note-risk", "Every threshold N is a value that a replication's minimum, maximum or " +
+             "final total takes" + (logarithmic ? "; N on a logarithmic scale." : "."));
+    makeShareChart("chart-risk", [
+      curve("minimum \u2264 N (interval decline risk)", points(risk, "threshold", "p_min_at_most"),
+            colours.riskMin, { stepped: "after" }),
+      curve("final total \u2264 N", points(risk, "threshold", "p_final_at_most"), colours.riskFinal,
+            { stepped: "after", borderDash: [8, 4] }),
+      curve("maximum \u2265 N (interval explosion risk)", points(risk, "threshold", "p_max_at_least"),
+            colours.riskMax, { stepped: "before", borderDash: [2, 3] }),
+    ], "threshold N (individuals)", logarithmic ? { type: "logarithmic" } : {},
+       (item) => "N = " + formatFigure(item.parsed.x));
+  }
+
+  // The crossings: in each interval of the file's "Time to cross" section, the share of the
+  // replications whose total first fell below the quasi-extinction threshold or rose above the
+  // explosion threshold (bars at the interval's last year), and those shares summed (lines).
+  function buildCrossingsChart() {
+    const rows = crossings === null ? 0 : crossings.rows;
+    const years = rows === 0 ? [] : crossings.columns.last_year;
+    if (rows === 0 || !years.some(finite) || !crossings.columns.quasi_extinction.some(finite)) {
+      document.getElementById("figure-crossings").classList.add("empty");
+      showNote("note-crossings", "No crossing probabilities: the file gives no first crossings of " +
+               "the thresholds (its \u201cTime to cross\u201d section, with the thresholds and " +
+               "the interval after \u201c(pop mgmnt)\u201d) or no number of replications.", true);
+      return;
+    }
+    const threshold = (name) => {
+      const field = summaryField(name);
+      return field === null ? "" : " " + field.text;
+    };
+    const quasi = threshold("quasi_extinction_threshold");
+    const explosion = threshold("explosion_threshold");
+    showNote("note-crossings", "The total of a replication against the quasi-extinction and " +
+             "explosion thresholds; each bar is one interval of the file, drawn at its last year.");
+    const bar = (label, data, colour) => ({
+      type: "bar", label, data, backgroundColor: colour, borderColor: colour, borderWidth: 0,
+      barPercentage: 1, categoryPercentage: 0.9,
+    });
+    makeShareChart("chart-crossings", [
+      curve("fell below" + quasi + " by then", points(crossings, "last_year", "quasi_extinction_cumulative"),
+            colours.quasi, { pointRadius: rows <= 20 ? 2 : 0 }),
+      curve("rose above" + explosion + " by then", points(crossings, "last_year", "explosion_cumulative"),
+            colours.explosion, { borderDash: [8, 4], pointRadius: rows <= 20 ? 2 : 0 }),
+      bar("first fell below" + quasi + " in the interval", points(crossings, "last_year", "quasi_extinction"), colours.quasiBar),
+      bar("first rose above" + explosion + " in the interval", points(crossings, "last_year", "explosion"), colours.explosionBar),
+    ], "year (end of the interval)", {
+      min: yearCount === 1 ? firstYear - 1 : firstYear,
+      max: yearCount === 1 ? lastYear + 1 : lastYear,
+      offset: false,
+      ticks: { precision: 0, maxRotation: 0, includeBounds: false, callback: (v) => String(v) },
+    }, (item) => {
+      const k = item.dataIndex;
+      return "interval " + crossings.texts.interval[k] + ", up to " + crossings.texts.last_year[k];
+    });
   }
 
   function buildCharts() {
     Chart.defaults.font.family = getComputedStyle(document.documentElement).fontFamily;
     Chart.defaults.color = "#333";
-    makeChart("chart-total", [{ label: "total abundance", data: series("total"), colour: colours.total }], "individuals", true);
-    makeChart("chart-occupied", [{ label: "occupied patches", data: series("occupied"), colour: colours.occupied }], "patches", true);
+    buildTotalChart();
+    buildOccupiedChart();
     makeChart("chart-area", [{ label: "minimum convex polygon area", data: series("mcp_area"), colour: colours.area }], data.areaUnit, true);
     document.getElementById("caption-area").textContent =
       "Minimum convex polygon area (" + data.areaUnit + ")";
@@ -733,6 +1094,8 @@
       axis + " (" + data.lengthUnit + ")",
       false,
     );
+    buildRiskChart();
+    buildCrossingsChart();
   }
 
   // ---------------------------------------------------------------------------------------
@@ -834,6 +1197,21 @@
       ["polygon area", formatFigure(column("mcp_area")) + " " + data.areaUnit],
       ["shift of the centroid", index === 0 ? "none (first year)" : pair("shift_x", "shift_y")],
     ];
+    // Across the replications, where the file gives it.
+    const spreadFigure = (name) =>
+      spread !== null && name in spread.columns ? spread.columns[name][index] : null;
+    const spreadPair = (mean, sd) => {
+      if (mean === null) return null;
+      return formatFigure(mean) + (sd === null ? "" : " \u00b1 " + formatFigure(sd));
+    };
+    const range = (low, high) =>
+      low === null || high === null ? null : formatFigure(low) + " to " + formatFigure(high);
+    const totalShown = spreadPair(table.columns.total[index], spreadFigure("total_sd"));
+    if (spreadFigure("total_sd") !== null) figures.splice(2, 0, ["total \u00b1 sd", totalShown]);
+    const totalRange = range(spreadFigure("total_min"), spreadFigure("total_max"));
+    if (totalRange !== null) figures.splice(spreadFigure("total_sd") !== null ? 3 : 2, 0, ["total, min to max", totalRange]);
+    const occupiedMean = spreadPair(spreadFigure("occupied_mean"), spreadFigure("occupied_sd"));
+    if (occupiedMean !== null) figures.splice(1, 0, ["occupied in a replication", occupiedMean]);
     const list = document.getElementById("year-figures");
     list.textContent = "";
     figures.forEach(([name, value]) => {
@@ -926,6 +1304,17 @@
       setYear,
       year: () => years[state.index],
       csv: () => data.csv,
+      // The figures of the replications as the page holds them: the tables' CSV texts (null
+      // when left out), and what each chart draws, by canvas id.
+      replications: () => replications,
+      chartData: (id) => {
+        const chart = Chart.getChart(document.getElementById(id));
+        return chart === undefined ? null : chart.data.datasets.map((set) => ({
+          label: set.label,
+          tip: set.tip === undefined ? set.label : set.tip,
+          points: set.data.map((point) => [point.x, point.y]),
+        }));
+      },
       occupied: (year) => {
         const patches = [];
         const classes = [];

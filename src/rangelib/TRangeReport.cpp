@@ -1,6 +1,7 @@
 #include <rangelib/TCentroidTools.h>
 #include <rangelib/TPointTools.h>
 #include <rangelib/TRangeReport.h>
+#include <rangelib/TRiskFigures.h>
 #include <rangelib/TTableWriter.h>
 #include <rangelib/detail/TAbundanceClasses.h>
 #include <rangelib/detail/TNumberText.h>
@@ -8,9 +9,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <filesystem>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 namespace rangelib {
 
@@ -135,6 +138,66 @@ std::string BaseName(const std::string& fileName) {
     return name.empty() ? fileName : name;
 }
 
+// A table as CSV text, as RangeMetrics writes it: the header row, then every row.
+template <typename Table>
+std::string CsvText(const Table& table) {
+    TTableWriter writer(TTableWriter::TFormat::CommaSeparated);
+    table.AddHeader(writer);
+    writer.EndRow();
+    for (std::size_t row = 0; row < table.RowCount(); ++row) {
+        table.AddRow(writer, row);
+        writer.EndRow();
+    }
+    return std::string(writer.Text());
+}
+
+template <typename Table>
+void AppendCsvOrNull(std::string& out, const Table* table) {
+    if (table == nullptr) {
+        out += "null";
+        return;
+    }
+    AppendJsonString(out, CsvText(*table));
+}
+
+// The figures of a column of a range table, NaN where the column has none; an empty list
+// when the table lacks the column.
+std::vector<double> FiguresOf(const TRangeTable* table, TRangeTable::TColumnId id) {
+    std::vector<double> figures;
+    if (table == nullptr) return figures;
+    for (const TRangeTable::TColumn& column : table->Columns()) {
+        if (column.Id != id) continue;
+        figures.assign(table->RowCount(), kNoFigure);
+        for (std::size_t row = 0; row < figures.size(); ++row)
+            if (!column.IsMissing(row))
+                figures[row] = column.IsInteger() ? static_cast<double>(column.Integers[row])
+                                                  : column.Numbers[row];
+    }
+    return figures;
+}
+
+// The edges of a band about a series, [mean - sd, mean + sd] in each year: the lower edges,
+// then the upper ones, as JSON arrays (null where either figure is missing); null when there
+// are no figures.
+void AppendBand(std::string& out, const std::vector<double>& mean, const std::vector<double>& sd) {
+    if (mean.empty() || sd.size() != mean.size() ||
+        std::none_of(sd.begin(), sd.end(), [](double v) { return std::isfinite(v); })) {
+        out += "null";
+        return;
+    }
+    std::vector<double> low(mean.size(), kNoFigure), high(mean.size(), kNoFigure);
+    for (std::size_t i = 0; i < mean.size(); ++i) {
+        if (!std::isfinite(mean[i]) || !std::isfinite(sd[i])) continue;
+        low[i] = mean[i] - sd[i];
+        high[i] = mean[i] + sd[i];
+    }
+    out += '[';
+    AppendJsonNumbers(out, low);
+    out += ',';
+    AppendJsonNumbers(out, high);
+    out += ']';
+}
+
 // ---------------------------------------------------------------------------------------------
 // Figures of the map.
 
@@ -165,7 +228,9 @@ int TRangeReport::AbundanceClass(double abundance, double smallest, double large
     return 1 + static_cast<int>(below);
 }
 
-TRangeReport::TRangeReport(TPatches* patches, const TSettings& settings) : Settings(settings) {
+TRangeReport::TRangeReport(TPatches* patches, const TSettings& settings,
+                           const TResultSections* sections)
+    : Settings(settings) {
     Figures = std::make_unique<TRangeTable>(
         patches, settings.Figures, std::vector<TRangeTable::TColumnId>{}, settings.FileName);
     WarningTexts = Figures->Warnings();
@@ -178,6 +243,7 @@ TRangeReport::TRangeReport(TPatches* patches, const TSettings& settings) : Setti
         writer.EndRow();
     }
     TableText = writer.Text();
+    AddReplicationFigures(patches, sections);
 
     // Every patch of the file, drawn faint where it is empty.
     const TMapFrame& frame = Figures->MapFrame();
@@ -257,6 +323,90 @@ TRangeReport::TRangeReport(TPatches* patches, const TSettings& settings) : Setti
 }
 
 TRangeReport::~TRangeReport() = default;
+
+// The figures of the replications. A report always shows them, so that a malformed section does
+// not refuse the page, as it makes RangeMetrics refuse its table: the figures that need it are
+// left out, with a warning that holds the section's message.
+void TRangeReport::AddReplicationFigures(TPatches* patches, const TResultSections* sections) {
+    using TSection = TResultSections::TSection;
+    using TColumnId = TRangeTable::TColumnId;
+    const TResultSections* results = sections != nullptr ? sections : patches->GetResults();
+    std::vector<std::string> warnings;
+    const auto leftOut = [&](const std::exception& error, const char* what) {
+        warnings.push_back(std::string(error.what()) + "; the report leaves out " + what);
+    };
+
+    // The yearly statistics, as RangeMetrics's --columns gives them. They are the file's figures,
+    // which no option changes: the table is asked for them alone, without cleaning or scaling
+    // (which would only repeat the main table's work and warnings).
+    struct TPart {
+        TSection Section;
+        std::vector<TColumnId> Columns;
+        const char* What;
+    };
+    const TPart parts[] = {
+        {TSection::Total,
+         {TColumnId::TotalSd, TColumnId::TotalMin, TColumnId::TotalMax},
+         "the total's spread across the replications"},
+        {TSection::Occupancy,
+         {TColumnId::OccupiedMean, TColumnId::OccupiedSd, TColumnId::OccupiedMin,
+          TColumnId::OccupiedMax},
+         "the occupied patches across the replications"},
+    };
+    std::vector<TColumnId> columns{TColumnId::Year};
+    for (const TPart& part : parts) {
+        try {
+            if (results != nullptr)
+                part.Section == TSection::Total ? (void)results->Total()
+                                                : (void)results->Occupancy();
+        } catch (const std::runtime_error& error) {
+            leftOut(error, part.What);
+            continue;
+        }
+        columns.insert(columns.end(), part.Columns.begin(), part.Columns.end());
+    }
+    if (columns.size() > 1) {
+        Spread = std::make_unique<TRangeTable>(patches, TRangeSettings{}, columns,
+                                               Settings.FileName, results);
+        warnings.insert(warnings.end(), Spread->Warnings().begin(), Spread->Warnings().end());
+    }
+
+    // The file's summary, risk curves and crossings, as RangeMetrics's --table summary, risk and
+    // crossings give them. Without a "Pop. ALL" block the file holds no results of the
+    // replications at all: one warning says so (the figures of the range come from the
+    // population blocks).
+    if (results == nullptr || results->State(TSection::Total) == TResultSections::TState::Missing) {
+        warnings.push_back(
+            results != nullptr
+                ? results->MissingWarning(TSection::Total)
+                : (Settings.FileName.empty() ? std::string("the model")
+                                             : "\"" + Settings.FileName + "\"") +
+                      ": the results of the replications were not read: the figures that need "
+                      "them are missing");
+    } else {
+        const auto compute = [&](std::unique_ptr<TFigureTable>& into, auto make, const char* what) {
+            try {
+                into.reset(make());
+                warnings.insert(warnings.end(), into->Warnings().begin(), into->Warnings().end());
+            } catch (const std::runtime_error& error) {
+                leftOut(error, what);
+            }
+        };
+        compute(
+            Summary, [&] { return TRiskFigures::Summary(results); },
+            "the summary figures of the replications");
+        compute(
+            Risk, [&] { return TRiskFigures::RiskCurves(results); }, "the risk curves");
+        compute(
+            Crossings, [&] { return TRiskFigures::Crossings(results); },
+            "the probabilities of crossing the thresholds");
+    }
+
+    // Each warning once: the tables warn for the same missing section each.
+    for (std::string& warning : warnings)
+        if (std::find(WarningTexts.begin(), WarningTexts.end(), warning) == WarningTexts.end())
+            WarningTexts.push_back(std::move(warning));
+}
 
 std::string TRangeReport::DataJson() const {
     std::string out;
@@ -353,6 +503,24 @@ std::string TRangeReport::DataJson() const {
     AppendJsonNumber(out, LargestAbundance > 0 ? SmallestAbundance : kNoFigure);
     out += ",\"max\":";
     AppendJsonNumber(out, LargestAbundance > 0 ? LargestAbundance : kNoFigure);
+    out += "}";
+
+    // The figures of the replications: each table as the CSV text RangeMetrics writes, null when
+    // it is left out; the bands of mean ± sd about the total and the mean occupied count.
+    out += ",\n\"replications\":{\"yearly\":";
+    AppendCsvOrNull(out, Spread.get());
+    out += ",\n\"totalBand\":";
+    AppendBand(out, FiguresOf(Figures.get(), TRangeTable::TColumnId::Total),
+               FiguresOf(Spread.get(), TRangeTable::TColumnId::TotalSd));
+    out += ",\n\"occupiedBand\":";
+    AppendBand(out, FiguresOf(Spread.get(), TRangeTable::TColumnId::OccupiedMean),
+               FiguresOf(Spread.get(), TRangeTable::TColumnId::OccupiedSd));
+    out += ",\n\"summary\":";
+    AppendCsvOrNull(out, Summary.get());
+    out += ",\n\"risk\":";
+    AppendCsvOrNull(out, Risk.get());
+    out += ",\n\"crossings\":";
+    AppendCsvOrNull(out, Crossings.get());
     out += "}";
 
     out += ",\n\"hulls\":[";

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <rangelib/TFigureTable.h>
 #include <rangelib/TPatches.h>
 #include <rangelib/TRangeTable.h>
+#include <rangelib/TResultSections.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -16,8 +18,11 @@ namespace rangelib {
 // A range report: one HTML page, complete in itself, that shows a model's range year by year (a
 // map of the patches with each year's minimum convex polygon, the weighted centroid's track and
 // the edge centroids), charts of the yearly figures, and the yearly table with a button that
-// saves it as CSV. The report computes every figure here, with the library (TRangeTable,
-// TYearBlock, TPointTools); the page's script only draws what it is given.
+// saves it as CSV. Beside them, what the file's results hold about the replications: the spread
+// of the total and of the occupied patches year by year, the file's summary figures, the risk
+// curves and the probabilities of crossing the thresholds. The report computes every figure
+// here, with the library (TRangeTable, TRiskFigures, TYearBlock, TPointTools); the page's script
+// only draws what it is given.
 //
 // The page is assembled from parts that the caller supplies (TPageParts): the command embeds
 // them in its executable, so that the library itself carries no page and no chart library.
@@ -54,15 +59,33 @@ class TRangeReport {
 
     // Computes everything the page shows. Throws what TRangeTable throws for a collection it
     // refuses. The collection is only read.
-    TRangeReport(TPatches* patches, const TSettings& settings);
+    //
+    // The figures of the replications come from `sections` (the whole file, as
+    // TResultSections::Read gives it), else from the collection's results ("Pop. ALL" only).
+    // They never keep a report from being written: a section the file lacks leaves out the
+    // figures that need it, with the warning the tables give; a malformed one leaves them out
+    // with a warning that holds its message (naming the file, the section and the line).
+    TRangeReport(TPatches* patches, const TSettings& settings,
+                 const TResultSections* sections = nullptr);
     TRangeReport(const TRangeReport&) = delete;
     TRangeReport& operator=(const TRangeReport&) = delete;
     ~TRangeReport();
 
     // The yearly figures, as RangeMetrics tables them with the same settings.
     const TRangeTable& Table() const { return *Figures; }
-    // What a user should hear about (the range table's warnings); the page lists them too.
+    // What a user should hear about (the range table's warnings, then those of the figures of
+    // the replications, each once); the page lists them too.
     const std::vector<std::string>& Warnings() const { return WarningTexts; }
+
+    // The figures of the replications, each nullptr when it is left out (a malformed section):
+    // the yearly statistics across the replications (year, then the columns of "Pop. ALL" and
+    // "Occupancy" that are not malformed), as RangeMetrics tables them with --columns; the
+    // file's summary row, its risk curves at the distributions' values and its crossings, as
+    // RangeMetrics's --table summary, risk and crossings give them.
+    const TRangeTable* SpreadTable() const { return Spread.get(); }
+    const TFigureTable* SummaryTable() const { return Summary.get(); }
+    const TFigureTable* RiskTable() const { return Risk.get(); }
+    const TFigureTable* CrossingTable() const { return Crossings.get(); }
 
     // The whole page. Throws std::invalid_argument when the template lacks a marker.
     std::string Page(const TPageParts& parts) const;
@@ -72,6 +95,8 @@ class TRangeReport {
     std::string DataJson() const;
 
   private:
+    void AddReplicationFigures(TPatches* patches, const TResultSections* sections);
+
     TSettings Settings;
     std::unique_ptr<TRangeTable> Figures;
     std::vector<std::string> WarningTexts;
@@ -84,6 +109,10 @@ class TRangeReport {
     std::vector<std::vector<double>> Hulls;  // per year: x0, y0, x1, y1, ... counterclockwise
     double SmallestAbundance = 0;            // over every occupied patch and year; 0 when none
     double LargestAbundance = 0;
+    std::unique_ptr<TRangeTable> Spread;
+    std::unique_ptr<TFigureTable> Summary;
+    std::unique_ptr<TFigureTable> Risk;
+    std::unique_ptr<TFigureTable> Crossings;
 };
 
 }  // namespace rangelib

@@ -76,6 +76,21 @@ inline std::string ReadFile(const std::string& path) {
 // and standard error going to files that are read back once it has ended; `stdoutPath` other
 // than "" sends standard output there instead (Out stays empty). Standard input is /dev/null.
 // nullopt when the program cannot be started at all.
+// Standard error without the lines that warn about result sections a model lacks (RangeReport
+// warns about each section of the replications that a small fixture does not hold).
+inline std::string WithoutSectionWarnings(const std::string& err) {
+    std::string kept;
+    std::size_t at = 0;
+    while (at < err.size()) {
+        std::size_t end = err.find('\n', at);
+        end = end == std::string::npos ? err.size() : end + 1;
+        const std::string line = err.substr(at, end - at);
+        if (line.find(": the figures that need") == std::string::npos) kept += line;
+        at = end;
+    }
+    return kept;
+}
+
 inline std::optional<TRun> Run(const std::string& program, const std::vector<std::string>& args,
                                const std::string& stdoutPath = "") {
     TTempDir dir;

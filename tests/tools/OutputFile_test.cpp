@@ -93,7 +93,18 @@ TEST(ToolOutput, AWriteThatFailsMidWayLeavesTheFileAsItWas) {
     TTempDir dir;
     const std::string output = dir.File("out.txt");
     const std::string earlier(5000, 'e');  // larger than the limit: it must survive whole
-    for (const TWriter& writer : Writers(kFourPatches, output)) {
+    // The limit holds for standard error too: a model with every result section, so that
+    // RangeReport has nothing to warn about before the message.
+    TTempDir models;
+    std::string text = ReadFile(kFourPatches);
+    text.insert(text.find("Pop. ALL"),
+                "0 (pop mgmnt)\n0.0\n0.0\n2\nSimulation results 1/1/2026 00:00:00\n"
+                "2 replications\n Mean  StDev Min Max\n");
+    text +=
+        "Occupancy\n2 0 2 2\n4 0 4 4\n3 0 3 3\n0 0 0 0\nMin.  Max.  Ter.\n0 80 0\n0 80 0\n"
+        "Time to cross\n0 2\n2 0\n";
+    const std::string model = models.Write("sections.mp", text);
+    for (const TWriter& writer : Writers(model, output)) {
         SCOPED_TRACE(writer.Name);
         dir.Write("out.txt", earlier);
         std::vector<std::string> args = {"--fsize=200", writer.Program};

@@ -6,13 +6,17 @@
 #include <rangelib/TMPParser.h>
 #include <rangelib/TPatches.h>
 #include <rangelib/TRangeReport.h>
+#include <rangelib/TResultSections.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "RunProgram.h"
@@ -137,7 +141,7 @@ TEST(RangeReportOutput, DefaultsToTheModelsNameWithHtml) {
         const TRun run = RangeReport({file, "2000"});
         ASSERT_EQ(run.Status, 0) << run.Err;
         EXPECT_EQ(run.Out, "");
-        EXPECT_EQ(run.Err, "");
+        EXPECT_EQ(runprogram::WithoutSectionWarnings(run.Err), "");
         EXPECT_EQ(runprogram::ReadFile(file), model) << name;
         EXPECT_EQ(runprogram::ReadFile(dir.File(page)).rfind("<!DOCTYPE html>", 0), 0u) << page;
     }
@@ -192,7 +196,9 @@ TEST(RangeReportOutput, ThatCannotBeWrittenFailsWithStatus2) {
     const std::string page = dir.File("no such directory") + "/page.html";
     const TRun run = RangeReport({kFourPatches, "2000", "--output", page});
     EXPECT_EQ(run.Status, 2);
-    EXPECT_EQ(run.Err.rfind("Cannot open \"" + page + "\": ", 0), 0u) << run.Err;
+    EXPECT_EQ(
+        runprogram::WithoutSectionWarnings(run.Err).rfind("Cannot open \"" + page + "\": ", 0), 0u)
+        << run.Err;
 }
 
 // Warnings go to standard error, as RangeMetrics writes them, and into the page's header. The
@@ -203,7 +209,10 @@ TEST(RangeReportOutput, WarnsAndStillWritesThePage) {
     const TRun run = RangeReport({kFourPatches, "2000", "--output", page, "--scale", "Resolution",
                                   "--smooth", "mean", "--window", "9"});
     ASSERT_EQ(run.Status, 0) << run.Err;
-    EXPECT_EQ(Count(run.Err, "\n"), 2u) << run.Err;
+    // Besides the sections the fixture lacks ("Occupancy", "Min.  Max.  Ter.", the thresholds,
+    // "Time to cross"), one warning each.
+    EXPECT_EQ(Count(run.Err, "\n"), 6u) << run.Err;
+    EXPECT_EQ(Count(run.Err, ": the figures that need"), 4u) << run.Err;
     EXPECT_NE(run.Err.find("gives no map resolution"), std::string::npos) << run.Err;
     EXPECT_NE(run.Err.find("smoothing window"), std::string::npos) << run.Err;
     const std::string html = runprogram::ReadFile(page);
@@ -275,6 +284,42 @@ TEST_F(RangeReportPage, TextsCannotCloseTheScripts) {
     EXPECT_NE(page.find("\"file\":\"four \\u003cpatches\\u003e.mp\""), std::string::npos);
     EXPECT_NE(page.find("<script>chart()</script><script>run()</script>RangeReport test"),
               std::string::npos);
+}
+
+// A malformed section leaves out only the figures that need it, with its message among the
+// warnings; the sections the file lacks leave empty tables, each warned about once.
+TEST_F(RangeReportPage, MalformedSectionLeavesOutOnlyItsFigures) {
+    std::istringstream text(runprogram::ReadFile(kFourPatches) +
+                            "Occupancy\n2 0 2 2\n3 0 3 3\n3 x 3 3\n0 0 0 0\n");
+    const std::unique_ptr<TResultSections> sections(TResultSections::Read(text, 2000));
+    const TRangeReport report(Patches.get(), Settings, sections.get());
+
+    ASSERT_NE(report.SpreadTable(), nullptr);
+    std::vector<std::string_view> names;
+    for (const auto& column : report.SpreadTable()->Columns()) names.push_back(column.Name);
+    EXPECT_EQ(names, (std::vector<std::string_view>{"year", "total_sd", "total_min", "total_max"}));
+    ASSERT_NE(report.SummaryTable(), nullptr);
+    EXPECT_EQ(report.SummaryTable()->RowCount(), 1u);
+    ASSERT_NE(report.RiskTable(), nullptr);
+    EXPECT_EQ(report.RiskTable()->RowCount(), 0u);
+    ASSERT_NE(report.CrossingTable(), nullptr);
+    EXPECT_EQ(report.CrossingTable()->RowCount(), 0u);
+
+    const std::vector<std::string>& warnings = report.Warnings();
+    const std::string malformed =
+        "the MP input: section \"Occupancy\", line 37: \"x\" is not a number; the report "
+        "leaves out the occupied patches across the replications";
+    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), malformed), 1) << warnings.front();
+    for (const std::string& warning : warnings)
+        EXPECT_EQ(std::count(warnings.begin(), warnings.end(), warning), 1) << warning;
+    EXPECT_EQ(warnings.size(), 4u);  // Occupancy, and no distributions, thresholds, crossings
+
+    const std::string data = report.DataJson();
+    EXPECT_NE(data.find("\"replications\":{\"yearly\":\"year,total_sd,total_min,total_max\\r\\n"
+                        "2000,0,40,40\\r\\n"),
+              std::string::npos);
+    EXPECT_NE(data.find("\"occupiedBand\":null"), std::string::npos);
+    EXPECT_NE(data.find("\"totalBand\":[[40,40,80,0],[40,40,80,0]]"), std::string::npos);
 }
 
 TEST_F(RangeReportPage, RefusesPartsThatWouldBreakThePage) {
