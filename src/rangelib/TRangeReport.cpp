@@ -3,7 +3,6 @@
 #include <rangelib/TRangeReport.h>
 #include <rangelib/TRiskFigures.h>
 #include <rangelib/TTableWriter.h>
-#include <rangelib/detail/TAbundanceClasses.h>
 #include <rangelib/detail/TNumberText.h>
 #include <rangelib/detail/TYearBlock.h>
 
@@ -218,14 +217,25 @@ std::vector<int32_t> PositionsIn(const std::vector<std::string>& all,
 
 }  // namespace
 
+namespace {
+
+// AbundanceClass for an abundance whose logarithm is given, between extremes whose logarithms
+// are `low` and low + span: the report classes millions of abundances between the same
+// extremes, and takes their logarithms once.
+int ClassOfLogarithm(double logarithm, double low, double span) {
+    const double t = (logarithm - low) / span;
+    if (!(t > 0)) return 1;
+    const double below = std::floor(t * TRangeReport::kAbundanceClasses);
+    if (below >= TRangeReport::kAbundanceClasses - 1) return TRangeReport::kAbundanceClasses;
+    return 1 + static_cast<int>(below);
+}
+
+}  // namespace
+
 int TRangeReport::AbundanceClass(double abundance, double smallest, double largest) {
     if (abundance == HUGE_VAL || !(largest > smallest)) return kAbundanceClasses;
-    const double t =
-        (std::log(abundance) - std::log(smallest)) / (std::log(largest) - std::log(smallest));
-    if (!(t > 0)) return 1;
-    const double below = std::floor(t * kAbundanceClasses);
-    if (below >= kAbundanceClasses - 1) return kAbundanceClasses;
-    return 1 + static_cast<int>(below);
+    const double low = std::log(smallest);
+    return ClassOfLogarithm(std::log(abundance), low, std::log(largest) - low);
 }
 
 TRangeReport::TRangeReport(TPatches* patches, const TSettings& settings,
@@ -303,8 +313,13 @@ TRangeReport::TRangeReport(TPatches* patches, const TSettings& settings,
         });
     if (!anyOccupied) return;
     if (!any) SmallestAbundance = LargestAbundance = HUGE_VAL;
-    const TAbundanceClasses classes(SmallestAbundance, LargestAbundance, kAbundanceClasses,
-                                    &AbundanceClass);
+    const bool oneClass = !(LargestAbundance > SmallestAbundance);
+    const double low = std::log(SmallestAbundance);
+    const double span = std::log(LargestAbundance) - low;
+    const auto classOf = [&](double abundance) {
+        if (abundance == HUGE_VAL || oneClass) return kAbundanceClasses;
+        return ClassOfLogarithm(std::log(abundance), low, span);
+    };
 
     block.ForEachYear(
         years.front(), yearCount, [&](std::size_t index, const TYearBlock::TColumn& column) {
@@ -315,7 +330,7 @@ TRangeReport::TRangeReport(TPatches* patches, const TSettings& settings,
                 const std::size_t patch =
                     positions.empty() ? i : static_cast<std::size_t>(positions[i]);
                 bytes[patch / 8] = static_cast<char>(bytes[patch / 8] | (1 << (patch % 8)));
-                bytes += static_cast<char>(classes.Of(*value));
+                bytes += static_cast<char>(classOf(*value));
             }
         });
     // Each year's polygon is the one whose area the table gives.

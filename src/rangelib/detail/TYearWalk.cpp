@@ -46,7 +46,10 @@ constexpr std::size_t kCellsPerPart = std::size_t{1} << 19;
 
 TYearWalk::TYearWalk(TPatches* patches, const TWanted& wanted)
     : YearList(TCentroidTools::MakeYearList(patches)) {
-    if (YearList.empty()) return;
+    // A table of only the year and the file's own statistics asks for no figure of the walk.
+    const bool anyFigure = wanted.Totals || wanted.Occupied || wanted.Means || wanted.Weighted ||
+                           wanted.Hulls || wanted.LowEdge || wanted.HighEdge;
+    if (YearList.empty() || !anyFigure) return;
     std::vector<const TPatch*> inOrder;
     std::vector<TPoint> locations;
     inOrder.reserve(static_cast<std::size_t>(patches->GetNumPatches()));
