@@ -23,6 +23,7 @@
 #include <rangelib/TPatches.h>
 #include <rangelib/TRangeLayers.h>
 #include <rangelib/TRangeTable.h>
+#include <rangelib/detail/TGdalScope.h>
 
 #include <CLI/CLI.hpp>
 #include <cmath>
@@ -72,21 +73,6 @@ void DeclareOptions(CLI::App& app, TOptionTexts& texts) {
 
 // ---------------------------------------------------------------------------------------------
 // The GeoPackage.
-
-class TQuietErrors {
-  public:
-    TQuietErrors() {
-        CPLPushErrorHandler(CPLQuietErrorHandler);
-        CPLErrorReset();
-    }
-    ~TQuietErrors() { CPLPopErrorHandler(); }
-    TQuietErrors(const TQuietErrors&) = delete;
-    TQuietErrors& operator=(const TQuietErrors&) = delete;
-};
-
-struct TDatasetCloser {
-    void operator()(GDALDataset* dataset) const { GDALClose(dataset); }
-};
 
 class TGeoPackage {
   public:
@@ -157,7 +143,7 @@ class TGeoPackage {
     }
 
     std::string Output;
-    std::unique_ptr<GDALDataset, TDatasetCloser> Dataset;
+    std::unique_ptr<GDALDataset, TGdalScope::TDatasetCloser> Dataset;
     std::unique_ptr<OGRSpatialReference> Srs;
     OGRLayer* Current = nullptr;
     std::unique_ptr<OGRFeature> Feature;
@@ -321,8 +307,7 @@ void Run(const TOptionTexts& texts, TRangeSettings settings, int32_t startYear) 
     for (const std::string& warning : layers.Warnings)
         std::fprintf(stderr, "warning: %s\n", warning.c_str());
 
-    GDALAllRegister();
-    const TQuietErrors quiet;
+    const TGdalScope gdal;
     bool undated = false;
     const TGeoreference* georef = settings.Georef ? &*settings.Georef : nullptr;
     // Through the tools' output writer: GDAL makes the GeoPackage at the temporary name, which

@@ -14,8 +14,7 @@
 #include <cpl_error.h>
 #include <gdal_priv.h>
 #include <ogr_spatialref.h>
-
-#include <mutex>
+#include <rangelib/detail/TGdalScope.h>
 #endif
 
 namespace rangelib {
@@ -37,28 +36,6 @@ void CheckCellLength(double cellLength) {
 }
 
 #ifdef RANGELIB_WITH_GDAL
-
-// GDAL's drivers are registered once per process; errors are kept from its default handler,
-// which prints them, and read back as the reason instead.
-void RegisterOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { GDALAllRegister(); });
-}
-
-class TQuietErrors {
-  public:
-    TQuietErrors() {
-        CPLPushErrorHandler(CPLQuietErrorHandler);
-        CPLErrorReset();
-    }
-    ~TQuietErrors() { CPLPopErrorHandler(); }
-    TQuietErrors(const TQuietErrors&) = delete;
-    TQuietErrors& operator=(const TQuietErrors&) = delete;
-};
-
-struct TDatasetCloser {
-    void operator()(GDALDataset* dataset) const { GDALClose(dataset); }
-};
 
 void ReadReferenceSystem(const OGRSpatialReference* srs, TGeoreference& georef) {
     if (srs == nullptr || srs->IsEmpty()) return;
@@ -128,9 +105,8 @@ TGeoreference* TGeoreference::Read(const std::string& path, double cellLength) {
             "The habitat raster " + Quoted(path) + " cannot be read: " + std::strerror(error),
             error, path);
     }
-    RegisterOnce();
-    const TQuietErrors quiet;
-    const std::unique_ptr<GDALDataset, TDatasetCloser> dataset(
+    const TGdalScope gdal;
+    const std::unique_ptr<GDALDataset, TGdalScope::TDatasetCloser> dataset(
         GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR));
     if (!dataset) {
         const std::string reason = CPLGetLastErrorMsg();

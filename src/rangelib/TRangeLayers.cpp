@@ -1,6 +1,5 @@
 #include <rangelib/TCentroidTools.h>
 #include <rangelib/TRangeLayers.h>
-#include <rangelib/detail/THullCandidates.h>
 
 #include <algorithm>
 #include <cmath>
@@ -62,7 +61,6 @@ TRangeLayers::TRangeLayers(TPatches* patches, const TRangeSettings& settings, st
         kept = cleaned.get();
     }
     const std::vector<int32_t>& years = Figures->Years();
-    Hulls.assign(years.size(), {});
     if (kept->GetNumPatches() == 0) {
         // Cleaning left nothing: no occupied patch in any year.
         OccupiedRows = std::make_unique<TOccupiedTable>(patches, settings, source);
@@ -77,24 +75,10 @@ TRangeLayers::TRangeLayers(TPatches* patches, const TRangeSettings& settings, st
     }
     AddOnce(Warnings, OccupiedRows->Warnings);
 
-    // Each year's hull from its occupied rows, which come year by year.
-    const TOccupiedTable& rows = *OccupiedRows;
-    std::vector<TPoint> locations;
-    kept->ForEachPatch([&](const TPatch& patch) {
-        locations.emplace_back(frame.X(patch.GetX()), frame.Y(patch.GetY()));
-    });
-    THullCandidates hull(locations);
-    for (std::size_t row = 0, index = 0; row < rows.RowCount() && index < years.size();) {
-        const int32_t year = rows.Years[row];
-        while (index < years.size() && years[index] < year) ++index;
-        hull.Clear();
-        for (; row < rows.RowCount() && rows.Years[row] == year; ++row)
-            hull.Add(static_cast<std::size_t>(rows.PatchIndex[row]));
-        if (index < years.size() && years[index] == year) {
-            Hulls[index] = hull.Corners();
-            Counterclockwise(Hulls[index]);
-        }
-    }
+    // Each year's polygon is the one whose area the table gives, its ring turned
+    // counterclockwise on the map.
+    Hulls = Figures->Corners();
+    for (std::vector<double>& ring : Hulls) Counterclockwise(ring);
 
     const std::vector<double>& x = Column(TColumnId::WeightedX);
     const std::vector<double>& y = Column(TColumnId::WeightedY);

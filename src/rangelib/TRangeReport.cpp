@@ -2,7 +2,6 @@
 #include <rangelib/TPointTools.h>
 #include <rangelib/TRangeReport.h>
 #include <rangelib/TTableWriter.h>
-#include <rangelib/detail/THullCandidates.h>
 #include <rangelib/detail/TNumberText.h>
 #include <rangelib/detail/TYearBlock.h>
 
@@ -211,15 +210,10 @@ TRangeReport::TRangeReport(TPatches* patches, const TSettings& settings) : Setti
 
     // The walk goes year by year through blocks of years (TYearBlock), holding one year's
     // occupied patches at a time: a table of every occupied patch and year would hold millions
-    // of rows for a large model. Each patch's scaled location is one point, lent to the hull.
+    // of rows for a large model.
     std::vector<const TPatch*> ordered;
-    std::vector<TPoint> locations;
     ordered.reserve(KeptPatches);
-    locations.reserve(KeptPatches);
-    mapped->ForEachPatch([&](const TPatch& patch) {
-        ordered.push_back(&patch);
-        locations.emplace_back(frame.X(patch.GetX()), frame.Y(patch.GetY()));
-    });
+    mapped->ForEachPatch([&](const TPatch& patch) { ordered.push_back(&patch); });
     const std::vector<int32_t> positions =
         mapped == patches ? std::vector<int32_t>{}
                           : PositionsIn(patches->GetNames(), mapped->GetNames());
@@ -243,11 +237,9 @@ TRangeReport::TRangeReport(TPatches* patches, const TSettings& settings) : Setti
     if (!anyOccupied) return;
     if (!any) SmallestAbundance = LargestAbundance = HUGE_VAL;
 
-    THullCandidates hull(locations);
     block.ForEachYear(
         years.front(), yearCount, [&](std::size_t index, const TYearBlock::TColumn& column) {
             std::string& bytes = Occupied[index];
-            hull.Clear();
             for (std::size_t i = 0; i < ordered.size(); ++i) {
                 const double* value = column.Find(i);
                 if (value == nullptr || !(*value > 0)) continue;
@@ -256,10 +248,10 @@ TRangeReport::TRangeReport(TPatches* patches, const TSettings& settings) : Setti
                 bytes[patch / 8] = static_cast<char>(bytes[patch / 8] | (1 << (patch % 8)));
                 bytes +=
                     static_cast<char>(AbundanceClass(*value, SmallestAbundance, LargestAbundance));
-                hull.Add(i);
             }
-            Hulls[index] = hull.Corners();
         });
+    // Each year's polygon is the one whose area the table gives.
+    Hulls = Figures->Corners();
 }
 
 TRangeReport::~TRangeReport() = default;

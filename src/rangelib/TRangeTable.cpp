@@ -405,7 +405,15 @@ TRangeTable::TRangeTable(TPatches* patches, const TRangeSettings& settings,
     std::vector<double> totals;
     if (wanted.Totals) totals = Aligned(walk.Totals(), usedYears, YearList, 0.0);
     std::vector<double> areas;
-    if (wanted.Hulls) areas = Aligned(walk.Areas(), usedYears, YearList, 0.0);
+    if (wanted.Hulls) {
+        areas = Aligned(walk.Areas(), usedYears, YearList, 0.0);
+        CornerList = Aligned(walk.Corners(), usedYears, YearList, std::vector<double>{});
+        for (std::vector<double>& corners : CornerList)
+            for (std::size_t i = 0; i + 1 < corners.size(); i += 2) {
+                corners[i] = Frame.X(corners[i]);
+                corners[i + 1] = Frame.Y(corners[i + 1]);
+            }
+    }
     const TSeriesSet series(walk, YearList, settings, wantedSeries);
 
     // The sections of the replications' columns, each fetched once: a malformed one throws here,

@@ -148,6 +148,13 @@ class TRangeTable {
     double Scale() const { return Frame.LengthFactor(); }
     // The map from the file's coordinates to the figures'.
     const TMapFrame& MapFrame() const { return Frame; }
+    // With an mcp_area column, per row: the corners of the year's minimum convex polygon whose
+    // area the column gives, mapped into the figures' frame as every coordinate figure is, x0,
+    // y0, x1, y1, ... in the order TPointTools::FindConvexHull gives them (counterclockwise in
+    // the file's coordinates; a georeference, which turns y round, reverses the sense). Empty
+    // for a year with nothing occupied or with an occupied patch that has no finite location;
+    // no rows at all for a table without mcp_area.
+    const std::vector<std::vector<double>>& Corners() const { return CornerList; }
     // What a user should hear about, each a whole sentence naming the source (a smoothing window
     // longer than the series, a resolution asked for that the file lacks); empty normally.
     const std::vector<std::string>& Warnings() const { return WarningTexts; }
@@ -164,6 +171,7 @@ class TRangeTable {
     std::vector<TColumn> Table;
     TMapFrame Frame;
     std::vector<std::string> WarningTexts;
+    std::vector<std::vector<double>> CornerList;
 };
 
 }  // namespace rangelib

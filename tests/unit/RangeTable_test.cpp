@@ -7,6 +7,7 @@
 #include <rangelib/TMPParser.h>
 #include <rangelib/TOccupiedListing.h>
 #include <rangelib/TOccupiedTable.h>
+#include <rangelib/TPointTools.h>
 #include <rangelib/TRangeTable.h>
 #include <rangelib/detail/TNumberText.h>
 
@@ -213,6 +214,53 @@ TEST(RangeTable, KeepsTheChosenColumnsInTheirOrder) {
     EXPECT_EQ(table.Columns()[2].Integers, (std::vector<int64_t>{2, 4, 3, 0}));
     EXPECT_EQ(TRangeTable::FindColumn("mcp_area"), TColumnId::McpArea);
     EXPECT_EQ(TRangeTable::FindColumn("file"), std::nullopt);
+}
+
+// The polygon whose area the table gives is the one a map draws: each year's corners are the
+// toolkit's hull of the year's occupied patches, mapped as the coordinates are. Scaled by 0.1,
+// grid points that lie exactly on an edge in the file's units no longer do, so a hull of the
+// scaled points would pick up extra corners; the table's corners stay those of the file.
+TEST(RangeTable, CornersAreTheMeasuredPolygonInTheFiguresFrame) {
+    constexpr double kCell = 9.975;
+    std::vector<rangetest::PatchRow> rows;
+    unsigned state = 12345;
+    for (int gx = 0; gx < 12; ++gx)
+        for (int gy = 0; gy < 12; ++gy) {
+            rangetest::PatchRow row{std::to_string(rows.size() + 1), gx * kCell, gy * kCell, {}};
+            for (int32_t year = 2000; year < 2008; ++year) {
+                state = state * 1103515245u + 12345u;
+                const bool occupied = year != 2003 && (state >> 16) % 3 == 0;
+                row.Years.emplace_back(year, occupied ? 1.0 + (state >> 20) % 7 : 0.0);
+            }
+            rows.push_back(row);
+        }
+    const auto patches = MakeCollection(rows);
+    TRangeSettings scaled;
+    scaled.Scale = 0.1;
+    const TRangeTable table(patches.get(), scaled, {}, "grid.mp");
+    ASSERT_EQ(table.Corners().size(), table.RowCount());
+
+    for (std::size_t row = 0; row < table.RowCount(); ++row) {
+        const int32_t year = table.Years()[row];
+        std::vector<TPoint> occupied;
+        patches->ForEachPatch([&](const TPatch& patch) {
+            if (patch.GetYear(year) > 0) occupied.emplace_back(patch.GetX(), patch.GetY());
+        });
+        std::vector<TPoint*> points;
+        for (TPoint& point : occupied) points.push_back(&point);
+        const TPointTools::TOwnedPoints hull(TPointTools::FindConvexHull(points));
+        std::vector<double> expected;
+        for (const TPoint* corner : hull.Get()) {
+            expected.push_back(corner->X() * 0.1);
+            expected.push_back(corner->Y() * 0.1);
+        }
+        EXPECT_EQ(table.Corners()[row], expected) << year;
+        EXPECT_EQ(expected.empty(), year == 2003) << year;
+    }
+
+    TRangeSettings plain;
+    const TRangeTable withoutArea(patches.get(), plain, {TColumnId::Year, TColumnId::Total});
+    EXPECT_TRUE(withoutArea.Corners().empty());
 }
 
 // The occupied-patch table read back as the listing's lines: the same patches, places and

@@ -1,0 +1,27 @@
+#ifdef RANGELIB_WITH_GDAL
+
+#include <cpl_error.h>
+#include <rangelib/detail/TGdalScope.h>
+
+#include <mutex>
+
+namespace rangelib {
+
+TGdalScope::TGdalScope() {
+    static std::once_flag registered;
+    std::call_once(registered, [] { GDALAllRegister(); });
+    CPLPushErrorHandler(CPLQuietErrorHandler);
+    CPLErrorReset();
+}
+
+TGdalScope::~TGdalScope() {
+    CPLPopErrorHandler();
+}
+
+void TGdalScope::TDatasetCloser::operator()(GDALDataset* dataset) const {
+    GDALClose(dataset);
+}
+
+}  // namespace rangelib
+
+#endif
