@@ -154,9 +154,9 @@ TEST(TParallelPiecesTest, APieceCutAtAValueLineDoesNotCount) {
 // wherever it lies (the last lines of the text are always read line by line).
 TEST(TParallelPiecesTest, KeepingTheSpreadReadsEveryLineAsTheTokenReaders) {
     const std::vector<std::string> lines = {
-        "0 0 0 0",       "138 25 88 188", "0 0 0 0\r",     "1 2 3",      "12.5 1.25 3 40",
-        "1  2 3 4",      "-1 0 -2 0",     "12345678 1 2 3", "1 2 3 4 5", "7 7 7 7\r",
-        "0 4 0 12",      "1e3 2 3 4",     "9999999 0 1 9999999",
+        "0 0 0 0",  "138 25 88 188", "0 0 0 0\r",           "1 2 3",     "12.5 1.25 3 40",
+        "1  2 3 4", "-1 0 -2 0",     "12345678 1 2 3",      "1 2 3 4 5", "7 7 7 7\r",
+        "0 4 0 12", "1e3 2 3 4",     "9999999 0 1 9999999",
     };
     std::string text = "Pop. 1\n";
     for (int round = 0; round < 3; ++round)

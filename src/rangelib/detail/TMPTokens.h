@@ -108,7 +108,7 @@ class TMPTokens {
         // files.
         uint64_t zeros;
         std::memcpy(&zeros, "0 0 0 0\n", sizeof zeros);
-        const uint64_t zerosEnd = zeros ^ uint64_t{'\n' ^ '\r'} << 56;  // "0 0 0 0\r"
+        const uint64_t zerosEnd = zeros ^ (uint64_t{'\n' ^ '\r'} << 56);  // "0 0 0 0\r"
         if (first == zeros || (first == zerosEnd && at[8] == '\n')) {
             std::memset(out, 0, 4 * sizeof(double));
             return first == zeros ? 8 : 9;
@@ -126,8 +126,8 @@ class TMPTokens {
             const auto digits = static_cast<unsigned>(std::countr_zero(other)) / 8;
             if (digits - 1 >= 7) return 0;  // no digit, or eight or more
             const auto after = static_cast<unsigned char>(chunk >> (8 * digits));
-            four[i] = static_cast<double>(EightDigits((chunk & 0x0F0F0F0F0F0F0F0F)
-                                                      << (8 * (8 - digits))));
+            four[i] = static_cast<double>(
+                EightDigits((chunk & 0x0F0F0F0F0F0F0F0F) << (8 * (8 - digits))));
             from += digits;
             if (i < 3) {
                 if (after != ' ') return 0;
