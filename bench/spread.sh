@@ -4,7 +4,7 @@
 # against the default RangeMetrics, on the dense benchmark model (bench/common.sh). The runs
 # alternate, so that a change in the machine's load falls on both alike.
 #
-#   bash bench/spread.sh [runs]      (default 5 runs of each RangeMetrics command)
+#   bash bench/spread.sh [runs]      (default 5 alternated runs of each load and command)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
@@ -13,7 +13,23 @@ shapes=(dense)
 build_and_generate RangeMetrics SpreadLoad_bench
 
 echo "machine load: $(cut -d' ' -f1-3 /proc/loadavg)"
-RANGELIB_BENCH_MODEL=$big "$build/bench/SpreadLoad_bench"
+# One SpreadLoad_bench process per load kind and run (five loads each, their mean time), the
+# kinds alternating; the medians over the runs give the ratio.
+load_ms() {  # KIND: the mean milliseconds of a load and the bytes per stored patch-year
+  RANGELIB_BENCH_MODEL=$big "$build/bench/SpreadLoad_bench" --benchmark_filter="BM_${1}Load" \
+    --benchmark_format=csv 2>/dev/null | awk -F, -v kind="BM_${1}Load" \
+    'index($1, kind) { print $3, $NF }'
+}
+default_ms=() spread_ms=()
+for ((run = 0; run < runs; run++)); do
+  read -r ms default_bytes < <(load_ms Default); default_ms+=("$ms")
+  read -r ms spread_bytes < <(load_ms Spread); spread_ms+=("$ms")
+done
+median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+d=$(median "${default_ms[@]}") s=$(median "${spread_ms[@]}")
+echo "default load: ${default_ms[*]} ms (median $d ms), $default_bytes bytes per patch-year"
+echo "spread-keeping load: ${spread_ms[*]} ms (median $s ms), $spread_bytes bytes per patch-year"
+echo "spread-keeping / default load: ratio $(echo "scale=3; $s / $d" | bc)"
 
 "$build/RangeMetrics" "$big" 1900 >/dev/null  # the file into the page cache
 default=() summary=()
@@ -24,7 +40,6 @@ for ((run = 0; run < runs; run++)); do
   end=$(date +%s.%N)
   summary+=("$(echo "$end - $start" | bc)")
 done
-median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 d=$(median "${default[@]}") s=$(median "${summary[@]}")
 echo "RangeMetrics (default table): median $d s; --table summary: median $s s; ratio $(echo "scale=3; $s / $d" | bc)"
 echo "machine load: $(cut -d' ' -f1-3 /proc/loadavg)"

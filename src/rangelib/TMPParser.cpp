@@ -170,7 +170,9 @@ class Loader {
                     if (BytesEntered != 0) {
                         const auto left =
                             static_cast<std::size_t>(Patches->GetNumPatches() - block);
-                        const auto perBlock = static_cast<std::size_t>(steps);
+                        // The spread takes three more values a time step.
+                        const auto perBlock =
+                            static_cast<std::size_t>(steps) * (Reading.KeepSpread ? 4 : 1);
                         const std::size_t toCome =
                             left > SIZE_MAX / std::max<std::size_t>(perBlock, 1) ? SIZE_MAX
                                                                                  : left * perBlock;
@@ -187,7 +189,7 @@ class Loader {
                 const std::size_t valuesBefore = ValuesRead;
                 taken = EnterPieces(steps, text, pieces, count, block);
                 BytesEntered += taken;
-                ValuesEntered += ValuesRead - valuesBefore;
+                ValuesEntered += (ValuesRead - valuesBefore) * (Reading.KeepSpread ? 4 : 1);
                 if (block == Patches->GetNumPatches()) return;
             } else if (Lines.Ended()) {  // the results end before the next header
                 BlocksMissing(block);
@@ -231,11 +233,12 @@ class Loader {
                 }
                 if (patch->Years.empty()) GiveStorage(patch, steps, block);
                 patch->SetYears(StartYear, piece.Values.data() + found.First, found.Count);
-                if (Reading.KeepSpread) {
-                    const double* spread = piece.Spread.data() + 3 * found.First;
-                    for (std::size_t k = 0; k < found.Count; ++k, spread += 3)
-                        SetSpread(patch, static_cast<int32_t>(StartYear + int64_t(k)), spread,
-                                  steps, block);
+                if (Reading.KeepSpread && found.Count != 0) {
+                    if (!patch->Spread) GiveSpreadStorage(patch, steps, block);
+                    TPatch::TSpread& spread = *patch->Spread;
+                    spread.Sd.SetRun(StartYear, piece.Sd.data() + found.First, found.Count);
+                    spread.Min.SetRun(StartYear, piece.Min.data() + found.First, found.Count);
+                    spread.Max.SetRun(StartYear, piece.Max.data() + found.First, found.Count);
                 }
                 ValuesRead += found.Count;
                 if (++block == Patches->GetNumPatches()) {
@@ -290,21 +293,27 @@ class Loader {
         patch->Years.UseStorage(Storage.Take(room, toCome), room);
     }
 
+    // A patch's spread, with the room for a block in its three series: one slice of the shared
+    // storage, cut in three (as GiveStorage, three values a time step).
+    void GiveSpreadStorage(TPatch* patch, int64_t steps, int64_t block) {
+        patch->Spread = std::make_unique<TPatch::TSpread>();
+        const auto perBlock = static_cast<std::size_t>(steps);
+        const std::size_t room = std::min(perBlock, ValuesRead + kFirstRoom);
+        const auto left = static_cast<std::size_t>(Patches->GetNumPatches() - block);
+        const std::size_t toCome = left > SIZE_MAX / std::max<std::size_t>(3 * perBlock, 1)
+                                       ? SIZE_MAX
+                                       : 3 * left * perBlock;
+        const std::shared_ptr<double[]> slice = Storage.Take(3 * room, toCome);
+        patch->Spread->Sd.UseStorage(slice, room);
+        patch->Spread->Min.UseStorage(std::shared_ptr<double[]>(slice, slice.get() + room), room);
+        patch->Spread->Max.UseStorage(std::shared_ptr<double[]>(slice, slice.get() + 2 * room),
+                                      room);
+    }
+
     // Enters the spread of one value line; a patch's first gets the room for a block.
     void SetSpread(TPatch* patch, int32_t year, const double* spread, int64_t steps,
                    int64_t block) {
-        if (!patch->Spread) {
-            patch->Spread = std::make_unique<TPatch::TSpread>();
-            const auto perBlock = static_cast<std::size_t>(steps);
-            const std::size_t room = std::min(perBlock, ValuesRead + kFirstRoom);
-            const auto left = static_cast<std::size_t>(Patches->GetNumPatches() - block);
-            const std::size_t toCome = left > SIZE_MAX / std::max<std::size_t>(3 * perBlock, 1)
-                                           ? SIZE_MAX
-                                           : 3 * left * perBlock;
-            for (TPatch::TYearSeries* series :
-                 {&patch->Spread->Sd, &patch->Spread->Min, &patch->Spread->Max})
-                series->UseStorage(Storage.Take(room, toCome), room);
-        }
+        if (!patch->Spread) GiveSpreadStorage(patch, steps, block);
         patch->Spread->Sd.Set(year, spread[0]);
         patch->Spread->Min.Set(year, spread[1]);
         patch->Spread->Max.Set(year, spread[2]);
@@ -344,7 +353,8 @@ class Loader {
     TSeriesStorage Storage;
     std::size_t ValuesRead = 0;     // the values of all blocks read so far
     std::size_t BytesEntered = 0;   // the text of the blocks entered from parallel rounds
-    std::size_t ValuesEntered = 0;  // ... and their values
+    std::size_t ValuesEntered = 0;  // ... and the values stored for them (four a line with
+                                    // the spread)
 };
 
 TPatches* LoadLines(TLineReader::Source source, int32_t startYear, std::string input,

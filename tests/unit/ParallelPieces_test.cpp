@@ -3,9 +3,11 @@
 // before it ends.
 
 #include <gtest/gtest.h>
+#include <rangelib/detail/TMPTokens.h>
 #include <rangelib/detail/TParallelPieces.h>
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -145,4 +147,38 @@ TEST(TParallelPiecesTest, APieceCutAtAValueLineDoesNotCount) {
     EXPECT_EQ(pieces[0].End, text.find("Pop. 2"));
     EXPECT_NE(pieces[0].End, pieces[1].Begin);
     EXPECT_EQ(Describe(pieces[1]), "Pop.x:55,0 66:77|cut");
+}
+
+// With the spread kept, every value line gives the four numbers that ReadAbundance and
+// ReadSpread give for it, whether it has the plain shape that is read at once or not, and
+// wherever it lies (the last lines of the text are always read line by line).
+TEST(TParallelPiecesTest, KeepingTheSpreadReadsEveryLineAsTheTokenReaders) {
+    const std::vector<std::string> lines = {
+        "0 0 0 0",  "138 25 88 188", "0 0 0 0\r",           "1 2 3",     "12.5 1.25 3 40",
+        "1  2 3 4", "-1 0 -2 0",     "12345678 1 2 3",      "1 2 3 4 5", "7 7 7 7\r",
+        "0 4 0 12", "1e3 2 3 4",     "9999999 0 1 9999999",
+    };
+    std::string text = "Pop. 1\n";
+    for (int round = 0; round < 3; ++round)
+        for (const std::string& line : lines) text += line + "\n";
+    const auto steps = static_cast<int64_t>(3 * lines.size());
+    TPiece piece;
+    piece.KeepSpread = true;
+    piece.Stop = text.size();
+    TParallelPieces::ParsePiece(text, steps, piece);
+    ASSERT_EQ(piece.Blocks.size(), 1u);
+    ASSERT_EQ(piece.Blocks[0].Count, static_cast<std::size_t>(steps));
+    ASSERT_FALSE(piece.Blocks[0].Cut);
+    ASSERT_EQ(piece.Sd.size(), piece.Values.size());
+    ASSERT_EQ(piece.Min.size(), piece.Values.size());
+    ASSERT_EQ(piece.Max.size(), piece.Values.size());
+    for (std::size_t k = 0; k < piece.Values.size(); ++k) {
+        std::string_view line = lines[k % lines.size()];
+        if (line.back() == '\r') line.remove_suffix(1);
+        double expected[4];
+        double read[4] = {piece.Values[k], piece.Sd[k], piece.Min[k], piece.Max[k]};
+        expected[0] = TMPTokens::ReadAbundance(line);
+        TMPTokens::ReadSpread(line, expected + 1);
+        EXPECT_EQ(std::memcmp(read, expected, sizeof read), 0) << "line " << k << ": " << line;
+    }
 }

@@ -16,28 +16,48 @@ bool TParallelPieces::LineAt(std::string_view text, std::size_t& from, std::stri
     return true;
 }
 
-void TParallelPieces::ParsePiece(std::string_view text, int64_t steps, TPiece& piece) {
-    piece.Blocks.clear();
-    piece.Values.clear();
-    piece.Spread.clear();
+namespace {
+
+// The piece's blocks, as TParallelPieces::ParsePiece describes; with KeepSpread the spread of
+// every value as well. Two instances, so that the default reading pays no test for the spread.
+template <bool KeepSpread>
+void ParseBlocks(std::string_view text, int64_t steps, TParallelPieces::TPiece& piece) {
     std::size_t at = piece.Begin;
     std::string_view header;
     while (at < piece.Stop) {
         const std::size_t headerBegin = at;
-        LineAt(text, at, header);
-        TFoundBlock block{header, piece.Values.size(), 0, false};
+        TParallelPieces::LineAt(text, at, header);
+        TParallelPieces::TFoundBlock block{header, piece.Values.size(), 0, false};
         std::string_view line;
         while (static_cast<int64_t>(block.Count) < steps) {
-            if (!LineAt(text, at, line)) {
+            if constexpr (KeepSpread) {
+                // Lines of four whole numbers, nearly all in the files of models, at once.
+                double four[4];
+                std::size_t length = 0;
+                if (text.size() - at >= TMPTokens::kFourWholeRoom)
+                    length = TMPTokens::ReadFourWhole(text.data() + at, four);
+                if (length != 0) {
+                    at += length;
+                    piece.Values.push_back(four[0]);
+                    piece.Sd.push_back(four[1]);
+                    piece.Min.push_back(four[2]);
+                    piece.Max.push_back(four[3]);
+                    ++block.Count;
+                    continue;
+                }
+            }
+            if (!TParallelPieces::LineAt(text, at, line)) {
                 block.Cut = true;
                 break;
             }
             if (line.size() < 2) continue;  // blank and one-character lines are no time step
             piece.Values.push_back(TMPTokens::ReadAbundance(line));
-            if (piece.KeepSpread) {
+            if constexpr (KeepSpread) {
                 double spread[3];
                 TMPTokens::ReadSpread(line, spread);
-                piece.Spread.insert(piece.Spread.end(), spread, spread + 3);
+                piece.Sd.push_back(spread[0]);
+                piece.Min.push_back(spread[1]);
+                piece.Max.push_back(spread[2]);
             }
             ++block.Count;
         }
@@ -48,6 +68,20 @@ void TParallelPieces::ParsePiece(std::string_view text, int64_t steps, TPiece& p
         }
     }
     piece.End = at;
+}
+
+}  // namespace
+
+void TParallelPieces::ParsePiece(std::string_view text, int64_t steps, TPiece& piece) {
+    piece.Blocks.clear();
+    piece.Values.clear();
+    piece.Sd.clear();
+    piece.Min.clear();
+    piece.Max.clear();
+    if (piece.KeepSpread)
+        ParseBlocks<true>(text, steps, piece);
+    else
+        ParseBlocks<false>(text, steps, piece);
 }
 
 std::size_t TParallelPieces::NextHeaderLike(std::string_view text, std::size_t from) {

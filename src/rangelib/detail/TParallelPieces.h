@@ -36,10 +36,13 @@ class TParallelPieces {
         std::size_t End = 0;    // where the header after the piece's last whole block begins
         std::vector<TFoundBlock> Blocks;
         std::vector<double> Values;  // kept from round to round, so that its pages are touched once
-        // With KeepSpread, the standard deviation, minimum and maximum of each value follow in
-        // Spread[3 * i, 3 * i + 3) (TMPTokens::ReadSpread).
+        // With KeepSpread, the standard deviation, minimum and maximum of Values[i] are Sd[i],
+        // Min[i] and Max[i] (TMPTokens::ReadSpread), so that a block's are entered as three
+        // copies.
         bool KeepSpread = false;
-        std::vector<double> Spread;
+        std::vector<double> Sd;
+        std::vector<double> Min;
+        std::vector<double> Max;
     };
 
     // The line at `from` in the text (without a carriage return that ends it), and `from` moved
