@@ -205,14 +205,27 @@ void WriteSections(std::FILE* out, const Grid& grid, const std::vector<double>& 
 
 void WriteResults(std::FILE* out, const Grid& grid, const Patches& patches, Random& random,
                   Random& sections, Random& shadows) {
-    std::vector<double> totals;
-    for (int step = 0; step < grid.Steps; ++step) {
-        double total = 0;
-        for (int row = 0; row < grid.Rows; ++row) {
-            const double share = MeanAbundance(grid, row, step, 1000.0, random);
-            total += share * grid.Columns;
+    // Every patch's mean abundances first, so that "Pop. ALL" holds their sums, as a real run's
+    // totals are.
+    const auto steps = static_cast<std::size_t>(grid.Steps);
+    std::vector<double> means(patches.Rows.size() * steps);
+    std::vector<double> shadowMaxima(grid.Spread ? means.size() : 0);
+    std::vector<double> totals(steps, 0.0);
+    std::vector<int> occupied(steps, 0);
+    for (std::size_t patch = 0; patch < patches.Rows.size(); ++patch) {
+        for (std::size_t step = 0; step < steps; ++step) {
+            // The draws are made for every patch, so that --few leaves the others' values alone.
+            const int at = static_cast<int>(step);
+            double mean =
+                MeanAbundance(grid, patches.Rows[patch], at, patches.Capacities[patch], random);
+            if (!patches.Habitat[patch]) mean = 0;
+            if (grid.Spread && mean <= 0 && patches.Habitat[patch])
+                shadowMaxima[patch * steps + step] = ShadowMaximum(
+                    grid, patches.Rows[patch], at, patches.Capacities[patch], shadows);
+            if (mean > 0) ++occupied[step];
+            means[patch * steps + step] = mean;
+            totals[step] += mean;
         }
-        totals.push_back(total);
     }
     // The thresholds: about half of the replications fall below the first, a tenth rise above
     // the second.
@@ -226,21 +239,11 @@ void WriteResults(std::FILE* out, const Grid& grid, const Patches& patches, Rand
                  " Mean  StDev Min Max\nPop. ALL\n",
                  quasiThreshold, explosionThreshold, kInterval, kReplications);
     for (const double total : totals) WriteLine(out, total, random);
-    std::vector<int> occupied(static_cast<std::size_t>(grid.Steps), 0);
     for (std::size_t patch = 0; patch < patches.Rows.size(); ++patch) {
         std::fprintf(out, "Pop. %zu\n", patch + 1);
-        for (int step = 0; step < grid.Steps; ++step) {
-            // The draws are made for every patch, so that --few leaves the others' values alone.
-            double mean =
-                MeanAbundance(grid, patches.Rows[patch], step, patches.Capacities[patch], random);
-            if (!patches.Habitat[patch]) mean = 0;
-            double shadow = 0;
-            if (grid.Spread && mean <= 0 && patches.Habitat[patch])
-                shadow = ShadowMaximum(grid, patches.Rows[patch], step, patches.Capacities[patch],
-                                       shadows);
-            if (mean > 0) ++occupied[static_cast<std::size_t>(step)];
-            WriteLine(out, mean, random, shadow);
-        }
+        for (std::size_t step = 0; step < steps; ++step)
+            WriteLine(out, means[patch * steps + step], random,
+                      grid.Spread ? shadowMaxima[patch * steps + step] : 0.0);
     }
     WriteSections(out, grid, totals, occupied, quasiThreshold, explosionThreshold, sections);
     std::fputs("-End of file-\n", out);
