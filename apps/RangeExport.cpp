@@ -49,7 +49,6 @@ using namespace rangelib::apps;
 
 namespace {
 
-constexpr int kBadOption = 1;
 using TColumnId = TRangeTable::TColumnId;
 
 struct TOptionTexts {
@@ -344,7 +343,7 @@ int RunTool(int argc, char** argv) {
     } catch (const CLI::ParseError& error) {
         std::fprintf(stderr, "RangeExport: %s\nRun with --help for more information.\n",
                      error.what());
-        return kBadOption;
+        return TToolRun::kBadOption;
     }
     return TToolRun::WithStartYear(texts.StartYear,
                                    [&](int32_t startYear) { Run(texts, settings, startYear); });

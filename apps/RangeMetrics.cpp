@@ -60,9 +60,6 @@ using namespace rangelib::apps;
 
 namespace {
 
-// Exit statuses beside those of TToolRun.
-constexpr int kBadOption = 1;
-
 // The column that names the file a row comes from; the library's tables know nothing of it.
 constexpr std::string_view kFileColumn = "file";
 
@@ -616,7 +613,7 @@ int RunTool(int argc, char** argv) {
     } catch (const CLI::ParseError& error) {
         std::fprintf(stderr, "RangeMetrics: %s\nRun with --help for more information.\n",
                      error.what());
-        return kBadOption;
+        return TToolRun::kBadOption;
     }
 
     int32_t startYear = 0;

@@ -47,7 +47,6 @@ using namespace rangelib::apps;
 
 namespace {
 
-constexpr int kBadOption = 1;
 const std::string kGenerator = std::string("RangeReport ") + RANGELIB_VERSION;
 
 // ---------------------------------------------------------------------------------------------
@@ -153,7 +152,7 @@ int RunTool(int argc, char** argv) {
     } catch (const CLI::ParseError& error) {
         std::fprintf(stderr, "RangeReport: %s\nRun with --help for more information.\n",
                      error.what());
-        return kBadOption;
+        return TToolRun::kBadOption;
     }
 
     const std::string outputName = OutputName(texts);

@@ -13,6 +13,8 @@ class TToolRun {
     TToolRun() = delete;
 
     static constexpr int kDone = 0;
+    // A bad option or option value: the tools that take options say so with this status.
+    static constexpr int kBadOption = 1;
     static constexpr int kFailed = 2;
 
     // Runs `work` and returns its status; an exception that leaves it, of whatever type, is
