@@ -1,7 +1,14 @@
 // The load that keeps the spread of every value line against the default load, on the model
 // named by RANGELIB_BENCH_MODEL (bench/spread.sh passes the dense benchmark model): time per
-// load, and the bytes the collection holds per stored patch-year (glibc's count of the memory
-// in use, before and after the load).
+// load, and the bytes the collection holds per stored patch-year (the memory in use before and
+// after the load).
+//
+// Two conditions. BM_DefaultLoad and BM_SpreadLoad time five loads after one untimed load of the
+// same kind, which leaves the memory that such a load takes in place in the process: the loads'
+// own work. BM_DefaultFirstLoad and BM_SpreadFirstLoad time the first and only load of a fresh
+// process, as a tool run meets it, which also pays for every page the process's memory takes
+// for the first time (on a virtual machine that hands freed memory back to its host, a large
+// share of the load).
 //
 //   RANGELIB_BENCH_MODEL=build-bench/dense.mp build-bench/bench/SpreadLoad_bench
 
@@ -9,6 +16,7 @@
 #include <malloc.h>
 #include <rangelib/TMPParser.h>
 #include <rangelib/TPatches.h>
+#include <rangelib/detail/TSeriesStorage.h>
 
 #include <cstdlib>
 #include <memory>
@@ -23,18 +31,25 @@ std::string Model() {
     return path != nullptr ? path : "build-bench/dense.mp";
 }
 
+// The C library's count of the memory in use, and the storage's large blocks, which are mapped
+// from the system directly.
 double InUse() {
     const struct mallinfo2 info = mallinfo2();
-    return static_cast<double>(info.uordblks + info.hblkhd);
+    return static_cast<double>(info.uordblks + info.hblkhd + TSeriesStorage::MappedBytes());
 }
 
-void Load(benchmark::State& state, bool keepSpread) {
+std::unique_ptr<TPatches> LoadModel(bool keepSpread) {
     TMPParser::TReading reading;
     reading.KeepSpread = keepSpread;
+    return std::unique_ptr<TPatches>(TMPParser::LoadMP(Model(), 1900, reading));
+}
+
+void Load(benchmark::State& state, bool keepSpread, bool warmUp) {
+    if (warmUp) LoadModel(keepSpread);
     double bytesPerPatchYear = 0;
     for (auto _ : state) {
         const double before = InUse();
-        const std::unique_ptr<TPatches> patches(TMPParser::LoadMP(Model(), 1900, reading));
+        const std::unique_ptr<TPatches> patches = LoadModel(keepSpread);
         double patchYears = 0;
         patches->ForEachPatch(
             [&](const TPatch& patch) { patchYears += static_cast<double>(patch.Years.size()); });
@@ -45,13 +60,22 @@ void Load(benchmark::State& state, bool keepSpread) {
 }
 
 void BM_DefaultLoad(benchmark::State& state) {
-    Load(state, false);
+    Load(state, false, true);
 }
 void BM_SpreadLoad(benchmark::State& state) {
-    Load(state, true);
+    Load(state, true, true);
+}
+void BM_DefaultFirstLoad(benchmark::State& state) {
+    Load(state, false, false);
+}
+void BM_SpreadFirstLoad(benchmark::State& state) {
+    Load(state, true, false);
 }
 
 BENCHMARK(BM_DefaultLoad)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SpreadLoad)->Unit(benchmark::kMillisecond)->Iterations(5);
+// Each in a process of its own: bench/spread.sh runs them with --benchmark_filter.
+BENCHMARK(BM_DefaultFirstLoad)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SpreadFirstLoad)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

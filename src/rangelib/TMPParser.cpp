@@ -156,13 +156,18 @@ class Loader {
         std::vector<TPiece> pieces(Reading.Threads);
         for (TPiece& piece : pieces) piece.KeepSpread = Reading.KeepSpread;
         const std::size_t roundBytes = Reading.PieceBytes * Reading.Threads;
+        // Faults in the pieces' spread storage while the blocks are entered and the next round
+        // is read; declared after the pieces, so that it ends before them.
+        std::future<void> spreadPrepared;
         int64_t block = 0;
         while (block < Patches->GetNumPatches()) {
             Lines.ReadAhead(roundBytes);
             const string_view text = Lines.WholeLines();
             std::size_t taken = 0;
             if (!text.empty()) {
+                if (spreadPrepared.valid()) spreadPrepared.get();
                 const std::size_t count = TParallelPieces::CutIntoPieces(text, pieces);
+                if (Reading.KeepSpread) ShareSpreadToCome(steps, block, pieces, count);
                 {
                     // While the pieces are parsed, the storage their values will take is
                     // faulted in on a thread of its own, at the rate of values per byte so far.
@@ -170,9 +175,7 @@ class Loader {
                     if (BytesEntered != 0) {
                         const auto left =
                             static_cast<std::size_t>(Patches->GetNumPatches() - block);
-                        // The spread takes three more values a time step.
-                        const auto perBlock =
-                            static_cast<std::size_t>(steps) * (Reading.KeepSpread ? 4 : 1);
+                        const auto perBlock = static_cast<std::size_t>(steps);
                         const std::size_t toCome =
                             left > SIZE_MAX / std::max<std::size_t>(perBlock, 1) ? SIZE_MAX
                                                                                  : left * perBlock;
@@ -186,10 +189,11 @@ class Loader {
                     TParallelPieces::ParsePieces(text, steps, pieces, count);
                     if (prepared.valid()) prepared.get();
                 }
+                if (Reading.KeepSpread) spreadPrepared = PrepareSpreadStorage(pieces, count);
                 const std::size_t valuesBefore = ValuesRead;
                 taken = EnterPieces(steps, text, pieces, count, block);
                 BytesEntered += taken;
-                ValuesEntered += (ValuesRead - valuesBefore) * (Reading.KeepSpread ? 4 : 1);
+                ValuesEntered += ValuesRead - valuesBefore;
                 if (block == Patches->GetNumPatches()) return;
             } else if (Lines.Ended()) {  // the results end before the next header
                 BlocksMissing(block);
@@ -233,13 +237,7 @@ class Loader {
                 }
                 if (patch->Years.empty()) GiveStorage(patch, steps, block);
                 patch->SetYears(StartYear, piece.Values.data() + found.First, found.Count);
-                if (Reading.KeepSpread && found.Count != 0) {
-                    if (!patch->Spread) GiveSpreadStorage(patch, steps, block);
-                    TPatch::TSpread& spread = *patch->Spread;
-                    spread.Sd.SetRun(StartYear, piece.Sd.data() + found.First, found.Count);
-                    spread.Min.SetRun(StartYear, piece.Min.data() + found.First, found.Count);
-                    spread.Max.SetRun(StartYear, piece.Max.data() + found.First, found.Count);
-                }
+                if (found.Spread) EnterSpread(patch, found);
                 ValuesRead += found.Count;
                 if (++block == Patches->GetNumPatches()) {
                     // The one-thread reader still asks for the line after the last block.
@@ -255,6 +253,52 @@ class Loader {
             if (taken == text.size() && Lines.Ended()) BlocksMissing(block);
         }
         return taken;
+    }
+
+    // Each piece's share of the spread values still to come, for the size of its storage.
+    void ShareSpreadToCome(int64_t steps, int64_t block, std::vector<TPiece>& pieces,
+                           std::size_t count) const {
+        const auto left = static_cast<std::size_t>(Patches->GetNumPatches() - block);
+        const auto perBlock = 3 * static_cast<std::size_t>(steps);
+        const std::size_t toCome =
+            left > SIZE_MAX / std::max<std::size_t>(perBlock, 1) ? SIZE_MAX : left * perBlock;
+        for (std::size_t i = 0; i < count; ++i) pieces[i].SpreadToCome = toCome / count;
+    }
+
+    // Starts faulting in, on a thread of its own, the storage that each piece's spread will
+    // take in the next round, as much as it took in this one. The pieces' storage is used by
+    // nobody until the next round is parsed, which waits for the returned task.
+    static std::future<void> PrepareSpreadStorage(std::vector<TPiece>& pieces, std::size_t count) {
+        struct TWork {
+            TSeriesStorage* Storage;
+            std::size_t Count;
+            std::size_t ToCome;
+        };
+        std::vector<TWork> work;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!pieces[i].SpreadStorage) continue;
+            std::size_t stored = 0;
+            for (const TFoundBlock& found : pieces[i].Blocks)
+                if (found.Spread) stored += 3 * found.Count;
+            const std::size_t next = std::min(stored, pieces[i].SpreadToCome);
+            if (next != 0)
+                work.push_back({pieces[i].SpreadStorage.get(), next, pieces[i].SpreadToCome});
+        }
+        if (work.empty()) return {};
+        return std::async(std::launch::async, [work = std::move(work)] {
+            for (const TWork& piece : work) piece.Storage->Prepare(piece.Count, piece.ToCome);
+        });
+    }
+
+    // A whole block's spread, parsed into its piece's storage: a patch's first is kept where it
+    // lies, a later one (a block that names the patch again) overwrites the years it holds.
+    void EnterSpread(TPatch* patch, const TFoundBlock& found) const {
+        if (!patch->Spread) patch->Spread = std::make_unique<TPatch::TSpread>();
+        const std::size_t count = found.Count;
+        const std::shared_ptr<double[]>& spread = found.Spread;
+        patch->Spread->Sd.AdoptRun(StartYear, spread, count);
+        patch->Spread->Min.AdoptRun(StartYear, {spread, spread.get() + count}, count);
+        patch->Spread->Max.AdoptRun(StartYear, {spread, spread.get() + 2 * count}, count);
     }
 
     [[noreturn]] void EndsEarly(const std::string& what) const {

@@ -28,6 +28,18 @@ void TPatch::TYearSeries::UseStorage(std::shared_ptr<double[]> storage, std::siz
     Capacity = count;
 }
 
+void TPatch::TYearSeries::AdoptRun(int32_t firstYear, std::shared_ptr<double[]> values,
+                                   std::size_t count) {
+    if (Size != 0 || count == 0) {
+        SetRun(firstYear, values.get(), count);
+        return;
+    }
+    Values = std::move(values);
+    Capacity = Size = count;
+    FirstYear = firstYear;
+    NextYear = int64_t{firstYear} + static_cast<int64_t>(count);
+}
+
 void TPatch::TYearSeries::Reallocate(std::size_t capacity) {
     std::shared_ptr<double[]> fresh(new double[capacity]);
     if (Size != 0) std::memcpy(fresh.get(), Values.get(), Size * sizeof(double));

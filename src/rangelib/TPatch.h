@@ -50,6 +50,10 @@ class TPatch {
         // Lets an empty series keep its values in `storage`, room for `count` values that
         // nothing else uses: a reader hands out slices of one large block this way.
         void UseStorage(std::shared_ptr<double[]> storage, std::size_t count);
+        // Takes the `count` values in `values` as the years from firstYear on, as SetRun would;
+        // an empty series keeps them where they are, without a copy, and nothing else may
+        // write them then: a reader that parsed them into storage of its own hands them over.
+        void AdoptRun(int32_t firstYear, std::shared_ptr<double[]> values, std::size_t count);
 
         // Calls visit(year, value) for every entry in ascending year order.
         template <typename Visit>

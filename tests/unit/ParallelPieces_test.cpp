@@ -101,7 +101,7 @@ TEST(TParallelPiecesTest, ParsePieceFindsWholeAndCutBlocks) {
         TPiece piece;
         piece.Begin = c.Begin;
         piece.Stop = c.Stop;
-        piece.Blocks.push_back({"left from an earlier round", 0, 2, false});
+        piece.Blocks.push_back({"left from an earlier round", 0, 2, false, nullptr});
         piece.Values = {99, 98};
         TParallelPieces::ParsePiece(text, c.Steps, piece);
         EXPECT_EQ(Describe(piece), c.Blocks) << "from " << c.Begin << ", steps " << c.Steps;
@@ -169,16 +169,22 @@ TEST(TParallelPiecesTest, KeepingTheSpreadReadsEveryLineAsTheTokenReaders) {
     ASSERT_EQ(piece.Blocks.size(), 1u);
     ASSERT_EQ(piece.Blocks[0].Count, static_cast<std::size_t>(steps));
     ASSERT_FALSE(piece.Blocks[0].Cut);
-    ASSERT_EQ(piece.Sd.size(), piece.Values.size());
-    ASSERT_EQ(piece.Min.size(), piece.Values.size());
-    ASSERT_EQ(piece.Max.size(), piece.Values.size());
-    for (std::size_t k = 0; k < piece.Values.size(); ++k) {
+    ASSERT_EQ(piece.Values.size(), static_cast<std::size_t>(steps));
+    const double* spread = piece.Blocks[0].Spread.get();
+    ASSERT_NE(spread, nullptr);
+    const std::size_t count = piece.Values.size();
+    for (std::size_t k = 0; k < count; ++k) {
         std::string_view line = lines[k % lines.size()];
         if (line.back() == '\r') line.remove_suffix(1);
         double expected[4];
-        double read[4] = {piece.Values[k], piece.Sd[k], piece.Min[k], piece.Max[k]};
+        double read[4] = {piece.Values[k], spread[k], spread[count + k], spread[2 * count + k]};
         expected[0] = TMPTokens::ReadAbundance(line);
         TMPTokens::ReadSpread(line, expected + 1);
         EXPECT_EQ(std::memcmp(read, expected, sizeof read), 0) << "line " << k << ": " << line;
     }
+    // A block that the text cuts is parsed again in a later round: no spread is stored for it.
+    TParallelPieces::ParsePiece(text, steps + 1, piece);
+    ASSERT_EQ(piece.Blocks.size(), 1u);
+    EXPECT_TRUE(piece.Blocks[0].Cut);
+    EXPECT_EQ(piece.Blocks[0].Spread, nullptr);
 }

@@ -1,6 +1,6 @@
 // The storage of the abundance series: slices handed out from shared blocks never overlap,
 // across block boundaries too, whether the room was prepared ahead or not, and each lives as long
-// as its series does.
+// as its series does, and no longer.
 
 #include <gtest/gtest.h>
 #include <rangelib/detail/TSeriesStorage.h>
@@ -15,6 +15,7 @@ TEST(TSeriesStorageTest, SlicesAreDisjointAcrossBlocksAndOutliveTheStorage) {
     // Sizes from one value to beyond the largest block (4 Mi values), with and without an
     // estimate of what is to come: the first block holds 8 Ki values, so many boundaries are met.
     const std::size_t sizes[] = {1, 100, 8191, 3, 20000, 7, 5000000, 64, 100000};
+    const std::size_t mappedBefore = TSeriesStorage::MappedBytes();
     std::vector<std::shared_ptr<double[]>> slices;
     std::vector<std::size_t> counts;
     {
@@ -40,4 +41,7 @@ TEST(TSeriesStorageTest, SlicesAreDisjointAcrossBlocksAndOutliveTheStorage) {
         for (std::size_t k = 0; k < counts[s]; ++k)
             ASSERT_EQ(slices[s][k], static_cast<double>((s + 1) * 10000000 + k))
                 << "slice " << s << ", value " << k;
+    // The large blocks, mapped from the system, are given back with their last slice.
+    slices.clear();
+    EXPECT_EQ(TSeriesStorage::MappedBytes(), mappedBefore);
 }

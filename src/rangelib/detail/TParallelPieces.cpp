@@ -1,6 +1,7 @@
 #include <rangelib/detail/TMPTokens.h>
 #include <rangelib/detail/TParallelPieces.h>
 
+#include <algorithm>
 #include <functional>
 #include <future>
 
@@ -18,6 +19,18 @@ bool TParallelPieces::LineAt(std::string_view text, std::size_t& from, std::stri
 
 namespace {
 
+// The parsed spread of a whole block of `count` values, moved into the piece's storage.
+std::shared_ptr<double[]> StoreSpread(TParallelPieces::TPiece& piece, std::size_t count) {
+    if (!piece.SpreadStorage) piece.SpreadStorage = std::make_unique<TSeriesStorage>();
+    std::shared_ptr<double[]> spread =
+        piece.SpreadStorage->Take(3 * count, std::max(piece.SpreadToCome, 3 * count));
+    piece.SpreadToCome -= std::min(piece.SpreadToCome, 3 * count);
+    std::copy_n(piece.Sd.data(), count, spread.get());
+    std::copy_n(piece.Min.data(), count, spread.get() + count);
+    std::copy_n(piece.Max.data(), count, spread.get() + 2 * count);
+    return spread;
+}
+
 // The piece's blocks, as TParallelPieces::ParsePiece describes; with KeepSpread the spread of
 // every value as well. Two instances, so that the default reading pays no test for the spread.
 template <bool KeepSpread>
@@ -27,7 +40,12 @@ void ParseBlocks(std::string_view text, int64_t steps, TParallelPieces::TPiece& 
     while (at < piece.Stop) {
         const std::size_t headerBegin = at;
         TParallelPieces::LineAt(text, at, header);
-        TParallelPieces::TFoundBlock block{header, piece.Values.size(), 0, false};
+        TParallelPieces::TFoundBlock block{header, piece.Values.size(), 0, false, nullptr};
+        if constexpr (KeepSpread) {
+            piece.Sd.clear();
+            piece.Min.clear();
+            piece.Max.clear();
+        }
         std::string_view line;
         while (static_cast<int64_t>(block.Count) < steps) {
             if constexpr (KeepSpread) {
@@ -61,8 +79,11 @@ void ParseBlocks(std::string_view text, int64_t steps, TParallelPieces::TPiece& 
             }
             ++block.Count;
         }
-        piece.Blocks.push_back(block);
-        if (block.Cut) {
+        if constexpr (KeepSpread)
+            if (!block.Cut && block.Count != 0) block.Spread = StoreSpread(piece, block.Count);
+        const bool cut = block.Cut;
+        piece.Blocks.push_back(std::move(block));
+        if (cut) {
             at = headerBegin;
             break;
         }
@@ -75,9 +96,6 @@ void ParseBlocks(std::string_view text, int64_t steps, TParallelPieces::TPiece& 
 void TParallelPieces::ParsePiece(std::string_view text, int64_t steps, TPiece& piece) {
     piece.Blocks.clear();
     piece.Values.clear();
-    piece.Sd.clear();
-    piece.Min.clear();
-    piece.Max.clear();
     if (piece.KeepSpread)
         ParseBlocks<true>(text, steps, piece);
     else

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <rangelib/detail/TSeriesStorage.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -28,6 +31,9 @@ class TParallelPieces {
         std::size_t First;
         std::size_t Count;
         bool Cut;  // the text ends before the block's last value
+        // With KeepSpread, for a block that is not cut: the Count standard deviations, then the
+        // Count minima, then the Count maxima, in storage that the series may keep as it is.
+        std::shared_ptr<double[]> Spread;
     };
 
     struct TPiece {
@@ -36,11 +42,15 @@ class TParallelPieces {
         std::size_t End = 0;    // where the header after the piece's last whole block begins
         std::vector<TFoundBlock> Blocks;
         std::vector<double> Values;  // kept from round to round, so that its pages are touched once
-        // With KeepSpread, the standard deviation, minimum and maximum of Values[i] are Sd[i],
-        // Min[i] and Max[i] (TMPTokens::ReadSpread), so that a block's are entered as three
-        // copies.
+        // With KeepSpread, each whole block's spread (TMPTokens::ReadSpread) is stored on the
+        // piece's thread, in storage of the piece's own: entering the block then hands it to the
+        // patch without a copy, so that the one thread that enters blocks does no more work than
+        // without the spread. SpreadToCome estimates the spread values the piece will still
+        // store (TSeriesStorage::Take); the reader sets it every round.
         bool KeepSpread = false;
-        std::vector<double> Sd;
+        std::size_t SpreadToCome = SIZE_MAX;
+        std::unique_ptr<TSeriesStorage> SpreadStorage;
+        std::vector<double> Sd;  // the spread of the block being parsed
         std::vector<double> Min;
         std::vector<double> Max;
     };

@@ -11,7 +11,8 @@ namespace rangelib {
 // otherwise pay for millions of values. A block lives as long as any series that uses it.
 //
 // Blocks double in size from a small first one up to the largest: a small input allocates
-// little, and the storage never runs far ahead of the values actually read.
+// little, and the storage never runs far ahead of the values actually read. Where the system
+// maps memory, a block of whole huge pages is mapped directly, on a huge page boundary.
 class TSeriesStorage {
   public:
     TSeriesStorage() = default;
@@ -28,6 +29,10 @@ class TSeriesStorage {
     // the zeroing is no longer paid by the one thread that stores the values. Not to be called
     // at the same time as Take.
     void Prepare(std::size_t count, std::size_t toCome);
+
+    // The bytes of the large blocks mapped from the system directly, which the C library's
+    // counts of the memory in use leave out: all storages of the process, now.
+    static std::size_t MappedBytes();
 
   private:
     static constexpr std::size_t kHugePage = std::size_t{2} << 20;
