@@ -173,12 +173,8 @@ class Loader {
                     // faulted in on a thread of its own, at the rate of values per byte so far.
                     std::future<void> prepared;
                     if (BytesEntered != 0) {
-                        const auto left =
-                            static_cast<std::size_t>(Patches->GetNumPatches() - block);
-                        const auto perBlock = static_cast<std::size_t>(steps);
                         const std::size_t toCome =
-                            left > SIZE_MAX / std::max<std::size_t>(perBlock, 1) ? SIZE_MAX
-                                                                                 : left * perBlock;
+                            ValuesToCome(block, static_cast<std::size_t>(steps));
                         const auto expected = static_cast<std::size_t>(
                             static_cast<double>(text.size()) * static_cast<double>(ValuesEntered) /
                             static_cast<double>(BytesEntered));
@@ -258,10 +254,7 @@ class Loader {
     // Each piece's share of the spread values still to come, for the size of its storage.
     void ShareSpreadToCome(int64_t steps, int64_t block, std::vector<TPiece>& pieces,
                            std::size_t count) const {
-        const auto left = static_cast<std::size_t>(Patches->GetNumPatches() - block);
-        const auto perBlock = 3 * static_cast<std::size_t>(steps);
-        const std::size_t toCome =
-            left > SIZE_MAX / std::max<std::size_t>(perBlock, 1) ? SIZE_MAX : left * perBlock;
+        const std::size_t toCome = ValuesToCome(block, 3 * static_cast<std::size_t>(steps));
         for (std::size_t i = 0; i < count; ++i) pieces[i].SpreadToCome = toCome / count;
     }
 
@@ -325,16 +318,20 @@ class Loader {
         return NumberTable[static_cast<std::size_t>(number - 1)];
     }
 
+    // The values that the blocks from `block` on will hold at `perBlock` each, or SIZE_MAX where
+    // that count overflows: what the storage expects to come.
+    std::size_t ValuesToCome(int64_t block, std::size_t perBlock) const {
+        const auto left = static_cast<std::size_t>(Patches->GetNumPatches() - block);
+        return left > SIZE_MAX / std::max<std::size_t>(perBlock, 1) ? SIZE_MAX : left * perBlock;
+    }
+
     // Room for a block's values in the shared storage. The block's T values need not be there:
     // the room taken is capped by the values read so far, so that a large T in front of a short
     // file reserves little; a series that outgrows its room grows by itself.
     void GiveStorage(TPatch* patch, int64_t steps, int64_t block) {
         const auto perBlock = static_cast<std::size_t>(steps);
         const std::size_t room = std::min(perBlock, ValuesRead + kFirstRoom);
-        const auto left = static_cast<std::size_t>(Patches->GetNumPatches() - block);
-        const std::size_t toCome =
-            left > SIZE_MAX / std::max<std::size_t>(perBlock, 1) ? SIZE_MAX : left * perBlock;
-        patch->Years.UseStorage(Storage.Take(room, toCome), room);
+        patch->Years.UseStorage(Storage.Take(room, ValuesToCome(block, perBlock)), room);
     }
 
     // A patch's spread, with the room for a block in its three series: one slice of the shared
@@ -343,11 +340,8 @@ class Loader {
         patch->Spread = std::make_unique<TPatch::TSpread>();
         const auto perBlock = static_cast<std::size_t>(steps);
         const std::size_t room = std::min(perBlock, ValuesRead + kFirstRoom);
-        const auto left = static_cast<std::size_t>(Patches->GetNumPatches() - block);
-        const std::size_t toCome = left > SIZE_MAX / std::max<std::size_t>(3 * perBlock, 1)
-                                       ? SIZE_MAX
-                                       : 3 * left * perBlock;
-        const std::shared_ptr<double[]> slice = Storage.Take(3 * room, toCome);
+        const std::shared_ptr<double[]> slice =
+            Storage.Take(3 * room, ValuesToCome(block, 3 * perBlock));
         patch->Spread->Sd.UseStorage(slice, room);
         patch->Spread->Min.UseStorage(std::shared_ptr<double[]>(slice, slice.get() + room), room);
         patch->Spread->Max.UseStorage(std::shared_ptr<double[]>(slice, slice.get() + 2 * room),
@@ -397,8 +391,7 @@ class Loader {
     TSeriesStorage Storage;
     std::size_t ValuesRead = 0;     // the values of all blocks read so far
     std::size_t BytesEntered = 0;   // the text of the blocks entered from parallel rounds
-    std::size_t ValuesEntered = 0;  // ... and the values stored for them (four a line with
-                                    // the spread)
+    std::size_t ValuesEntered = 0;  // ... and their means (the pieces store the spread)
 };
 
 TPatches* LoadLines(TLineReader::Source source, int32_t startYear, std::string input,
