@@ -86,6 +86,17 @@ generate=$work/build-$other_sha/GenerateMP
 head -c 6000 "$inputs/southward.mp" >"$inputs/truncated.mp"
 : >"$inputs/empty.mp"
 printf 'not a model\n' >"$inputs/text.mp"
+# A model whose value lines give one number (no spread), as other programs write them.
+printf 'Title\nmodel\nPop 1,0,0,0\nPop 2,1,1,0\nMigration\nPop. ALL\n50\n70\nPop. 1\n20\n30\nPop. 2\n30\n40\n' \
+  >"$inputs/one_number.mp"
+# A habitat raster for the georeferenced cases (UTM, cells of 25 m), when GDAL's tools are there.
+georef=0
+if command -v gdal_create >/dev/null 2>&1; then
+  gdal_create -q -of GTiff -outsize 400 400 -bands 1 -a_srs EPSG:32633 \
+    -a_ullr 512340 5987650 522340 5977650 "$inputs/habitat.tif" && georef=1
+else
+  echo "note: gdal_create is not there; the georeferenced cases are left out"
+fi
 models=(southward four_patches grid scattered sparse large one_step)
 if [ -f "$example_mp" ]; then
   models+=(example)
@@ -131,6 +142,24 @@ for model in "${models[@]}"; do
   add RangeMetrics --output out/table.csv "$file" "$year"
   add RangeReport --title "Range of $model" --scale 0.5 --output out/report.html "$file" "$year"
 done
+# Georeferenced: the figures on the raster's coordinates (the example's cell length is 9.975).
+if [ "$georef" = 1 ]; then
+  for model in grid scattered example; do
+    [ "$model" = example ] && [ ! -f "$example_mp" ] && continue
+    length=1
+    [ "$model" = example ] && length=9.975
+    file=in/$model.mp
+    year=$(year_of "$model")
+    for options in "" "--axis X --proportion 0.2" "--smooth mean --window 3 --clean 2"; do
+      add RangeMetrics --georef in/habitat.tif --cell-length $length $options "$file" "$year"
+    done
+    add RangeMetrics --table patches --georef in/habitat.tif --cell-length $length "$file" "$year"
+    add RangeReport --georef in/habitat.tif --cell-length $length --output out/report.html "$file" "$year"
+  done
+fi
+# The replications' figures of a file without spread.
+add RangeMetrics --table summary in/one_number.mp 1
+add RangeMetrics --columns year,total,total_sd,total_min in/one_number.mp 1
 # RangeReport's default output: beside the model, the name with .html.
 add RangeReport in/southward.mp 2000
 # Several files in one table, on one or two threads, and with failures.
@@ -229,13 +258,13 @@ for ((n = 0; n < ${#cases[@]}; n++)); do
     for part in stdout stderr status; do
       if [[ " ${problems[*]} " == *" $part "* ]]; then
         diff <(head -c 2000 "$side_a/results/$n.$part") <(head -c 2000 "$side_b/results/$n.$part") |
-          head -8 | sed 's/^/    /'
+          head -8 | sed 's/^/    /' || true
       fi
     done
     if [[ " ${problems[*]} " == *" files "* ]]; then
-      diff -r -q "$side_a/results/$n.files" "$side_b/results/$n.files" | head -4 | sed 's/^/    /'
+      diff -r -q "$side_a/results/$n.files" "$side_b/results/$n.files" | head -4 | sed 's/^/    /' || true
       diff <(file_modes "$side_a/results/$n.files") <(file_modes "$side_b/results/$n.files") |
-        head -4 | sed 's/^/    /'
+        head -4 | sed 's/^/    /' || true
     fi
   fi
 done

@@ -296,6 +296,8 @@ template <TSection Section, std::vector<double> TStatistics::*Statistic>
 constexpr TFigure kStatistic{NeedOf(Section), &FillStatistic<Section, Statistic>};
 
 constexpr bool kX = true, kY = false;
+constexpr bool kWhole = true, kReal = false;     // TColumnDescription::Integer
+constexpr bool kDefault = true, kExtra = false;  // TColumnDescription::Default
 
 struct TColumnEntry {
     TRangeTable::TColumnDescription Description;
@@ -305,44 +307,44 @@ struct TColumnEntry {
 // Every column, once: the default table's in its order, then those a table has only when they
 // are asked for. Adding a column is adding its entry (and its identifier).
 constexpr TColumnEntry kColumns[] = {
-    {{TColumnId::Year, "year", TUnit::None, true, true}, kYear},
-    {{TColumnId::Total, "total", TUnit::None, false, true}, kTotal},
-    {{TColumnId::Occupied, "occupied", TUnit::None, true, true}, kOccupiedCount},
-    {{TColumnId::CentroidX, "centroid_x", TUnit::Coordinate, false, true},
+    {{TColumnId::Year, "year", TUnit::None, kWhole, kDefault}, kYear},
+    {{TColumnId::Total, "total", TUnit::None, kReal, kDefault}, kTotal},
+    {{TColumnId::Occupied, "occupied", TUnit::None, kWhole, kDefault}, kOccupiedCount},
+    {{TColumnId::CentroidX, "centroid_x", TUnit::Coordinate, kReal, kDefault},
      kPoint<TSeries::Centroid, kX>},
-    {{TColumnId::CentroidY, "centroid_y", TUnit::Coordinate, false, true},
+    {{TColumnId::CentroidY, "centroid_y", TUnit::Coordinate, kReal, kDefault},
      kPoint<TSeries::Centroid, kY>},
-    {{TColumnId::WeightedX, "weighted_x", TUnit::Coordinate, false, true},
+    {{TColumnId::WeightedX, "weighted_x", TUnit::Coordinate, kReal, kDefault},
      kPoint<TSeries::Weighted, kX>},
-    {{TColumnId::WeightedY, "weighted_y", TUnit::Coordinate, false, true},
+    {{TColumnId::WeightedY, "weighted_y", TUnit::Coordinate, kReal, kDefault},
      kPoint<TSeries::Weighted, kY>},
-    {{TColumnId::McpArea, "mcp_area", TUnit::Area, false, true}, kMcpArea},
-    {{TColumnId::LowEdgeX, "low_edge_x", TUnit::Coordinate, false, true},
+    {{TColumnId::McpArea, "mcp_area", TUnit::Area, kReal, kDefault}, kMcpArea},
+    {{TColumnId::LowEdgeX, "low_edge_x", TUnit::Coordinate, kReal, kDefault},
      kPoint<TSeries::LowEdge, kX>},
-    {{TColumnId::LowEdgeY, "low_edge_y", TUnit::Coordinate, false, true},
+    {{TColumnId::LowEdgeY, "low_edge_y", TUnit::Coordinate, kReal, kDefault},
      kPoint<TSeries::LowEdge, kY>},
-    {{TColumnId::HighEdgeX, "high_edge_x", TUnit::Coordinate, false, true},
+    {{TColumnId::HighEdgeX, "high_edge_x", TUnit::Coordinate, kReal, kDefault},
      kPoint<TSeries::HighEdge, kX>},
-    {{TColumnId::HighEdgeY, "high_edge_y", TUnit::Coordinate, false, true},
+    {{TColumnId::HighEdgeY, "high_edge_y", TUnit::Coordinate, kReal, kDefault},
      kPoint<TSeries::HighEdge, kY>},
-    {{TColumnId::ShiftX, "shift_x", TUnit::Shift, false, true}, kPoint<TSeries::Shift, kX>},
-    {{TColumnId::ShiftY, "shift_y", TUnit::Shift, false, true}, kPoint<TSeries::Shift, kY>},
+    {{TColumnId::ShiftX, "shift_x", TUnit::Shift, kReal, kDefault}, kPoint<TSeries::Shift, kX>},
+    {{TColumnId::ShiftY, "shift_y", TUnit::Shift, kReal, kDefault}, kPoint<TSeries::Shift, kY>},
     // From "Pop. ALL": the standard deviation, minimum and maximum of the total across the
     // replications.
-    {{TColumnId::TotalSd, "total_sd", TUnit::None, false, false},
+    {{TColumnId::TotalSd, "total_sd", TUnit::None, kReal, kExtra},
      kStatistic<TSection::Total, &TStatistics::Sd>},
-    {{TColumnId::TotalMin, "total_min", TUnit::None, false, false},
+    {{TColumnId::TotalMin, "total_min", TUnit::None, kReal, kExtra},
      kStatistic<TSection::Total, &TStatistics::Min>},
-    {{TColumnId::TotalMax, "total_max", TUnit::None, false, false},
+    {{TColumnId::TotalMax, "total_max", TUnit::None, kReal, kExtra},
      kStatistic<TSection::Total, &TStatistics::Max>},
     // From "Occupancy": the number of occupied patches across the replications.
-    {{TColumnId::OccupiedMean, "occupied_mean", TUnit::None, false, false},
+    {{TColumnId::OccupiedMean, "occupied_mean", TUnit::None, kReal, kExtra},
      kStatistic<TSection::Occupancy, &TStatistics::Mean>},
-    {{TColumnId::OccupiedSd, "occupied_sd", TUnit::None, false, false},
+    {{TColumnId::OccupiedSd, "occupied_sd", TUnit::None, kReal, kExtra},
      kStatistic<TSection::Occupancy, &TStatistics::Sd>},
-    {{TColumnId::OccupiedMin, "occupied_min", TUnit::None, false, false},
+    {{TColumnId::OccupiedMin, "occupied_min", TUnit::None, kReal, kExtra},
      kStatistic<TSection::Occupancy, &TStatistics::Min>},
-    {{TColumnId::OccupiedMax, "occupied_max", TUnit::None, false, false},
+    {{TColumnId::OccupiedMax, "occupied_max", TUnit::None, kReal, kExtra},
      kStatistic<TSection::Occupancy, &TStatistics::Max>},
 };
 
@@ -511,18 +513,15 @@ TRangeTable::TRangeTable(TPatches* patches, const TRangeSettings& settings,
     }
     const TSeriesSet series(walk, YearList, settings, needs);
 
-    TFigures figures{YearList, occupied,    totals,
-                     areas,    series,      sections != nullptr ? sections : patches->GetResults(),
-                     source,   WarningTexts};
+    const TResultSections* results = sections != nullptr ? sections : patches->GetResults();
+    TFigures figures{YearList, occupied, totals, areas, series, results, source, WarningTexts};
     for (TColumnId id : columns) {
         const TColumnEntry& entry = EntryOf(id);
-        TColumn column{id,
-                       entry.Description.Name,
-                       {},
-                       {},
-                       {},
-                       entry.Description.Unit,
-                       entry.Description.Integer};
+        TColumn column{};
+        column.Id = id;
+        column.Name = entry.Description.Name;
+        column.Unit = entry.Description.Unit;
+        column.Integer = entry.Description.Integer;
         entry.Figure.Fill(figures, column);
         InFrameUnits(Frame, column);
         Table.push_back(std::move(column));
