@@ -295,6 +295,10 @@ class ExportLayersAlgorithm(RangeAlgorithm):
     TOOL = "RangeExport"
     NAME = "exportlayers"
 
+    def __init__(self):
+        super().__init__()
+        self.output = None
+
     def displayName(self):
         return self.tr("Range layers (RangeExport)")
 
@@ -316,7 +320,13 @@ class ExportLayersAlgorithm(RangeAlgorithm):
         arguments += ["--output", output]
         self.run_tool(arguments, feedback, output)
         layers.load_on_completion(context, output, EXPORT_LAYERS, "OUTPUT")
+        self.output = output
         return {"OUTPUT": output}
+
+    def postProcessAlgorithm(self, context, feedback):
+        # In the main thread, before Processing adds the layers to the project.
+        layers.take_reference_system(context.project(), self.output)
+        return {"OUTPUT": self.output}
 
 
 class ReportAlgorithm(RangeAlgorithm):

@@ -20,16 +20,22 @@ from qgis.core import (
     QgsExpression,
     QgsFillSymbol,
     QgsGraduatedSymbolRenderer,
+    QgsInterval,
     QgsLayerTreeLayer,
     QgsLineSymbol,
     QgsMarkerSymbol,
     QgsProcessingContext,
     QgsProcessingLayerPostProcessorInterface,
     QgsProcessingUtils,
+    QgsProject,
     QgsRendererCategory,
+    QgsRectangle,
     QgsRendererRange,
     QgsSingleSymbolRenderer,
+    QgsSpatialIndex,
+    QgsTemporalNavigationObject,
     QgsUnitTypes,
+    QgsVectorLayer,
     QgsVectorLayerTemporalProperties,
 )
 
@@ -101,19 +107,54 @@ def _abundance_label(low, high):
     return "{} – {}".format(text(low), text(high)) if high != low else text(low)
 
 
-def style_occupied(layer):
+def patch_spacing(patches):
+    """The typical distance between neighbouring patches, as the report sizes its patches: the
+    median, over a sample of up to 400 patches, of the distance to the nearest other patch.
+    None for fewer than two patches or coincident ones."""
+    points = {f.id(): f.geometry().asPoint() for f in patches.getFeatures() if f.hasGeometry()}
+    if len(points) < 2:
+        return None
+    index = QgsSpatialIndex()
+    for fid, point in points.items():
+        index.addFeature(fid, QgsRectangle(point, point))
+    ids = sorted(points)
+    distances = []
+    for fid in ids[:: max(1, len(ids) // 400)]:
+        point = points[fid]
+        nearest = [n for n in index.nearestNeighbor(point, 2) if n != fid]
+        if nearest:
+            distances.append(point.distance(points[nearest[0]]))
+    distances.sort()
+    if not distances:
+        return None
+    middle = distances[len(distances) // 2]
+    return middle if middle > 0 and math.isfinite(middle) else None
+
+
+def _square(colour, spacing):
+    """A patch's square: 0.82 of the patches' spacing in map units, as on the report's map, or
+    a fixed size on the screen when the spacing is unknown."""
+    symbol = _marker("square", colour, 2.4, stroke="#ffffff", stroke_width=0)
+    marker = symbol.symbolLayer(0)
+    marker.setStrokeStyle(Qt.NoPen)
+    if spacing:
+        marker.setSize(0.82 * spacing)
+        marker.setSizeUnit(QgsUnitTypes.RenderMapUnits)
+    return symbol
+
+
+def style_occupied(layer, spacing=None):
     field = layer.fields().indexOf("abundance")
     smallest = layer.minimumValue(field) if field >= 0 else None
     largest = layer.maximumValue(field) if field >= 0 else None
     if not isinstance(smallest, (int, float)) or not isinstance(largest, (int, float)):
-        layer.setRenderer(QgsSingleSymbolRenderer(_marker("square", abundance_colour(1, 1), 2.4)))
+        layer.setRenderer(QgsSingleSymbolRenderer(_square(abundance_colour(1, 1), spacing)))
         return
     bounds = abundance_breaks(float(smallest), float(largest))
     count = len(bounds) - 1
     ranges = []
     for c in range(count):
-        symbol = _marker("square", abundance_colour(c, count), 2.4, stroke="#ffffff", stroke_width=0)
-        symbol.symbolLayer(0).setStrokeStyle(Qt.NoPen)
+        symbol = _square(abundance_colour(c, count), spacing)
         ranges.append(
             QgsRendererRange(bounds[c], bounds[c + 1], symbol, _abundance_label(bounds[c], bounds[c + 1]))
         )
@@ -134,10 +175,10 @@ def style_track(layer):
     arrow = QgsArrowSymbolLayer()
     arrow.setIsCurved(False)
     arrow.setIsRepeated(False)
-    arrow.setArrowWidth(0.5)
-    arrow.setArrowStartWidth(0.5)
-    arrow.setHeadLength(3.0)
-    arrow.setHeadThickness(1.8)
+    arrow.setArrowWidth(0.6)
+    arrow.setArrowStartWidth(0.6)
+    arrow.setHeadLength(3.6)
+    arrow.setHeadThickness(2.2)
     arrow.setArrowType(QgsArrowSymbolLayer.ArrowPlain)
     arrow.setHeadType(QgsArrowSymbolLayer.HeadSingle)
     fill = QgsFillSymbol.createSimple(
@@ -150,23 +191,21 @@ def style_track(layer):
 
 
 def style_centroid(layer):
-    symbol = _marker("circle", "#ffffff", 2.6, stroke=COLOURS["weighted"], stroke_width=0.5)
+    symbol = _marker("circle", "#ffffff", 3.4, stroke=COLOURS["weighted"], stroke_width=0.6)
     layer.setRenderer(QgsSingleSymbolRenderer(symbol))
 
 
 def style_edges(layer):
     categories = [
-        QgsRendererCategory("low", _marker("triangle", COLOURS["low"], 3.4, stroke="#000000", stroke_width=0.15), "low edge"),
-        QgsRendererCategory("high", _marker("triangle", COLOURS["high"], 3.4, stroke="#000000", stroke_width=0.15), "high edge"),
+        QgsRendererCategory("low", _marker("triangle", COLOURS["low"], 4.2, stroke="#000000", stroke_width=0.2), "low edge"),
+        QgsRendererCategory("high", _marker("triangle", COLOURS["high"], 4.2, stroke="#000000", stroke_width=0.2), "high edge"),
     ]
     categories[0].symbol().setAngle(180)  # pointing down, as on the report's map
     layer.setRenderer(QgsCategorizedSymbolRenderer("edge", categories))
 
 
-def style_patches(layer):
-    symbol = _marker("square", COLOURS["empty"], 2.4, stroke="#ffffff", stroke_width=0)
-    symbol.symbolLayer(0).setStrokeStyle(Qt.NoPen)
-    layer.setRenderer(QgsSingleSymbolRenderer(symbol))
+def style_patches(layer, spacing=None):
+    layer.setRenderer(QgsSingleSymbolRenderer(_square(COLOURS["empty"], spacing)))
 
 
 STYLES = {
@@ -240,11 +279,30 @@ def set_project_years(project, years):
     settings.setTimeStepUnit(QgsUnitTypes.TemporalYears)
 
 
-def prepare(layer, name):
-    """Styles one layer of RangeExport's GeoPackage and turns its temporal properties on."""
-    style = STYLES.get(name)
-    if style is not None:
-        style(layer)
+def set_time_controller(project):
+    """In QGIS's main window, gives the Temporal Controller the project's years in frames of
+    one year (it takes neither from the project by itself), so that pressing its animation
+    button steps through the years."""
+    try:
+        from qgis.utils import iface
+    except ImportError:
+        return
+    if iface is None or project is not QgsProject.instance():
+        return
+    navigation = iface.mapCanvas().temporalController()
+    if not isinstance(navigation, QgsTemporalNavigationObject):
+        return
+    navigation.setTemporalExtents(project.timeSettings().temporalRange())
+    navigation.setFrameDuration(QgsInterval(1, QgsUnitTypes.TemporalYears))
+
+
+def prepare(layer, name, spacing=None):
+    """Styles one layer of RangeExport's GeoPackage and turns its temporal properties on;
+    `spacing` (patch_spacing) sizes the patches."""
+    if name in ("occupied", "patches"):
+        STYLES[name](layer, spacing)
+    elif name in STYLES:
+        STYLES[name](layer)
     if name in YEARLY_LAYERS and layer.fields().indexOf(DATE_FIELD) >= 0:
         set_yearly(layer)
     layer.triggerRepaint()
@@ -259,14 +317,19 @@ class GeoPackageLoad:
     group named after the file in LAYER_ORDER, and the project given the layers' years."""
 
     def __init__(self, gpkg):
+        self.gpkg = gpkg
         self.group_name = os.path.splitext(os.path.basename(gpkg))[0]
         self.group = None
+        self.spacing = False  # not measured yet
         # Processing's context owns the post-processors; references are kept here as well, so
         # that the Python side of each lives as long as the load.
         self.post_processors = []
 
     def layer_loaded(self, layer, name, project):
-        prepare(layer, name)
+        if name in ("occupied", "patches") and self.spacing is False:
+            patches = QgsVectorLayer("{}|layername=patches".format(self.gpkg), "patches", "ogr")
+            self.spacing = patch_spacing(patches) if patches.isValid() else None
+        prepare(layer, name, self.spacing or None)
         layer.setName(name)
         if project is None:
             return
@@ -275,6 +338,7 @@ class GeoPackageLoad:
             years = date_range(layer)
             if years is not None:
                 set_project_years(project, years)
+                set_time_controller(project)
 
     def arrange(self, project, layer, name):
         """Moves the layer into the group of this GeoPackage (made where the first layer
@@ -285,13 +349,19 @@ class GeoPackageLoad:
         parent = node.parent()
         if self.group is None:
             self.group = parent.insertGroup(0, self.group_name)
-        position = sum(
-            1
+        # QGIS adds a layer beside the one selected, which may be in this group already.
+        others = [
+            child
             for child in self.group.children()
             if isinstance(child, QgsLayerTreeLayer)
             and child.layer() is not None
-            and _rank(child.layer().name()) < _rank(name)
-        )
+            and child.layer().id() != layer.id()
+        ]
+        above = [child for child in others if _rank(child.layer().name()) < _rank(name)]
+        children = self.group.children()
+        position = children.index(above[-1]) + 1 if above else 0
+        # The copy goes in before the layer's node is taken out: a layer left without a node
+        # for a moment is removed from the project by QGIS's layer tree.
         self.group.insertChildNode(position, node.clone())
         parent.removeChildNode(node)
 
@@ -306,6 +376,18 @@ class LayerPostProcessor(QgsProcessingLayerPostProcessorInterface):
 
     def postProcessLayer(self, layer, context, feedback):
         self.load.layer_loaded(layer, self.name, context.project())
+
+
+def take_reference_system(project, gpkg):
+    """Gives an empty project the reference system of the GeoPackage's layers before they are
+    added, as QGIS gives it the first layer's. QGIS 3.22 does not do so for the file's own
+    frame (an undefined Cartesian system): the project would stay geographic, and adding the
+    layers would report that no transform reaches it."""
+    if project is None or project.mapLayers():
+        return
+    layer = QgsVectorLayer("{}|layername=patches".format(gpkg), "patches", "ogr")
+    if layer.isValid() and layer.crs().isValid():
+        project.setCrs(layer.crs())
 
 
 def load_on_completion(context, gpkg, names, output_name):

@@ -16,6 +16,7 @@ from processing.core.ProcessingConfig import ProcessingConfig
 from processing.gui.Postprocessing import handleAlgorithmResults
 from qgis.core import (
     QgsApplication,
+    QgsCoordinateReferenceSystem,
     QgsDateTimeRange,
     QgsExpression,
     QgsFeatureRequest,
@@ -236,6 +237,9 @@ def test_layers_are_rangeexport_output_loaded_and_ready(model, generated, georef
         "RangeExport", [model["model"], str(START_YEAR)] + arguments + ["--output", theirs]
     )
     assert direct.returncode == 0, direct.stderr
+    # A new project, as QGIS starts one: in WGS 84, without layers or a time range.
+    QgsProject.instance().clear()
+    QgsProject.instance().setCrs(QgsCoordinateReferenceSystem("EPSG:4326"))
     run("exportlayers", dict(parameters, INPUT=model["model"], START_YEAR=START_YEAR, OUTPUT=ours),
         load=True)
     assert features(ours) == features(theirs)
@@ -248,6 +252,9 @@ def test_layers_are_rangeexport_output_loaded_and_ready(model, generated, georef
         assert [child.name() for child in group.children()] == layers.LAYER_ORDER
 
         occupied = loaded["occupied"]
+        # The empty project took the layers' reference system (the file's frame or the
+        # raster's), so that nothing needs a transform.
+        assert QgsProject.instance().crs() == occupied.crs()
         years = sorted({f["year"] for f in occupied.getFeatures()})
         for name in EXPORT_LAYERS:
             properties = loaded[name].temporalProperties()
