@@ -325,7 +325,8 @@ class ExportLayersAlgorithm(RangeAlgorithm):
 
     def postProcessAlgorithm(self, context, feedback):
         # In the main thread, before Processing adds the layers to the project.
-        layers.take_reference_system(context.project(), self.output)
+        if self.output:
+            layers.take_reference_system(context.project(), self.output)
         return {"OUTPUT": self.output}
 
 
