@@ -67,7 +67,8 @@ def viridis_at(t):
     scaled = min(max(t, 0.0), 1.0) * (len(VIRIDIS) - 1)
     i = min(int(math.floor(scaled)), len(VIRIDIS) - 2)
     f = scaled - i
-    return QColor(*[round(VIRIDIS[i][k] + (VIRIDIS[i + 1][k] - VIRIDIS[i][k]) * f) for k in range(3)])
+    mix = [round(VIRIDIS[i][k] + (VIRIDIS[i + 1][k] - VIRIDIS[i][k]) * f) for k in range(3)]
+    return QColor(*mix)
 
 
 def abundance_colour(c, count):
@@ -155,9 +156,8 @@ def style_occupied(layer, spacing=None):
     ranges = []
     for c in range(count):
         symbol = _square(abundance_colour(c, count), spacing)
-        ranges.append(
-            QgsRendererRange(bounds[c], bounds[c + 1], symbol, _abundance_label(bounds[c], bounds[c + 1]))
-        )
+        label = _abundance_label(bounds[c], bounds[c + 1])
+        ranges.append(QgsRendererRange(bounds[c], bounds[c + 1], symbol, label))
     renderer = QgsGraduatedSymbolRenderer("abundance", ranges)
     layer.setRenderer(renderer)
 
@@ -196,9 +196,12 @@ def style_centroid(layer):
 
 
 def style_edges(layer):
+    def triangle(colour):
+        return _marker("triangle", colour, 4.2, stroke="#000000", stroke_width=0.2)
+
     categories = [
-        QgsRendererCategory("low", _marker("triangle", COLOURS["low"], 4.2, stroke="#000000", stroke_width=0.2), "low edge"),
-        QgsRendererCategory("high", _marker("triangle", COLOURS["high"], 4.2, stroke="#000000", stroke_width=0.2), "high edge"),
+        QgsRendererCategory("low", triangle(COLOURS["low"]), "low edge"),
+        QgsRendererCategory("high", triangle(COLOURS["high"]), "high edge"),
     ]
     categories[0].symbol().setAngle(180)  # pointing down, as on the report's map
     layer.setRenderer(QgsCategorizedSymbolRenderer("edge", categories))

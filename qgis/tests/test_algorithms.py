@@ -10,7 +10,7 @@ from collections import Counter
 
 import processing
 import pytest
-from conftest import BUILD, tool
+from conftest import tool
 from osgeo import ogr
 from processing.core.ProcessingConfig import ProcessingConfig
 from processing.gui.Postprocessing import handleAlgorithmResults
@@ -146,7 +146,9 @@ def with_raster(values, raster):
     return [raster if v == "RASTER" else v for v in values]
 
 
-@pytest.mark.parametrize("label,parameters,arguments", TABLE_CASES, ids=[c[0] for c in TABLE_CASES])
+@pytest.mark.parametrize(
+    "label,parameters,arguments", TABLE_CASES, ids=[c[0] for c in TABLE_CASES]
+)
 def test_table_is_rangemetrics_output(model, generated, label, parameters, arguments, tmp_path):
     raster = generated["raster"]
     direct = assert_same_outcome(
@@ -181,7 +183,8 @@ def test_table_is_loaded_as_a_table_layer(example, tmp_path):
 
 @pytest.mark.parametrize("georeferenced", [False, True], ids=["file frame", "raster"])
 def test_report_is_rangereport_output(model, generated, georeferenced, tmp_path):
-    parameters, arguments = {"SMOOTH": "median", "WINDOW": 4}, ["--smooth", "median", "--window", "4"]
+    parameters = {"SMOOTH": "median", "WINDOW": 4}
+    arguments = ["--smooth", "median", "--window", "4"]
     if georeferenced:
         parameters.update(GEOREF=generated["raster"], CELL_LENGTH=9.975)
         arguments += ["--georef", generated["raster"], "--cell-length", "9.975"]
@@ -203,7 +206,8 @@ def features(gpkg):
             rows.append(
                 (feature.GetFID(), feature.items(), geometry.ExportToIsoWkt() if geometry else None)
             )
-        content[layer.GetName()] = (layer.GetSpatialRef() and layer.GetSpatialRef().ExportToWkt(), rows)
+        reference = layer.GetSpatialRef()
+        content[layer.GetName()] = (reference.ExportToWkt() if reference else None, rows)
     return content
 
 
