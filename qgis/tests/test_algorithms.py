@@ -328,9 +328,9 @@ REFUSALS = [
 )
 @pytest.mark.parametrize("label,parameters,arguments", REFUSALS, ids=[c[0] for c in REFUSALS])
 def test_refusals_carry_the_tools_message(
-    example, algorithm, tool_name, suffix, label, parameters, arguments, tmp_path
+    generated, algorithm, tool_name, suffix, label, parameters, arguments, tmp_path
 ):
-    model = example
+    model = generated["model"]
     if parameters.get("INPUT") == "BAD":
         model = str(tmp_path.parent / (tmp_path.name + "-bad.mp"))
         with open(model, "w") as bad:
