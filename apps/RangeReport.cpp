@@ -3,8 +3,9 @@
 //
 //   RangeReport [options] metapopfile startyear
 //
-// Every figure comes from the range-analysis library (TRangeReport); the page's style, script
-// and chart library are built into this program. Exit statuses as RangeMetrics: 0 after the
+// Every figure comes from the range-analysis library (TRangeReport); the page is written by the
+// report's page target (apps/report/TReportPage), which carries its style, script and chart
+// library. Exit statuses as RangeMetrics: 0 after the
 // page (or --help, --version), 1 for a bad option or value, 2 when the file cannot be read or
 // is malformed, or the page cannot be written.
 
@@ -32,7 +33,7 @@
 #include <utility>
 #include <vector>
 
-#include "ReportAssets.h"
+#include "TReportPage.h"
 #include "TFigureOptions.h"
 #include "TOutputFile.h"
 #include "TToolPlatform.h"
@@ -85,17 +86,22 @@ std::string OutputName(const TOptionTexts& texts) {
 
 // Reads the checked texts into the report's settings; throws CLI::ValidationError for what
 // depends on more than one option.
-TRangeReport::TSettings ReportSettings(const CLI::App& app, const TOptionTexts& texts) {
+struct TReportSettings {
+    TRangeReport::TSettings Report;
+    report::TReportPage::TSettings Page;
+};
+
+TReportSettings ReportSettings(const CLI::App& app, const TOptionTexts& texts) {
     const TFigureOptions& options = texts.Figures;
     options.CheckCombination(app);
-    TRangeReport::TSettings settings;
-    settings.Figures = options.Settings();
-    const TRangeSettings& figures = settings.Figures;
+    TReportSettings settings;
+    settings.Report.Figures = options.Settings();
+    const TRangeSettings& figures = settings.Report.Figures;
 
-    settings.FileName = texts.FileName;
-    settings.Title = texts.Title;
-    settings.Generator = kGenerator;
-    auto& shown = settings.Options;
+    settings.Report.FileName = texts.FileName;
+    settings.Page.Title = texts.Title;
+    settings.Page.Generator = kGenerator;
+    auto& shown = settings.Page.Options;
     shown.emplace_back("start year", texts.StartYear);
     shown.emplace_back("--axis", options.Axis);
     shown.emplace_back("--proportion", options.Proportion);
@@ -113,8 +119,8 @@ TRangeReport::TSettings ReportSettings(const CLI::App& app, const TOptionTexts& 
     return settings;
 }
 
-void Run(const TRangeReport::TSettings& settings, const std::string& outputName,
-         int32_t startYear) {
+void Run(const TReportSettings& given, const std::string& outputName, int32_t startYear) {
+    const TRangeReport::TSettings& settings = given.Report;
     // The mean abundances only (the spread of each patch is not shown); the sections after the
     // population blocks, which the reader stops at, are read apart, as RangeMetrics reads them
     // for its summary, risk and crossings tables.
@@ -124,12 +130,10 @@ void Run(const TRangeReport::TSettings& settings, const std::string& outputName,
     const TRangeReport report(patches.get(), settings, sections.get());
     for (const std::string& warning : report.Warnings())
         std::fprintf(stderr, "%s\n", warning.c_str());
-    const TRangeReport::TPageParts parts{kReportPageText, kReportStyleText, kReportScriptText,
-                                         kChartLibraryText};
     // Through the tools' output writer: a run that fails at any point leaves an existing page as
     // it was.
     TOutputFile output(outputName);
-    output.Write(report.Page(parts));
+    output.Write(report::TReportPage(&report, given.Page).Text());
     output.Commit();
 }
 
@@ -141,7 +145,7 @@ int RunTool(int argc, char** argv) {
     app.allow_windows_style_options(false);  // "/data/model.mp" is a file on every system
     TOptionTexts texts;
     DeclareOptions(app, texts);
-    TRangeReport::TSettings settings;
+    TReportSettings settings;
     try {
         app.parse(argc, argv);
         settings = ReportSettings(app, texts);
@@ -157,7 +161,7 @@ int RunTool(int argc, char** argv) {
 
     const std::string outputName = OutputName(texts);
     return TToolRun::WithStartYear(texts.StartYear, [&](int32_t startYear) {
-        texts.Figures.ReadGeoreference(settings.Figures);
+        texts.Figures.ReadGeoreference(settings.Report.Figures);
         Run(settings, outputName, startYear);
     });
 }
