@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "TReportPage.h"
+#include "TReportWriter.h"
 #include "TFigureOptions.h"
 #include "TOutputFile.h"
 #include "TToolPlatform.h"
@@ -77,11 +78,8 @@ void DeclareOptions(CLI::App& app, TOptionTexts& texts) {
 
 // The output's name: as given, or the MP file's name with its extension replaced by .html.
 std::string OutputName(const TOptionTexts& texts) {
-    if (!texts.Output.empty()) return texts.Output;
-    std::filesystem::path path(texts.FileName);
-    path.replace_extension(".html");
-    // Never the MP file itself, should it end in .html.
-    return path.string() == texts.FileName ? texts.FileName + ".html" : path.string();
+    return texts.Output.empty() ? report::TReportPage::DefaultOutput(texts.FileName)
+                                : texts.Output;
 }
 
 // Reads the checked texts into the report's settings; throws CLI::ValidationError for what
@@ -101,40 +99,18 @@ TReportSettings ReportSettings(const CLI::App& app, const TOptionTexts& texts) {
     settings.Report.FileName = texts.FileName;
     settings.Page.Title = texts.Title;
     settings.Page.Generator = kGenerator;
-    auto& shown = settings.Page.Options;
-    shown.emplace_back("start year", texts.StartYear);
-    shown.emplace_back("--axis", options.Axis);
-    shown.emplace_back("--proportion", options.Proportion);
-    shown.emplace_back("--clean", options.Clean.empty() ? "off" : options.Clean);
-    std::string smoothing = options.Smooth;
-    if (TRangeOptions::TakesWindow(figures.Smoothing)) smoothing += " --window " + options.Window;
-    if (TRangeOptions::TakesAlpha(figures.Smoothing)) smoothing += " --alpha " + options.Alpha;
-    shown.emplace_back("--smooth", smoothing);
-    if (options.Georef.empty()) {
-        shown.emplace_back("--scale", options.Scale);
-    } else {
-        shown.emplace_back("--georef", options.Georef);
-        shown.emplace_back("--cell-length", options.CellLength);
-    }
+    settings.Page.Options = report::TReportPage::ShownOptions(
+        {texts.StartYear, options.Axis, options.Proportion, options.Clean, options.Smooth,
+         options.Window, options.Alpha, options.Scale, options.Georef, options.CellLength},
+        figures.Smoothing);
     return settings;
 }
 
 void Run(const TReportSettings& given, const std::string& outputName, int32_t startYear) {
-    const TRangeReport::TSettings& settings = given.Report;
-    // The mean abundances only (the spread of each patch is not shown); the sections after the
-    // population blocks, which the reader stops at, are read apart, as RangeMetrics reads them
-    // for its summary, risk and crossings tables.
-    std::unique_ptr<TPatches> patches(TMPParser::LoadMP(settings.FileName, startYear));
-    const std::unique_ptr<TResultSections> sections(
-        TResultSections::Read(settings.FileName, startYear));
-    const TRangeReport report(patches.get(), settings, sections.get());
-    for (const std::string& warning : report.Warnings())
-        std::fprintf(stderr, "%s\n", warning.c_str());
-    // Through the tools' output writer: a run that fails at any point leaves an existing page as
-    // it was.
-    TOutputFile output(outputName);
-    output.Write(report::TReportPage(&report, given.Page).Text());
-    output.Commit();
+    report::TReportWriter::Write(given.Report, startYear, given.Page, outputName,
+                                 [](const std::string& warning) {
+                                     std::fprintf(stderr, "%s\n", warning.c_str());
+                                 });
 }
 
 int RunTool(int argc, char** argv) {
