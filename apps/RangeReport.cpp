@@ -43,13 +43,9 @@
 using namespace rangelib;
 using namespace rangelib::apps;
 
-#ifndef RANGELIB_VERSION
-#define RANGELIB_VERSION "unknown"
-#endif
-
 namespace {
 
-const std::string kGenerator = std::string("RangeReport ") + RANGELIB_VERSION;
+const std::string kGenerator = report::TReportPage::DefaultGenerator();
 
 // ---------------------------------------------------------------------------------------------
 // Options. Names, meanings and messages are those of RangeMetrics.

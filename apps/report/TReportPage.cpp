@@ -17,6 +17,10 @@
 
 #include "ReportAssets.h"
 
+#ifndef RANGELIB_VERSION
+#define RANGELIB_VERSION "unknown"
+#endif
+
 namespace rangelib::report {
 
 namespace {
@@ -423,6 +427,10 @@ std::string TReportPage::DefaultOutput(const std::string& fileName) {
     std::filesystem::path path(fileName);
     path.replace_extension(".html");
     return path.string() == fileName ? fileName + ".html" : path.string();
+}
+
+std::string TReportPage::DefaultGenerator() {
+    return std::string("RangeReport ") + RANGELIB_VERSION;
 }
 
 TReportPage::TPageParts TReportPage::BuiltInParts() {

@@ -60,6 +60,10 @@ class TReportPage {
     // .html; never the model itself, should its name end in .html.
     static std::string DefaultOutput(const std::string& fileName);
 
+    // The program and version that the packages' pages name as their writer: RangeReport's, as
+    // the same request gives the same page.
+    static std::string DefaultGenerator();
+
     // The parts built into this target: page.html, page.css, page.js and Chart.js.
     static TPageParts BuiltInParts();
 

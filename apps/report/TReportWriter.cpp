@@ -30,9 +30,36 @@ TRangeSettings TReportWriter::ReadSettings(const TReportPage::TOptionTexts& text
     return settings;
 }
 
-std::string TReportWriter::NumberText(double value) {
+namespace {
+
+std::string NumberText(double value) {
     char text[32];
     return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+}  // namespace
+
+TReportPage::TOptionTexts TReportWriter::OptionTexts(int32_t startYear, const std::string& axis,
+                                                     double proportion, int64_t clean,
+                                                     const std::string& smooth, int64_t window,
+                                                     double alpha, double scale,
+                                                     bool scaleByResolution,
+                                                     const std::string& georef,
+                                                     double cellLength) {
+    TReportPage::TOptionTexts texts;
+    texts.StartYear = std::to_string(startYear);
+    texts.Axis = axis;
+    texts.Proportion = NumberText(proportion);
+    if (clean != 0) texts.Clean = std::to_string(clean);
+    texts.Smooth = smooth;
+    texts.Window = std::to_string(window);
+    texts.Alpha = NumberText(alpha);
+    texts.Scale = scaleByResolution ? "resolution" : NumberText(scale);
+    if (!georef.empty()) {
+        texts.Georef = georef;
+        texts.CellLength = NumberText(cellLength);
+    }
+    return texts;
 }
 
 void TReportWriter::Write(const TRangeReport::TSettings& settings, int32_t startYear,

@@ -26,9 +26,15 @@ class TReportWriter {
     // "<option>: <reason>" (the packages' names of the options) for a value the library refuses.
     static TRangeSettings ReadSettings(const TReportPage::TOptionTexts& texts);
 
-    // A number as the packages hand it on in TOptionTexts: its shortest text that reads back the
-    // same, as the tools' tables write their figures.
-    static std::string NumberText(double value);
+    // The options' texts of a package's checked values: numbers in their shortest text that
+    // reads back the same (as the tools' tables write figures), a clean window of 0 as none,
+    // "resolution" for the file's map resolution, an empty `georef` for none.
+    static TReportPage::TOptionTexts OptionTexts(int32_t startYear, const std::string& axis,
+                                                 double proportion, int64_t clean,
+                                                 const std::string& smooth, int64_t window,
+                                                 double alpha, double scale,
+                                                 bool scaleByResolution, const std::string& georef,
+                                                 double cellLength);
 
     // Reads `settings.FileName` with `startYear`, computes the report and writes its page to
     // `output`; `warn` receives each of the report's warnings before the page is written.
