@@ -33,10 +33,10 @@
 #include <utility>
 #include <vector>
 
-#include "TReportPage.h"
-#include "TReportWriter.h"
 #include "TFigureOptions.h"
 #include "TOutputFile.h"
+#include "TReportPage.h"
+#include "TReportWriter.h"
 #include "TToolPlatform.h"
 #include "TToolRun.h"
 
@@ -74,8 +74,7 @@ void DeclareOptions(CLI::App& app, TOptionTexts& texts) {
 
 // The output's name: as given, or the MP file's name with its extension replaced by .html.
 std::string OutputName(const TOptionTexts& texts) {
-    return texts.Output.empty() ? report::TReportPage::DefaultOutput(texts.FileName)
-                                : texts.Output;
+    return texts.Output.empty() ? report::TReportPage::DefaultOutput(texts.FileName) : texts.Output;
 }
 
 // Reads the checked texts into the report's settings; throws CLI::ValidationError for what
@@ -103,10 +102,9 @@ TReportSettings ReportSettings(const CLI::App& app, const TOptionTexts& texts) {
 }
 
 void Run(const TReportSettings& given, const std::string& outputName, int32_t startYear) {
-    report::TReportWriter::Write(given.Report, startYear, given.Page, outputName,
-                                 [](const std::string& warning) {
-                                     std::fprintf(stderr, "%s\n", warning.c_str());
-                                 });
+    report::TReportWriter::Write(
+        given.Report, startYear, given.Page, outputName,
+        [](const std::string& warning) { std::fprintf(stderr, "%s\n", warning.c_str()); });
 }
 
 int RunTool(int argc, char** argv) {

@@ -105,11 +105,12 @@ def report_sources():
     sources = sorted(REPORT.glob("*.cpp")) + [checkout_file(COMMON / "TOutputFile.cpp")]
     includes = [REPORT, COMMON, generated]
     return ([os.path.relpath(path, HERE) for path in sources],
-            [os.path.relpath(path, HERE) for path in includes])
+            [os.path.relpath(path, HERE) for path in includes],
+            [os.path.relpath(generated / "ReportAssets.h", HERE)])
 
 
 GDAL_COMPILE, GDAL_LINK = gdal_flags()
-REPORT_SOURCES, REPORT_INCLUDES = report_sources()
+REPORT_SOURCES, REPORT_INCLUDES, REPORT_ASSETS = report_sources()
 VERSION = project_version()
 
 core = Pybind11Extension(
@@ -117,6 +118,8 @@ core = Pybind11Extension(
     ["ext/core.cpp", "ext/report.cpp", *REPORT_SOURCES, *library_sources()],
     include_dirs=[os.path.relpath(LIBRARY.parent, HERE), *REPORT_INCLUDES],
     define_macros=[("RANGELIB_VERSION", f'"{VERSION}"')],
+    # A changed page rebuilds the extension (the page's files reach it through this header).
+    depends=REPORT_ASSETS,
     cxx_std=20,
     extra_compile_args=["-O3", "-DNDEBUG", "-Wall", "-Wextra", "-Wpedantic", *GDAL_COMPILE],
     extra_link_args=GDAL_LINK,

@@ -225,7 +225,8 @@ std::string TReportPage::DataJson() const {
     std::string out;
     std::size_t occupiedSize = 0;
     for (const std::string& bytes : report.Occupied()) occupiedSize += bytes.size() * 4 / 3 + 8;
-    out.reserve(occupiedSize + tableText.size() + 24 * (report.PatchX().size() + 1) * 2 + (1 << 16));
+    out.reserve(occupiedSize + tableText.size() + 24 * (report.PatchX().size() + 1) * 2 +
+                (1 << 16));
 
     const std::string fileName = BaseName(given.FileName);
     std::string title = Settings.Title.empty() ? fileName : Settings.Title;
@@ -401,7 +402,6 @@ std::string TReportPage::Text(const TPageParts& parts) const {
                                         std::string(needed) + "}}");
     return page;
 }
-
 
 std::vector<std::pair<std::string, std::string>> TReportPage::ShownOptions(
     const TOptionTexts& texts, TSmoothing smoothing) {

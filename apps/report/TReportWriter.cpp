@@ -44,8 +44,7 @@ TReportPage::TOptionTexts TReportWriter::OptionTexts(int32_t startYear, const st
                                                      const std::string& smooth, int64_t window,
                                                      double alpha, double scale,
                                                      bool scaleByResolution,
-                                                     const std::string& georef,
-                                                     double cellLength) {
+                                                     const std::string& georef, double cellLength) {
     TReportPage::TOptionTexts texts;
     texts.StartYear = std::to_string(startYear);
     texts.Axis = axis;

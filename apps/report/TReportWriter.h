@@ -32,9 +32,8 @@ class TReportWriter {
     static TReportPage::TOptionTexts OptionTexts(int32_t startYear, const std::string& axis,
                                                  double proportion, int64_t clean,
                                                  const std::string& smooth, int64_t window,
-                                                 double alpha, double scale,
-                                                 bool scaleByResolution, const std::string& georef,
-                                                 double cellLength);
+                                                 double alpha, double scale, bool scaleByResolution,
+                                                 const std::string& georef, double cellLength);
 
     // Reads `settings.FileName` with `startYear`, computes the report and writes its page to
     // `output`; `warn` receives each of the report's warnings before the page is written.

@@ -37,9 +37,9 @@ py::tuple WriteReport(const std::string& path, int32_t startYear,
                       double proportion, int64_t clean, const std::string& smooth, int64_t window,
                       double alpha, double scale, bool scaleByResolution,
                       const std::optional<std::string>& georef, std::optional<double> cellLength) {
-    const TReportPage::TOptionTexts texts = TReportWriter::OptionTexts(
-        startYear, axis, proportion, clean, smooth, window, alpha, scale, scaleByResolution,
-        georef.value_or(""), cellLength.value_or(0));
+    const TReportPage::TOptionTexts texts =
+        TReportWriter::OptionTexts(startYear, axis, proportion, clean, smooth, window, alpha, scale,
+                                   scaleByResolution, georef.value_or(""), cellLength.value_or(0));
     TRangeReport::TSettings settings;
     settings.FileName = path;
     settings.Figures = TReportWriter::ReadSettings(texts);
@@ -50,7 +50,9 @@ py::tuple WriteReport(const std::string& path, int32_t startYear,
         } catch (const TFileError& error) {
             if (error.Errno() != 0) throw;
             py::object rasterError = py::module_::import("rangelib._core").attr("RasterError");
-            PyObject* message = PyUnicode_DecodeUTF8(error.what(), static_cast<Py_ssize_t>(std::strlen(error.what())), "surrogateescape");
+            PyObject* message = PyUnicode_DecodeUTF8(
+                error.what(), static_cast<Py_ssize_t>(std::strlen(error.what())),
+                "surrogateescape");
             if (message == nullptr) throw py::error_already_set();
             PyErr_SetObject(rasterError.ptr(), message);
             Py_DECREF(message);
@@ -85,9 +87,9 @@ py::tuple WriteReport(const std::string& path, int32_t startYear,
 }  // namespace
 
 void BindReport(py::module_& module) {
-    module.def(
-        "report", &WriteReport, py::arg("path"), py::arg("start_year"), py::arg("output"), py::arg("title"),
-        py::arg("axis"), py::arg("proportion"), py::arg("clean"), py::arg("smooth"),
-        py::arg("window"), py::arg("alpha"), py::arg("scale"), py::arg("scale_by_resolution"),
-        py::arg("georef") = py::none(), py::arg("cell_length") = py::none());
+    module.def("report", &WriteReport, py::arg("path"), py::arg("start_year"), py::arg("output"),
+               py::arg("title"), py::arg("axis"), py::arg("proportion"), py::arg("clean"),
+               py::arg("smooth"), py::arg("window"), py::arg("alpha"), py::arg("scale"),
+               py::arg("scale_by_resolution"), py::arg("georef") = py::none(),
+               py::arg("cell_length") = py::none());
 }

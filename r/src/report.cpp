@@ -27,9 +27,9 @@ namespace {
 SEXP Strings(const std::vector<std::string>& texts) {
     SEXP result = PROTECT(Rf_allocVector(STRSXP, static_cast<R_xlen_t>(texts.size())));
     for (std::size_t i = 0; i < texts.size(); ++i)
-        SET_STRING_ELT(result, static_cast<R_xlen_t>(i),
-                       Rf_mkCharLenCE(texts[i].data(), static_cast<int>(texts[i].size()),
-                                      CE_NATIVE));
+        SET_STRING_ELT(
+            result, static_cast<R_xlen_t>(i),
+            Rf_mkCharLenCE(texts[i].data(), static_cast<int>(texts[i].size()), CE_NATIVE));
     UNPROTECT(1);
     return result;
 }
@@ -39,9 +39,9 @@ SEXP Strings(const std::vector<std::string>& texts) {
 // list(output = the page's file, warnings = the report's warnings), or a "rangelib_failure".
 // [[Rcpp::export(name = ".report", rng = false)]]
 SEXP WriteReport(std::string path, double startYearValue, std::string output, std::string title,
-                 std::string axis, double proportion, int clean, std::string smooth,
-                 double window, double alpha, double scale, bool scaleByResolution,
-                 std::string georef, double cellLength) {
+                 std::string axis, double proportion, int clean, std::string smooth, double window,
+                 double alpha, double scale, bool scaleByResolution, std::string georef,
+                 double cellLength) {
     std::string target;
     std::vector<std::string> warnings;
     std::string failure;
@@ -49,8 +49,8 @@ SEXP WriteReport(std::string path, double startYearValue, std::string output, st
         // report() passes a whole start year within the 32-bit range, and whole windows
         const auto startYear = static_cast<int32_t>(startYearValue);
         const report::TReportPage::TOptionTexts texts = report::TReportWriter::OptionTexts(
-            startYear, axis, proportion, clean, smooth, static_cast<int64_t>(window), alpha,
-            scale, scaleByResolution, georef, cellLength);
+            startYear, axis, proportion, clean, smooth, static_cast<int64_t>(window), alpha, scale,
+            scaleByResolution, georef, cellLength);
         TRangeReport::TSettings settings;
         settings.FileName = path;
         settings.Figures = report::TReportWriter::ReadSettings(texts);
@@ -63,10 +63,9 @@ SEXP WriteReport(std::string path, double startYearValue, std::string output, st
         page.Generator = report::TReportPage::DefaultGenerator();
         page.Options = report::TReportPage::ShownOptions(texts, settings.Figures.Smoothing);
         target = output.empty() ? report::TReportPage::DefaultOutput(path) : output;
-        report::TReportWriter::Write(settings, startYear, page, target,
-                                     [&](const std::string& warning) {
-                                         warnings.push_back(warning);
-                                     });
+        report::TReportWriter::Write(
+            settings, startYear, page, target,
+            [&](const std::string& warning) { warnings.push_back(warning); });
     } catch (...) {
         failure = TErrorText::Describe(std::current_exception());
     }

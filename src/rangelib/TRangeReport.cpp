@@ -60,7 +60,7 @@ TRangeReport::TRangeReport(TPatches* patches, const TSettings& settings,
     const TMapFrame& frame = Figures->MapFrame();
     const double scale = Figures->Scale();
     ByResolution = !settings.Figures.Georef && settings.Figures.ScaleByResolution &&
-                        patches->HasResolution() && scale == patches->GetResolution();
+                   patches->HasResolution() && scale == patches->GetResolution();
     {
         const TPointTools::TOwnedPoints locations(patches->GetCoordinates());
         for (const TPoint* location : locations.Get()) {
@@ -182,8 +182,8 @@ void TRangeReport::AddReplicationFigures(TPatches* patches, const TResultSection
         columns.insert(columns.end(), part.Columns.begin(), part.Columns.end());
     }
     if (columns.size() > 1) {
-        Spread = std::make_unique<TRangeTable>(patches, TRangeSettings{}, columns,
-                                               Given.FileName, results);
+        Spread = std::make_unique<TRangeTable>(patches, TRangeSettings{}, columns, Given.FileName,
+                                               results);
         warnings.insert(warnings.end(), Spread->Warnings().begin(), Spread->Warnings().end());
     }
 
@@ -196,7 +196,7 @@ void TRangeReport::AddReplicationFigures(TPatches* patches, const TResultSection
             results != nullptr
                 ? results->MissingWarning(TSection::Total)
                 : (Given.FileName.empty() ? std::string("the model")
-                                             : "\"" + Given.FileName + "\"") +
+                                          : "\"" + Given.FileName + "\"") +
                       ": the results of the replications were not read: the figures that need "
                       "them are missing");
     } else {
