@@ -3,17 +3,14 @@
 //
 //   RangeReport [options] metapopfile startyear
 //
-// Every figure comes from the range-analysis library (TRangeReport); the page's style, script
-// and chart library are built into this program. Exit statuses as RangeMetrics: 0 after the
-// page (or --help, --version), 1 for a bad option or value, 2 when the file cannot be read or
-// is malformed, or the page cannot be written.
+// Every figure comes from the range-analysis library (TRangeRequest, TRangeReport); the page's
+// style, script and chart library are built into this program. Exit statuses as RangeMetrics: 0
+// after the page (or --help, --version), 1 for a bad option or value, 2 when the file cannot be
+// read or is malformed, or the page cannot be written.
 
-#include <rangelib/TMPParser.h>
 #include <rangelib/TPatches.h>
-#include <rangelib/TRangeOptions.h>
 #include <rangelib/TRangeReport.h>
-#include <rangelib/TRangeTable.h>
-#include <rangelib/TResultSections.h>
+#include <rangelib/TRangeRequest.h>
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
@@ -33,8 +30,8 @@
 #include <vector>
 
 #include "ReportAssets.h"
-#include "TFigureOptions.h"
 #include "TOutputFile.h"
+#include "TRequestOptions.h"
 #include "TToolPlatform.h"
 #include "TToolRun.h"
 
@@ -57,7 +54,7 @@ struct TOptionTexts {
     std::string StartYear;
     std::string Output;
     std::string Title;
-    TFigureOptions Figures;
+    TRequestOptions Request;
 };
 
 void DeclareOptions(CLI::App& app, TOptionTexts& texts) {
@@ -70,7 +67,7 @@ void DeclareOptions(CLI::App& app, TOptionTexts& texts) {
         ->type_name("FILE");
     app.add_option("--title", texts.Title, "The heading of the page (default: the file's name)")
         ->type_name("TEXT");
-    texts.Figures.Declare(app);
+    texts.Request.AddFigureOptions(app);
     app.set_version_flag("--version", kGenerator);
 }
 
@@ -83,53 +80,19 @@ std::string OutputName(const TOptionTexts& texts) {
     return path.string() == texts.FileName ? texts.FileName + ".html" : path.string();
 }
 
-// Reads the checked texts into the report's settings; throws CLI::ValidationError for what
-// depends on more than one option.
-TRangeReport::TSettings ReportSettings(const CLI::App& app, const TOptionTexts& texts) {
-    const TFigureOptions& options = texts.Figures;
-    options.CheckCombination(app);
-    TRangeReport::TSettings settings;
-    settings.Figures = options.Settings();
-    const TRangeSettings& figures = settings.Figures;
-
-    settings.FileName = texts.FileName;
-    settings.Title = texts.Title;
-    settings.Generator = kGenerator;
-    auto& shown = settings.Options;
-    shown.emplace_back("start year", texts.StartYear);
-    shown.emplace_back("--axis", options.Axis);
-    shown.emplace_back("--proportion", options.Proportion);
-    shown.emplace_back("--clean", options.Clean.empty() ? "off" : options.Clean);
-    std::string smoothing = options.Smooth;
-    if (TRangeOptions::TakesWindow(figures.Smoothing)) smoothing += " --window " + options.Window;
-    if (TRangeOptions::TakesAlpha(figures.Smoothing)) smoothing += " --alpha " + options.Alpha;
-    shown.emplace_back("--smooth", smoothing);
-    if (options.Georef.empty()) {
-        shown.emplace_back("--scale", options.Scale);
-    } else {
-        shown.emplace_back("--georef", options.Georef);
-        shown.emplace_back("--cell-length", options.CellLength);
-    }
-    return settings;
-}
-
-void Run(const TRangeReport::TSettings& settings, const std::string& outputName,
-         int32_t startYear) {
-    // The mean abundances only (the spread of each patch is not shown); the sections after the
-    // population blocks, which the reader stops at, are read apart, as RangeMetrics reads them
-    // for its summary, risk and crossings tables.
-    std::unique_ptr<TPatches> patches(TMPParser::LoadMP(settings.FileName, startYear));
-    const std::unique_ptr<TResultSections> sections(
-        TResultSections::Read(settings.FileName, startYear));
-    const TRangeReport report(patches.get(), settings, sections.get());
-    for (const std::string& warning : report.Warnings())
-        std::fprintf(stderr, "%s\n", warning.c_str());
+void Run(const TRangeRequest& request, const TOptionTexts& texts, const std::string& outputName) {
+    // The mean abundances only (the spread of each patch is not shown).
+    const std::unique_ptr<TPatches> patches(request.Load(texts.FileName));
+    const std::unique_ptr<TRangeReport> report(
+        request.Report(patches.get(), texts.FileName, texts.Title, kGenerator));
+    for (const std::string& warning : report->Warnings())
+        std::fprintf(stderr, "warning: %s\n", warning.c_str());
     const TRangeReport::TPageParts parts{kReportPageText, kReportStyleText, kReportScriptText,
                                          kChartLibraryText};
     // Through the tools' output writer: a run that fails at any point leaves an existing page as
     // it was.
     TOutputFile output(outputName);
-    output.Write(report.Page(parts));
+    output.Write(report->Page(parts));
     output.Commit();
 }
 
@@ -141,10 +104,10 @@ int RunTool(int argc, char** argv) {
     app.allow_windows_style_options(false);  // "/data/model.mp" is a file on every system
     TOptionTexts texts;
     DeclareOptions(app, texts);
-    TRangeReport::TSettings settings;
+    TRangeRequest request(TRangeRequest::ToolSpelling(), TRangeRequest::TProduct::Report);
     try {
         app.parse(argc, argv);
-        settings = ReportSettings(app, texts);
+        texts.Request.Fill(app, request);
     } catch (const CLI::CallForHelp& help) {
         return app.exit(help);
     } catch (const CLI::CallForVersion& version) {
@@ -156,9 +119,10 @@ int RunTool(int argc, char** argv) {
     }
 
     const std::string outputName = OutputName(texts);
-    return TToolRun::WithStartYear(texts.StartYear, [&](int32_t startYear) {
-        texts.Figures.ReadGeoreference(settings.Figures);
-        Run(settings, outputName, startYear);
+    return TToolRun::WithStartYear(texts.StartYear, [&](int32_t) {
+        request.SetStartYear(texts.StartYear);
+        request.ReadGeoreference();
+        Run(request, texts, outputName);
     });
 }
 
