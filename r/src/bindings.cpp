@@ -623,7 +623,8 @@ SEXP Layers(SEXP pointer, SEXP options, std::vector<std::string> shown) {
         const std::unique_ptr<TRangeRequest> request =
             ModelRequest(*model, "layers", options, shown);
         const TRangeSettings& settings = request->Settings();
-        const std::unique_ptr<TRangeLayers> made(request->Layers(model->Patches.get(), model->Path));
+        const std::unique_ptr<TRangeLayers> made(
+            request->Layers(model->Patches.get(), model->Path));
         const TRangeLayers& layers = *made;
         const std::vector<std::string_view>& occupiedNames = TOccupiedTable::ColumnNames();
         const std::vector<std::string_view> names = {"patches", "occupied", "table", "hulls",
