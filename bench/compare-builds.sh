@@ -267,14 +267,16 @@ for ((n = 0; n < ${#cases[@]}; n++)); do
     echo "DIFFERENT (${problems[*]}): ${words[*]}  [case $n]"
     for part in stdout stderr status; do
       if [[ " ${problems[*]} " == *" $part "* ]]; then
-        diff <(head -c 2000 "$side_a/results/$n.$part") <(head -c 2000 "$side_b/results/$n.$part") |
-          head -8 | sed 's/^/    /'
+        # diff's status 1 (a difference) must not end the run under pipefail
+        { diff <(head -c 2000 "$side_a/results/$n.$part") <(head -c 2000 "$side_b/results/$n.$part") ||
+          true; } | head -8 | sed 's/^/    /'
       fi
     done
     if [[ " ${problems[*]} " == *" files "* ]]; then
-      diff -r -q "$side_a/results/$n.files" "$side_b/results/$n.files" | head -4 | sed 's/^/    /'
-      diff <(file_modes "$side_a/results/$n.files") <(file_modes "$side_b/results/$n.files") |
+      { diff -r -q "$side_a/results/$n.files" "$side_b/results/$n.files" || true; } |
         head -4 | sed 's/^/    /'
+      { diff <(file_modes "$side_a/results/$n.files") <(file_modes "$side_b/results/$n.files") ||
+        true; } | head -4 | sed 's/^/    /'
     fi
   fi
 done
