@@ -240,7 +240,7 @@ TRangeRequest::TRangeRequest(const TSpelling& spelling, TProduct product)
         if (!option.Default.empty() && option.Kind != TKind::Numbers &&
             option.Kind != TKind::Columns)
             TRangeOptions::Read(option.Name, option.Default, Figures);
-    for (const TRangeTable::TColumnId id : TRangeTable::AllColumns()) Slots.emplace_back(id);
+    for (const TRangeTable::TColumnId id : TRangeTable::DefaultColumns()) Slots.emplace_back(id);
 }
 
 std::string TRangeRequest::Spell(std::string_view option) const {

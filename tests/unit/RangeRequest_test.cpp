@@ -51,7 +51,7 @@ TEST(RangeRequest, DefaultsAreTheLibrarysOnce) {
     EXPECT_FALSE(settings.ScaleByResolution);
     EXPECT_FALSE(settings.Georef);
     EXPECT_EQ(request.Thresholds(), nullptr);
-    ASSERT_EQ(request.ColumnSlots().size(), TRangeTable::AllColumns().size());
+    ASSERT_EQ(request.ColumnSlots().size(), TRangeTable::DefaultColumns().size());
     // The report lists the defaults as the tools' --help shows them.
     const auto shown = request.ShownOptions();
     EXPECT_EQ(shown[1], (std::pair<std::string, std::string>{"--axis", "Y"}));
