@@ -15,8 +15,9 @@
 #endif
 
 #include <rangelib/TErrorText.h>
+#include <rangelib/TFigureTable.h>
 #include <rangelib/TMPParser.h>
-#include <rangelib/TOccupiedTable.h>
+#include <rangelib/TOccupiedRows.h>
 #include <rangelib/TPatches.h>
 #include <rangelib/TRangeOptions.h>
 #include <rangelib/TRangeRequest.h>
@@ -48,6 +49,7 @@
 
 #include "TOutputFile.h"
 #include "TRequestOptions.h"
+#include "TTableOutput.h"
 #include "TToolPlatform.h"
 #include "TToolRun.h"
 
@@ -248,10 +250,10 @@ void WriteYears(const TRangeTable& table, const std::string& file, const TSettin
     }
 }
 
-// The rows of a table with a row writer of its own (the patches, summary, risk and crossings
-// tables), the file in front of each row of a table of several files.
-template <typename TTable>
-void WriteRows(const TTable& table, const std::string& file, bool withFile, TTableWriter& writer) {
+// The rows of a table with a row writer of its own (the summary, risk and crossings tables), the
+// file in front of each row of a table of several files.
+void WriteRows(const TFigureTable& table, const std::string& file, bool withFile,
+               TTableWriter& writer) {
     for (std::size_t row = 0; row < table.RowCount(); ++row) {
         if (withFile) writer.AddText(file);
         table.AddRow(writer, row);
@@ -259,26 +261,55 @@ void WriteRows(const TTable& table, const std::string& file, bool withFile, TTab
     }
 }
 
-// Reads the file and writes its rows; every failure becomes the result's reason.
-TFileResult RunFile(const std::string& file, const TSettings& settings) {
+// Thrown through the formatting when the streamed table cannot be written: the output keeps the
+// failure and reports it, the file itself did not fail.
+struct TOutputStopped {};
+
+// The rows of the patches table: into the result, or (one file) straight into the output as they
+// are formatted on every core, since they may be many times the model's size.
+void WritePatches(TPatches* patches, const std::string& file, const TSettings& settings,
+                  bool withFile, TTableOutput* streamed, TFileResult& result) {
+    const TOccupiedRows rows(
+        patches, settings.Request.Settings(), settings.Format, file,
+        withFile ? std::vector<std::string>{file} : std::vector<std::string>{});
+    result.Warnings = rows.Warnings();
+    if (streamed == nullptr) {
+        rows.Write([&](std::string_view text) { result.Rows += text; }, 1);
+        return;
+    }
+    rows.Write(
+        [&](std::string_view text) {
+            if (!streamed->Write(text)) throw TOutputStopped{};
+        },
+        settings.Jobs);
+}
+
+// Reads the file and writes its rows (into `streamed` when given, for the patches table); every
+// failure becomes the result's reason.
+TFileResult RunFile(const std::string& file, const TSettings& settings, TTableOutput* streamed) {
     TFileResult result;
     try {
         // Files read side by side already keep the cores busy: each is then read on one thread.
         TMPParser::TReading reading;
         if (settings.Jobs > 1 && settings.Files().size() > 1) reading.Threads = 1;
+        const bool withFile = settings.Files().size() > 1;
+        if (settings.Table() == TTableKind::Patches) {
+            const std::unique_ptr<TPatches> patches(settings.Request.Load(file, reading));
+            WritePatches(patches.get(), file, settings, withFile, streamed, result);
+            return result;
+        }
         const std::unique_ptr<TRangeRequest::TResult> table(
             settings.Request.Compute(nullptr, file, reading));
         result.Warnings = table->Warnings();
-        const bool withFile = settings.Files().size() > 1;
         TTableWriter writer(settings.Format);
         if (table->Years) {
             WriteYears(*table->Years, file, settings, writer);
-        } else if (table->Patches) {
-            WriteRows(*table->Patches, file, withFile, writer);
         } else {
             WriteRows(*table->Figures, file, withFile, writer);
         }
         result.Rows = std::string(writer.Text());
+        return result;
+    } catch (const TOutputStopped&) {
         return result;
     } catch (...) {
         result.Failure = TErrorText::Describe(std::current_exception());
@@ -341,22 +372,55 @@ class TProgressLine {
 };
 
 // Runs every file on up to settings.Jobs threads, each taking the next file not yet taken, so
-// that at most that many files are in memory; the results keep argument order.
-std::vector<TFileResult> RunFiles(const TSettings& settings, TProgressLine& progress) {
+// that at most that many files are in memory; the results keep argument order. With `streamed`
+// the rows of each file go there, in argument order, as soon as the files before it are done,
+// and are then dropped; no file is begun more than twice the jobs ahead of the last written, so
+// that the rows waiting stay few. A single file of the patches table writes its rows itself.
+std::vector<TFileResult> RunFiles(const TSettings& settings, TProgressLine& progress,
+                                  TTableOutput* streamed) {
     const std::size_t count = settings.Files().size();
     std::vector<TFileResult> results(count);
-    std::atomic<std::size_t> next{0};
+    std::vector<char> finished(count, 0);
+    std::size_t next = 0;
+    std::size_t written = 0;
+    const bool inOrder = streamed != nullptr && count > 1;
+    const std::size_t window = inOrder ? 2 * std::size_t{settings.Jobs} : count;
+    TTableOutput* const own = inOrder ? nullptr : streamed;
     std::mutex mutex;
     std::condition_variable changed;
+    std::condition_variable free;
     std::size_t done = 0;
 
     const auto work = [&] {
-        for (std::size_t k = next++; k < count; k = next++) {
-            TFileResult result = RunFile(settings.Files()[k], settings);
+        for (;;) {
+            std::size_t k = 0;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                free.wait(lock, [&] { return next >= count || next < written + window; });
+                if (next >= count) return;
+                k = next++;
+            }
+            TFileResult result = RunFile(settings.Files()[k], settings, own);
             const std::lock_guard<std::mutex> lock(mutex);
             results[k] = std::move(result);
+            finished[k] = 1;
             ++done;
             changed.notify_one();
+        }
+    };
+    // On this thread: the rows of the files done, in order. A failed file without --keep-going
+    // fails the table, which is then given up whole: nothing more is written.
+    bool stopped = false;
+    const auto writeDone = [&](std::unique_lock<std::mutex>& lock) {
+        while (inOrder && written < count && finished[written] != 0) {
+            TFileResult& result = results[written];
+            lock.unlock();
+            if (result.Failed && !settings.KeepGoing) stopped = true;
+            if (!stopped) streamed->Write(result.Rows);
+            std::string().swap(result.Rows);
+            lock.lock();
+            ++written;
+            free.notify_all();
         }
     };
 
@@ -369,15 +433,28 @@ std::vector<TFileResult> RunFiles(const TSettings& settings, TProgressLine& prog
             break;  // fewer threads than asked for: those running take every file
         }
     }
-    if (threads.empty()) work();
+    if (threads.empty()) {
+        // No thread to read on: the files are read here, each written before the next is begun.
+        for (std::size_t k = 0; k < count; ++k) {
+            results[k] = RunFile(settings.Files()[k], settings, own);
+            finished[k] = 1;
+            ++done;
+            std::unique_lock<std::mutex> lock(mutex);
+            writeDone(lock);
+        }
+        next = count;
+    }
 
     // The clock moves on even while no file ends: the line is redrawn five times a second.
-    for (std::unique_lock<std::mutex> lock(mutex); done < count;) {
+    for (std::unique_lock<std::mutex> lock(mutex); done < count || (inOrder && written < count);) {
+        writeDone(lock);
         const std::size_t now = done;
         lock.unlock();
         progress.Draw(now);
         lock.lock();
-        changed.wait_for(lock, std::chrono::milliseconds(200), [&] { return done == count; });
+        changed.wait_for(lock, std::chrono::milliseconds(200), [&] {
+            return done == count || (inOrder && written < count && finished[written] != 0);
+        });
     }
     for (std::thread& thread : threads) thread.join();
     progress.Draw(count);
@@ -401,25 +478,13 @@ std::string Header(const TSettings& settings) {
     return std::string(writer.Text());
 }
 
-// Writes the table once the figures are ready: to standard output, or through the tools' output
-// writer, so that a run that fails at any point leaves an existing output file as it was.
-void WriteTable(const TSettings& settings, const std::vector<TFileResult>& results) {
-    if (!settings.OutputName.empty()) {
-        TOutputFile output(settings.OutputName);
-        output.Write(Header(settings));
-        for (const TFileResult& result : results) output.Write(result.Rows);
-        output.Commit();
-        return;
-    }
-    const auto fail = [] {
-        throw std::runtime_error(std::string("Cannot write the table: ") + std::strerror(errno));
-    };
-    const std::string header = Header(settings);
-    if (std::fwrite(header.data(), 1, header.size(), stdout) != header.size()) fail();
-    for (const TFileResult& result : results)
-        if (std::fwrite(result.Rows.data(), 1, result.Rows.size(), stdout) != result.Rows.size())
-            fail();
-    if (std::fflush(stdout) != 0) fail();
+// Whether the rows go into the output while the files are read: the patches table of one file,
+// whatever its size, and the tables of several files written to a file (into the one writer's
+// temporary file, which replaces the target only when the table is complete). Several files on
+// standard output are written at the end, so that a failing file leaves it empty, as ever.
+bool Streamed(const TSettings& settings) {
+    if (settings.Files().size() == 1) return settings.Table() == TTableKind::Patches;
+    return !settings.OutputName.empty();
 }
 
 // Several files in one process: the memory of a file just done serves the next one, rather than
@@ -438,7 +503,11 @@ int Run(const TSettings& settings) {
                                (settings.Progress == TProgressMode::Auto &&
                                 settings.Files().size() > 1 && ::isatty(STDERR_FILENO) == 1);
     TProgressLine progress(progressShown, settings.Files().size());
-    const std::vector<TFileResult> results = RunFiles(settings, progress);
+    // A run that fails at any point leaves an existing output file as it was.
+    TTableOutput output(settings.OutputName, Header(settings));
+    const bool streamed = Streamed(settings);
+    const std::vector<TFileResult> results =
+        RunFiles(settings, progress, streamed ? &output : nullptr);
 
     const bool several = settings.Files().size() > 1;
     bool failed = false;
@@ -456,7 +525,9 @@ int Run(const TSettings& settings) {
     }
     if (failed && !settings.KeepGoing) return TToolRun::kFailed;
     return TToolRun::Catching([&] {
-        WriteTable(settings, results);
+        if (!streamed)
+            for (const TFileResult& result : results) output.Write(result.Rows);
+        output.Finish();
         return failed ? TToolRun::kFailed : TToolRun::kDone;
     });
 }

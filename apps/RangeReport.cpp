@@ -3,34 +3,20 @@
 //
 //   RangeReport [options] metapopfile startyear
 //
-// Every figure comes from the range-analysis library (TRangeRequest, TRangeReport); the page's
-// style, script and chart library are built into this program. Exit statuses as RangeMetrics: 0
-// after the page (or --help, --version), 1 for a bad option or value, 2 when the file cannot be
-// read or is malformed, or the page cannot be written.
+// Every figure comes from the range-analysis library (TRangeRequest, TRangeReport); the page is
+// written by the report's page target (apps/report/: TReportWriter, TReportPage), which carries
+// its style, script and chart library. Exit statuses as RangeMetrics: 0 after the page (or
+// --help, --version), 1 for a bad option or value, 2 when the file cannot be read or is
+// malformed, or the page cannot be written.
 
-#include <rangelib/TPatches.h>
-#include <rangelib/TRangeReport.h>
 #include <rangelib/TRangeRequest.h>
 
 #include <CLI/CLI.hpp>
-#include <cerrno>
-#include <charconv>
-#include <climits>
-#include <cmath>
-#include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <memory>
-#include <stdexcept>
 #include <string>
-#include <string_view>
-#include <system_error>
-#include <utility>
-#include <vector>
 
-#include "ReportAssets.h"
-#include "TOutputFile.h"
+#include "TReportPage.h"
+#include "TReportWriter.h"
 #include "TRequestOptions.h"
 #include "TToolPlatform.h"
 #include "TToolRun.h"
@@ -38,13 +24,9 @@
 using namespace rangelib;
 using namespace rangelib::apps;
 
-#ifndef RANGELIB_VERSION
-#define RANGELIB_VERSION "unknown"
-#endif
-
 namespace {
 
-const std::string kGenerator = std::string("RangeReport ") + RANGELIB_VERSION;
+const std::string kGenerator = report::TReportPage::DefaultGenerator();
 
 // ---------------------------------------------------------------------------------------------
 // Options. Names, meanings and messages are those of RangeMetrics.
@@ -71,29 +53,10 @@ void DeclareOptions(CLI::App& app, TOptionTexts& texts) {
     app.set_version_flag("--version", kGenerator);
 }
 
-// The output's name: as given, or the MP file's name with its extension replaced by .html.
-std::string OutputName(const TOptionTexts& texts) {
-    if (!texts.Output.empty()) return texts.Output;
-    std::filesystem::path path(texts.FileName);
-    path.replace_extension(".html");
-    // Never the MP file itself, should it end in .html.
-    return path.string() == texts.FileName ? texts.FileName + ".html" : path.string();
-}
-
-void Run(const TRangeRequest& request, const TOptionTexts& texts, const std::string& outputName) {
-    // The mean abundances only (the spread of each patch is not shown).
-    const std::unique_ptr<TPatches> patches(request.Load(texts.FileName));
-    const std::unique_ptr<TRangeReport> report(
-        request.Report(patches.get(), texts.FileName, texts.Title, kGenerator));
-    for (const std::string& warning : report->Warnings())
-        std::fprintf(stderr, "warning: %s\n", warning.c_str());
-    const TRangeReport::TPageParts parts{kReportPageText, kReportStyleText, kReportScriptText,
-                                         kChartLibraryText};
-    // Through the tools' output writer: a run that fails at any point leaves an existing page as
-    // it was.
-    TOutputFile output(outputName);
-    output.Write(report->Page(parts));
-    output.Commit();
+void Run(const TRangeRequest& request, const TOptionTexts& texts) {
+    report::TReportWriter::Write(
+        request, texts.FileName, {texts.Title, kGenerator, texts.Output},
+        [](const std::string& warning) { std::fprintf(stderr, "warning: %s\n", warning.c_str()); });
 }
 
 int RunTool(int argc, char** argv) {
@@ -118,11 +81,10 @@ int RunTool(int argc, char** argv) {
         return TToolRun::kBadOption;
     }
 
-    const std::string outputName = OutputName(texts);
     return TToolRun::WithStartYear(texts.StartYear, [&](int32_t) {
         request.SetStartYear(texts.StartYear);
         request.ReadGeoreference();
-        Run(request, texts, outputName);
+        Run(request, texts);
     });
 }
 

@@ -39,6 +39,9 @@
 #include <utility>
 #include <vector>
 
+#include "TReportPage.h"
+#include "TReportWriter.h"
+
 using namespace rangelib;
 
 namespace py = pybind11;
@@ -107,11 +110,15 @@ TValue ValueOf(const py::tuple& value) {
     return TValue::OfOther(std::move(shown));
 }
 
-// What a function of the package asks for: a table by the library's name, or "layers".
+// What a function of the package asks for: a table by the library's name, "layers" or
+// "report".
 std::unique_ptr<TRangeRequest> MakeRequest(const std::string& kind) {
     if (kind == "layers")
         return std::make_unique<TRangeRequest>(TRangeRequest::PythonSpelling(),
                                                TRangeRequest::TProduct::Layers);
+    if (kind == "report")
+        return std::make_unique<TRangeRequest>(TRangeRequest::PythonSpelling(),
+                                               TRangeRequest::TProduct::Report);
     auto request = std::make_unique<TRangeRequest>(TRangeRequest::PythonSpelling());
     const std::vector<std::string_view>& names = TRangeRequest::TableNames();
     for (std::size_t i = 0; i < names.size(); ++i)
@@ -141,9 +148,9 @@ int32_t StartYearOf(TRangeRequest& request, const py::tuple& value) {
 }
 
 // A path holding a null byte would name another file to the system.
-void CheckPath(const std::string& path) {
+void CheckPath(const std::string& path, std::string_view name = "path") {
     if (path.find('\0') != std::string::npos)
-        throw std::invalid_argument("path: the path holds a null byte");
+        throw std::invalid_argument(std::string(name) + ": the path holds a null byte");
 }
 
 std::unique_ptr<TModel> Load(const std::string& path, const py::tuple& startYearValue,
@@ -426,6 +433,30 @@ py::dict Layers(const TModel& model, const py::list& options) {
 }
 
 // The default table's columns, or with `every` all there are.
+// (the page's file, the report's warnings): RangeReport's page of the file, written by the
+// report's page target (apps/report/, the one RangeReport links) for the request of the
+// options, so that the same request gives the same bytes. The page goes to `output`, else
+// beside the model (TReportPage::DefaultOutput), through the tools' output writer.
+py::tuple Report(const std::string& path, const py::tuple& startYear,
+                 const std::optional<std::string>& output, const std::optional<std::string>& title,
+                 const py::list& options) {
+    CheckPath(path);
+    if (output) CheckPath(*output, "output");
+    const std::unique_ptr<TRangeRequest> request = Checked("report", options);
+    StartYearOf(*request, startYear);
+    ReadGeoreference(*request);
+    const report::TReportWriter::TPage page{
+        title.value_or(""), report::TReportPage::DefaultGenerator(), output.value_or("")};
+    std::string written;
+    std::vector<std::string> warnings;
+    {
+        py::gil_scoped_release unlocked;
+        written = report::TReportWriter::Write(
+            *request, path, page, [&](const std::string& warning) { warnings.push_back(warning); });
+    }
+    return py::make_tuple(py::bytes(written), Texts(warnings));
+}
+
 py::list ColumnNames(bool every) {
     py::list names;
     for (TRangeTable::TColumnId id :
@@ -531,4 +562,6 @@ PYBIND11_MODULE(_core, module) {
     module.def("gdal_available", &TGeoreference::Available);
     module.def("column_names", &ColumnNames, py::arg("every") = false);
     module.def("naming_file", &NamingFile, py::arg("file"), py::arg("message"));
+    module.def("report", &Report, py::arg("path"), py::arg("start_year"), py::arg("output"),
+               py::arg("title"), py::arg("options"));
 }

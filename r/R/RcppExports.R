@@ -33,6 +33,10 @@
     .Call(`_rangelib_StartYear`, value, shown)
 }
 
+.report <- function(path, startYearValue, output, title, options, shown) {
+    .Call(`_rangelib_Report`, path, startYearValue, output, title, options, shown)
+}
+
 .naming_file <- function(file, message) {
     .Call(`_rangelib_NamingFile`, file, message)
 }

@@ -98,6 +98,21 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
+// Report
+SEXP Report(std::string path, double startYearValue, std::string output, std::string title, SEXP options, std::vector<std::string> shown);
+RcppExport SEXP _rangelib_Report(SEXP pathSEXP, SEXP startYearValueSEXP, SEXP outputSEXP, SEXP titleSEXP, SEXP optionsSEXP, SEXP shownSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::traits::input_parameter< std::string >::type path(pathSEXP);
+    Rcpp::traits::input_parameter< double >::type startYearValue(startYearValueSEXP);
+    Rcpp::traits::input_parameter< std::string >::type output(outputSEXP);
+    Rcpp::traits::input_parameter< std::string >::type title(titleSEXP);
+    Rcpp::traits::input_parameter< SEXP >::type options(optionsSEXP);
+    Rcpp::traits::input_parameter< std::vector<std::string> >::type shown(shownSEXP);
+    rcpp_result_gen = Rcpp::wrap(Report(path, startYearValue, output, title, options, shown));
+    return rcpp_result_gen;
+END_RCPP
+}
 // NamingFile
 SEXP NamingFile(std::string file, std::string message);
 RcppExport SEXP _rangelib_NamingFile(SEXP fileSEXP, SEXP messageSEXP) {
@@ -176,6 +191,7 @@ static const R_CallMethodDef CallEntries[] = {
     {"_rangelib_RangeTable", (DL_FUNC) &_rangelib_RangeTable, 3},
     {"_rangelib_Check", (DL_FUNC) &_rangelib_Check, 3},
     {"_rangelib_StartYear", (DL_FUNC) &_rangelib_StartYear, 2},
+    {"_rangelib_Report", (DL_FUNC) &_rangelib_Report, 6},
     {"_rangelib_NamingFile", (DL_FUNC) &_rangelib_NamingFile, 2},
     {"_rangelib_Occupied", (DL_FUNC) &_rangelib_Occupied, 3},
     {"_rangelib_Layers", (DL_FUNC) &_rangelib_Layers, 3},

@@ -43,6 +43,9 @@
 #include <utility>
 #include <vector>
 
+#include "TReportPage.h"
+#include "TReportWriter.h"
+
 using namespace rangelib;
 
 namespace {
@@ -265,11 +268,15 @@ TValue ValueOf(SEXP value, std::string shown) {
     return TValue::OfOther(std::move(shown));
 }
 
-// What a function of the package asks for: a table by the library's name, or "layers".
+// What a function of the package asks for: a table by the library's name, "layers" or
+// "report".
 std::unique_ptr<TRangeRequest> MakeRequest(const std::string& kind) {
     if (kind == "layers")
         return std::make_unique<TRangeRequest>(TRangeRequest::RSpelling(),
                                                TRangeRequest::TProduct::Layers);
+    if (kind == "report")
+        return std::make_unique<TRangeRequest>(TRangeRequest::RSpelling(),
+                                               TRangeRequest::TProduct::Report);
     auto request = std::make_unique<TRangeRequest>(TRangeRequest::RSpelling());
     const std::vector<std::string_view>& names = TRangeRequest::TableNames();
     for (std::size_t i = 0; i < names.size(); ++i)
@@ -584,6 +591,35 @@ SEXP StartYear(SEXP value, std::string shown) {
         if (!refused.empty()) throw std::invalid_argument(refused);
         const double year = request.StartYear();
         return MakeR([&]() -> SEXP { return Rf_ScalarReal(year); });
+    });
+}
+
+// RangeReport's page of the file, written by the report's page target (the project's
+// apps/report/, copied into report/ by scripts/prepare-r-package.sh, the one RangeReport links)
+// for the request of the options, so that the same request gives the same bytes: list(output =
+// the page's file, warnings = the report's warnings). The page goes to `output`, else ("")
+// beside the model (TReportPage::DefaultOutput), through the tools' output writer.
+// [[Rcpp::export(name = ".report", rng = false)]]
+SEXP Report(std::string path, double startYearValue, std::string output, std::string title,
+            SEXP options, std::vector<std::string> shown) {
+    return Guarded([&]() -> SEXP {
+        const std::unique_ptr<TRangeRequest> request = Checked("report", options, shown);
+        // the R layer passes a start year the library has taken
+        request->SetStartYear(TValue::OfNumber(startYearValue, ""));
+        request->ReadGeoreference();
+        std::vector<std::string> warnings;
+        const std::string written = report::TReportWriter::Write(
+            *request, path, {title, report::TReportPage::DefaultGenerator(), output},
+            [&](const std::string& warning) { warnings.push_back(warning); });
+        const std::vector<std::string_view> names = {"output", "warnings"};
+        return MakeR([&]() -> SEXP {
+            SEXP result = PROTECT(Rf_allocVector(VECSXP, 2));
+            SET_VECTOR_ELT(result, 0, Rf_ScalarString(Text(written)));
+            SET_VECTOR_ELT(result, 1, Strings(warnings));
+            Rf_setAttrib(result, R_NamesSymbol, Names(names));
+            UNPROTECT(1);
+            return result;
+        });
     });
 }
 

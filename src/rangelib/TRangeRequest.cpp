@@ -62,6 +62,18 @@ std::string ShownOf(const TRangeRequest::TValue& value) {
     return value.Shown;
 }
 
+// A value taken as a report lists it: a name in the library's case (`settled`, as ReadValue
+// gives it), any other text as given, a number in its shortest text that reads back the same (as
+// the tables write figures), whatever the front end's own way of showing values in messages.
+std::string Listed(const TRangeRequest::TOption& option, const TRangeRequest::TValue& value,
+                   const std::string& settled) {
+    if (value.Form == TForm::Number) return Shortest(value.Number);
+    if (value.Form != TForm::Text || option.Kind == TRangeRequest::TKind::Name) return settled;
+    if (option.Kind == TRangeRequest::TKind::Scale && Lower(value.Text) == "resolution")
+        return settled;
+    return value.Text;
+}
+
 // A list of names given as one text: the names between its commas.
 std::vector<std::string> Split(std::string_view text) {
     std::vector<std::string> parts;
@@ -308,7 +320,7 @@ std::string TRangeRequest::SetStartYear(const TValue& value) {
         return "The start year " + shown +
                " lies outside the range of years, -2147483648 to 2147483647";
     Year = static_cast<int32_t>(value.Number);
-    StartYearText = shown;
+    StartYearText = Shortest(value.Number);
     return "";
 }
 
@@ -416,6 +428,7 @@ void TRangeRequest::Check() {
         TGiven& given = Values[i];
         if (!given.Given || options[i].Kind == TKind::Numbers) continue;
         Refuse(options[i].Name, ReadValue(options[i], given.Value, given.Text));
+        given.Text = Listed(options[i], given.Value, given.Text);
     }
     // The pairings, option by option in their order: what it needs, then what it excludes.
     for (const TOption& option : options) {
@@ -588,14 +601,10 @@ TRangeRequest::TResult* TRangeRequest::Compute(TPatches* patches, const std::str
     return result.release();
 }
 
-TRangeReport* TRangeRequest::Report(TPatches* patches, const std::string& file, std::string title,
-                                    std::string generator) const {
+TRangeReport* TRangeRequest::Report(TPatches* patches, const std::string& file) const {
     TRangeReport::TSettings settings;
     settings.Figures = Figures;
     settings.FileName = file;
-    settings.Title = std::move(title);
-    settings.Options = ShownOptions();
-    settings.Generator = std::move(generator);
     // The sections after the population blocks, which the reader stops at, are read apart, as
     // for the summary, risk and crossings tables.
     const std::unique_ptr<TResultSections> sections(TResultSections::Read(file, Year));

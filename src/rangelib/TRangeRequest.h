@@ -214,10 +214,9 @@ class TRangeRequest {
     // tables throw. The caller owns the result.
     TResult* Compute(TPatches* patches, const std::string& file,
                      const TMPParser::TReading& reading = TMPParser::TReading()) const;
-    // The report of one file (its figures, TRangeReport), with the page's heading and the
-    // program that writes it. The caller owns the result.
-    TRangeReport* Report(TPatches* patches, const std::string& file, std::string title,
-                         std::string generator) const;
+    // The report of one file: its figures (TRangeReport), which the report's page shows with
+    // ShownOptions in its header. The caller owns the result.
+    TRangeReport* Report(TPatches* patches, const std::string& file) const;
     // The map layers of one file. The caller owns the result.
     TRangeLayers* Layers(TPatches* patches, const std::string& file) const;
 

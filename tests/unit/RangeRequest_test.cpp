@@ -11,6 +11,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace rangelib {
@@ -149,6 +150,42 @@ TEST(RangeRequest, PackagesGiveNativeValuesAndReadTheirSpelling) {
     TRangeRequest r(TRangeRequest::RSpelling());
     r.Give("alpha", TValue::OfNumber(0.2, "0.2"));
     EXPECT_EQ(Refusal(r), "alpha: applies only to smooth = \"exponential\"");
+}
+
+// A report's header lists the same values the same way whichever front end gave them: the
+// packages' own ways of showing values in messages (repr, deparse: "'X'", "2L", "2.50") stay out
+// of the page, which must be byte for byte RangeReport's.
+TEST(RangeRequest, ReportListsValuesAsTheToolsWriteThem) {
+    using TShown = std::vector<std::pair<std::string, std::string>>;
+    TRangeRequest tool(TRangeRequest::ToolSpelling(), TRangeRequest::TProduct::Report);
+    tool.SetStartYear("2000");
+    for (const auto& [option, text] :
+         std::vector<std::pair<std::string, std::string>>{{"axis", "x"},
+                                                          {"clean", "2"},
+                                                          {"smooth", "Mean"},
+                                                          {"window", "4"},
+                                                          {"georef", "in dir/r.tif"},
+                                                          {"cell_length", "2.5"}})
+        tool.Give(option, TValue::OfText(text));
+    tool.Check();
+    const TShown expected = {{"start year", "2000"},          {"--axis", "X"},
+                             {"--proportion", "0.1"},         {"--clean", "2"},
+                             {"--smooth", "mean --window 4"}, {"--georef", "in dir/r.tif"},
+                             {"--cell-length", "2.5"}};
+    EXPECT_EQ(tool.ShownOptions(), expected);
+    for (const TRangeRequest::TSpelling* spelling :
+         {&TRangeRequest::PythonSpelling(), &TRangeRequest::RSpelling()}) {
+        TRangeRequest package(*spelling, TRangeRequest::TProduct::Report);
+        ASSERT_EQ(package.SetStartYear(TValue::OfNumber(2000, "2000L")), "");
+        package.Give("axis", TValue::OfText("x", "'x'"));
+        package.Give("clean", TValue::OfNumber(2, "2L"));
+        package.Give("smooth", TValue::OfText("Mean", "\"Mean\""));
+        package.Give("window", TValue::OfNumber(4, "4.0"));
+        package.Give("georef", TValue::OfText("in dir/r.tif", "'in dir/r.tif'"));
+        package.Give("cell_length", TValue::OfNumber(2.5, "2.50"));
+        package.Check();
+        EXPECT_EQ(package.ShownOptions(), expected);
+    }
 }
 
 TEST(RangeRequest, StartYears) {

@@ -1,5 +1,6 @@
 """A loaded MP file and the frames computed from it."""
 
+import os
 import warnings
 
 import numpy as np
@@ -304,3 +305,30 @@ def crossings(source, start_year=None, **options):
     quasi_extinction, quasi_extinction_cumulative, explosion, explosion_cumulative, one row per
     interval of the file's "Time to cross" section, each interval counted once."""
     return _figure_frame(source, start_year, "crossings", options)
+
+
+def report(source, start_year=None, *, output=None, title=None, **options):
+    """Writes RangeReport's page of an MP file: one HTML file that opens offline in any browser
+    (a map of the patches year by year, charts of the yearly figures, the yearly table and the
+    figures of the replications), byte for byte the page RangeReport writes for the same
+    request.
+
+    `source` is a path (then `start_year` is required) or a Model (its file is read again). The
+    page goes to `output`, else beside the model with .html in place of its extension; it is
+    written to a temporary file and renamed over the target when complete, so that a failure
+    leaves an existing page as it was. `title` is the page's heading (default: the file's
+    name). The options are RangeReport's, named as in range_table (axis, proportion, clean,
+    smooth, window, alpha, scale, georef, cell_length), with its defaults and its rules; a
+    request the library refuses raises ValueError with RangeReport's reason. The report's
+    warnings are issued as RangeWarning. Returns the page's path.
+    """
+    given = _options.request(options)
+    _core.check("report", given)
+    path, year = _source_of(source, start_year)
+    if output is not None:
+        _, output = _options.path_of(output)
+    if title is not None and not isinstance(title, str):
+        raise TypeError(f"title: expected a str, not {type(title).__name__}")
+    written, texts = _core.report(path, _options.native(year), output, title, given)
+    _warn(texts, 2)
+    return os.fsdecode(written)
