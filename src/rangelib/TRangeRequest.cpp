@@ -106,8 +106,8 @@ const std::vector<TRangeRequest::TOption>& TRangeRequest::Options() {
         {kGeoref, TKind::Path, "", ""},
         {kCellLength, TKind::Decimal, "", "(0, inf)"},
         {kThresholds, TKind::Numbers, "", ""},
-        {kBaseline, TKind::Path, "", ""},
         {kColumns, TKind::Columns, "", ""},
+        {kBaseline, TKind::Path, "", ""},
     };
     return options;
 }
