@@ -157,8 +157,11 @@ class Loader {
         const double patches = Patches->GetNumPatches();
         const double values = patches * static_cast<double>(Steps);
         const double perValue = sizeof(double) * (Reading.KeepSpread ? 4 : 1);
-        const double reading = static_cast<double>(Reading.Threads) *
-                               static_cast<double>(Reading.PieceBytes) * kReadingPerPieceByte;
+        // No more than the values' text: a small input is read in a small buffer.
+        const double reading =
+            std::min(static_cast<double>(Reading.Threads) *
+                         static_cast<double>(Reading.PieceBytes) * kReadingPerPieceByte,
+                     values * kTextPerValue);
         const double bytes = values * perValue + patches * kPatchBytes + reading;
         return bytes >= static_cast<double>(SIZE_MAX) ? SIZE_MAX : static_cast<std::size_t>(bytes);
     }
@@ -429,10 +432,11 @@ class Loader {
     ListState State = ListState::Before;
     static constexpr std::size_t kFirstRoom = 4096;  // values: the time steps of most models
     // The bytes of a patch beyond its values (its object, name, point and place in the
-    // collection), and those of a round's reading per byte of a piece (the text, read ahead
-    // while the last is entered, and the values parsed from it).
+    // collection), and those of a round's reading per byte of a piece (the text, twice while the
+    // buffer grows, and the values parsed from it).
     static constexpr double kPatchBytes = 400;
-    static constexpr double kReadingPerPieceByte = 4;
+    static constexpr double kReadingPerPieceByte = 3;
+    static constexpr double kTextPerValue = 16;  // bytes of a value line, at most as a rule
 
     // Patch number n denotes NumberTable[n - 1]. A deque grows without copying or spare room.
     std::deque<TPatch*> NumberTable;
