@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -101,13 +100,16 @@ struct TTool {
 TEST(OutOfMemory, EveryToolNamesTheFileExitsWith2AndLeavesTheOutput) {
     if (kSanitized) GTEST_SKIP() << "address space limits do not apply under the sanitizers";
     TTempDir dir;
+    // The runs that find the limit write apart: a run that the limit ends inside GDAL may leave
+    // its temporary file (GDAL's allocator ends the process when it runs out).
+    TTempDir probes;
     const std::string large = WriteLargeModel(dir);
     std::vector<TTool> tools = {
         {"SiftOccupied", RANGELIB_SIFTOCCUPIED, {}},
         {"RangeMetrics", RANGELIB_RANGEMETRICS, {"--output", "OUTPUT"}},
         {"RangeMetrics, a section column",
          RANGELIB_RANGEMETRICS,
-         {"--columns", "year,total_sd", "--output", "OUTPUT"}},
+         {"--columns", "year,occupied_mean", "--output", "OUTPUT"}},
         {"RangeReport", RANGELIB_RANGEREPORT, {"--output", "OUTPUT"}},
     };
 #ifdef RANGELIB_RANGEEXPORT
@@ -123,7 +125,7 @@ TEST(OutOfMemory, EveryToolNamesTheFileExitsWith2AndLeavesTheOutput) {
         const auto args = [&](const std::string& model) {
             std::vector<std::string> all = {model, "2000"};
             for (const std::string& option : tool.Options)
-                all.push_back(option == "OUTPUT" ? dir.File("small-output") : option);
+                all.push_back(option == "OUTPUT" ? probes.File("small-output") : option);
             return all;
         };
         const long limit = LeastLimit(tool.Program, args(kSmall));
@@ -133,13 +135,12 @@ TEST(OutOfMemory, EveryToolNamesTheFileExitsWith2AndLeavesTheOutput) {
         }
         std::vector<std::string> largeArgs = args(large);
         for (std::string& arg : largeArgs)
-            if (arg == dir.File("small-output")) arg = output;
+            if (arg == probes.File("small-output")) arg = output;
         const TRun run = RunLimited(limit + (32 << 10), tool.Program, largeArgs);
         EXPECT_EQ(run.Status, 2) << run.Err;
         EXPECT_TRUE(std::regex_match(run.Err, message)) << run.Err << " under " << limit << " kB";
         EXPECT_EQ(run.Out, "");
         EXPECT_EQ(ReadFile(output), earlier);
-        std::filesystem::remove(dir.File("small-output"));
         EXPECT_EQ(dir.Names(), (std::vector<std::string>{"large.mp", "output"}));
     }
 }
