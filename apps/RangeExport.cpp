@@ -23,6 +23,8 @@
 #include <rangelib/TPatches.h>
 #include <rangelib/TRangeLayers.h>
 #include <rangelib/TRangeTable.h>
+#include <rangelib/detail/TGdalModule.h>
+#include <rangelib/detail/TGdalRaster.h>
 #include <rangelib/detail/TGdalScope.h>
 
 #include <CLI/CLI.hpp>
@@ -353,5 +355,7 @@ int RunTool(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     TToolPlatform::PrepareTool(&argc, &argv);
+    // This program links GDAL to write: --georef reads with the same, not through the module.
+    TGdalModule::UseLinked(TGdalRaster::Parts());
     return TToolRun::Catching([&] { return RunTool(argc, argv); });
 }
