@@ -65,7 +65,7 @@ TLoaded Load() {
         void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (module == nullptr) {
             const char* error = dlerror();
-            loaded.Reason = "its GDAL module \"" + path + "\" cannot be loaded" +
+            loaded.Reason = "rangelib's GDAL module \"" + path + "\" cannot be loaded" +
                             (error != nullptr ? std::string(": ") + error : std::string());
             return loaded;
         }
@@ -73,7 +73,7 @@ TLoaded Load() {
         const auto entry = reinterpret_cast<TEntry>(dlsym(module, "rangelib_gdal_parts"));
         loaded.Parts = entry != nullptr ? entry(TGdalParts::kVersion) : nullptr;
         if (loaded.Parts == nullptr)
-            loaded.Reason = "its GDAL module \"" + path +
+            loaded.Reason = "rangelib's GDAL module \"" + path +
                             "\" belongs to another version of rangelib (install the module "
                             "built with this program)";
         // Kept open for the rest of the process: its functions are used from now on.

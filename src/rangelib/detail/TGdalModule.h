@@ -38,7 +38,7 @@ struct TGdalParts {
 class TGdalModule {
   public:
     // The GDAL parts, opened on the first call (thread-safe); null with the reason (a sentence
-    // part: "this build of rangelib has no GDAL ...", "its GDAL module ... was not found ...")
+    // part: "this build of rangelib has no GDAL ...", "rangelib's GDAL module ... was not found")
     // when there are none.
     static const TGdalParts* Parts(std::string* reason);
     // A program that links the GDAL parts itself (RangeExport, which writes with GDAL) hands

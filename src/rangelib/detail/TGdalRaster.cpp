@@ -43,8 +43,8 @@ void ReadReferenceSystem(const OGRSpatialReference* srs, TRasterFacts& facts) {
 bool TGdalRaster::Read(const char* path, TRasterFacts* facts, std::string* reason) {
     try {
         const TGdalScope gdal;
-        const std::unique_ptr<GDALDataset, TGdalScope::TDatasetCloser> dataset(GDALDataset::Open(
-            path, GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR));
+        const std::unique_ptr<GDALDataset, TGdalScope::TDatasetCloser> dataset(
+            GDALDataset::Open(path, GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR));
         if (!dataset) {
             *reason = CPLGetLastErrorMsg();
             return false;
