@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -199,6 +200,97 @@ TEST(RangeExport, WithoutGeoreferenceUsesTheUndefinedCartesianSystem) {
     // The file's coordinates: the first patch of the example at 189.525, 279.3.
     const std::unique_ptr<OGRFeature> patch(gpkg->GetLayerByName("patches")->GetNextFeature());
     EXPECT_EQ(patch->GetGeometryRef()->toPoint()->getX(), 189.525);
+}
+
+// Every layer's spatial index, written in one pass at the end, is a sound R*Tree (SQLite's own
+// check), finds what a scan of the features finds for windows across the map, and stays live:
+// a feature added afterwards is indexed by the trigger set back in place.
+TEST(RangeExport, SpatialIndexesFindWhatAScanFinds) {
+    TTempDir dir;
+    const std::string model = dir.File("grid.mp");
+    // 40 x 40 patches over 30 years: some 24,000 occupied points, three levels of tree.
+    ASSERT_EQ(Tool(RANGELIB_GENERATE, {model, "40", "40", "30", "5", "--scattered"}).Status, 0);
+    const std::string output = dir.File("grid.gpkg");
+    const TRun run = Tool(RANGELIB_RANGEEXPORT, {model, "2000", "--output", output});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    {
+        const gdaltest::TDataset gpkg = gdaltest::OpenVector(output);
+        ASSERT_TRUE(gpkg);
+        for (const char* name : {"patches", "occupied", "range", "centroid", "edges", "track"}) {
+            SCOPED_TRACE(name);
+            const std::string check = std::string("SELECT rtreecheck('rtree_") + name +
+                                      "_geom'), HasSpatialIndex('" + name + "', 'geom')";
+            OGRLayer* result = gpkg->ExecuteSQL(check.c_str(), nullptr, nullptr);
+            ASSERT_NE(result, nullptr);
+            const std::unique_ptr<OGRFeature> row(result->GetNextFeature());
+            EXPECT_STREQ(row->GetFieldAsString(0), "ok");
+            EXPECT_EQ(row->GetFieldAsInteger(1), 1);
+            gpkg->ReleaseResultSet(result);
+
+            OGRLayer* layer = gpkg->GetLayerByName(name);
+            OGREnvelope all;
+            ASSERT_EQ(layer->GetExtent(&all, TRUE), OGRERR_NONE);
+            const double width = all.MaxX - all.MinX, height = all.MaxY - all.MinY;
+            for (const auto& [x0, y0, x1, y1] : {std::array<double, 4>{0, 0, 1, 1},
+                                                 {0.1, 0.2, 0.35, 0.5},
+                                                 {0.5, 0.5, 0.52, 0.9},
+                                                 {0.9, 0.0, 1.0, 0.05}}) {
+                OGREnvelope window;
+                window.MinX = all.MinX + x0 * width;
+                window.MaxX = all.MinX + x1 * width;
+                window.MinY = all.MinY + y0 * height;
+                window.MaxY = all.MinY + y1 * height;
+                // The index holds boxes in floats rounded outward: it finds every feature
+                // of the window, and none beyond a margin of that rounding.
+                const double margin = 1e-6 * (std::fabs(all.MaxX) + std::fabs(all.MaxY) + 1);
+                OGREnvelope wider = window;
+                wider.MinX -= margin, wider.MaxX += margin;
+                wider.MinY -= margin, wider.MaxY += margin;
+                GIntBig inside = 0, near = 0;
+                layer->ResetReading();
+                while (const std::unique_ptr<OGRFeature> feature{layer->GetNextFeature()}) {
+                    const OGRGeometry* geometry = feature->GetGeometryRef();
+                    if (geometry == nullptr || geometry->IsEmpty()) continue;
+                    OGREnvelope box;
+                    geometry->getEnvelope(&box);
+                    inside += box.Intersects(window);
+                    near += box.Intersects(wider);
+                }
+                std::ostringstream query;
+                query.precision(17);
+                query << "SELECT count(*) FROM rtree_" << name
+                      << "_geom WHERE maxx >= " << window.MinX << " AND minx <= " << window.MaxX
+                      << " AND maxy >= " << window.MinY << " AND miny <= " << window.MaxY;
+                OGRLayer* indexed = gpkg->ExecuteSQL(query.str().c_str(), nullptr, nullptr);
+                ASSERT_NE(indexed, nullptr);
+                const std::unique_ptr<OGRFeature> count(indexed->GetNextFeature());
+                EXPECT_GE(count->GetFieldAsInteger64(0), inside) << x0 << " " << y0;
+                EXPECT_LE(count->GetFieldAsInteger64(0), near) << x0 << " " << y0;
+                if (x1 - x0 == 1) {
+                    EXPECT_GT(inside, 0);
+                }
+                gpkg->ReleaseResultSet(indexed);
+            }
+        }
+        EXPECT_GT(gpkg->GetLayerByName("occupied")->GetFeatureCount(), 10000);
+    }
+    {
+        const gdaltest::TDataset gpkg(
+            GDALDataset::Open(output.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE));
+        ASSERT_TRUE(gpkg);
+        OGRLayer* layer = gpkg->GetLayerByName("patches");
+        OGRFeature feature(layer->GetLayerDefn());
+        OGRPoint point(-12345.5, 67890.25);
+        feature.SetGeometry(&point);
+        ASSERT_EQ(layer->CreateFeature(&feature), OGRERR_NONE);
+        OGRLayer* found = gpkg->ExecuteSQL(
+            "SELECT count(*) FROM rtree_patches_geom WHERE minx <= -12345 AND maxx >= -12346",
+            nullptr, nullptr);
+        ASSERT_NE(found, nullptr);
+        const std::unique_ptr<OGRFeature> count(found->GetNextFeature());
+        EXPECT_EQ(count->GetFieldAsInteger(0), 1);
+        gpkg->ReleaseResultSet(found);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
