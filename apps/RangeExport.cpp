@@ -92,6 +92,7 @@ class TGeoPackage {
         CPLSetThreadLocalConfigOption("OGR_SQLITE_SYNCHRONOUS", "OFF");
         Dataset.reset(driver->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
         if (!Dataset) Fail("");
+        Georeferenced = georef != nullptr;
         if (georef != nullptr && !georef->Wkt.empty()) {
             Srs = std::make_unique<OGRSpatialReference>();
             Srs->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
@@ -106,9 +107,16 @@ class TGeoPackage {
     }
 
     // A new layer with its fields; the current layer until the next.
+    // Its description (the GeoPackage's, which a GIS shows) is `what` and the frame.
     void Layer(const char* name, OGRwkbGeometryType type,
-               const std::vector<std::pair<const char*, OGRFieldType>>& fields) {
-        const char* options[] = {"SPATIAL_INDEX=NO", nullptr};
+               const std::vector<std::pair<const char*, OGRFieldType>>& fields,
+               const std::string& what) {
+        const std::string description =
+            "DESCRIPTION=" + what +
+            (Georeferenced ? "; on the habitat raster (X east, Y north)"
+                           : "; the habitat map north up: X = x and Y = -y of the file's "
+                             "coordinates (times the scale), which the CSV tables keep");
+        const char* options[] = {"SPATIAL_INDEX=NO", description.c_str(), nullptr};
         Current = Dataset->CreateLayer(name, Srs.get(), type, const_cast<char**>(options));
         if (Current == nullptr) Fail("");
         for (const auto& [field, kind] : fields) {
@@ -225,6 +233,7 @@ class TGeoPackage {
     std::string Output;
     std::unique_ptr<GDALDataset, TGdalScope::TDatasetCloser> Dataset;
     std::unique_ptr<OGRSpatialReference> Srs;
+    bool Georeferenced = false;
     OGRLayer* Current = nullptr;
     std::unique_ptr<OGRFeature> Feature;
     std::vector<TDeferred> Indexes;
@@ -261,7 +270,7 @@ void WriteLayers(const TRangeLayers& layers, const TGeoreference* georef, const 
     TGeoPackage gpkg(path, output, georef);
     OGRPoint point;
 
-    gpkg.Layer("patches", wkbPoint, {{"patch", OFTString}});
+    gpkg.Layer("patches", wkbPoint, {{"patch", OFTString}}, "Every patch of the MP file");
     for (std::size_t i = 0; i < layers.PatchNames.size(); ++i) {
         OGRFeature& feature = gpkg.Next();
         feature.SetField(0, layers.PatchNames[i].c_str());
@@ -278,7 +287,8 @@ void WriteLayers(const TRangeLayers& layers, const TGeoreference* georef, const 
     };
 
     const TOccupiedTable& occupied = layers.Occupied();
-    gpkg.Layer("occupied", wkbPoint, withDate({{"patch", OFTString}, {"abundance", OFTReal}}));
+    gpkg.Layer("occupied", wkbPoint, withDate({{"patch", OFTString}, {"abundance", OFTReal}}),
+               "The occupied patches, a point per patch and year, with the abundance");
     {
         OGRFeature& probe = gpkg.Next();
         const TYearFields years(*probe.GetDefnRef());
@@ -296,7 +306,8 @@ void WriteLayers(const TRangeLayers& layers, const TGeoreference* georef, const 
 
     const std::vector<int32_t>& years = layers.Table().Years();
     const std::vector<double>& area = layers.Column(TColumnId::McpArea);
-    gpkg.Layer("range", wkbPolygon, withDate({{"area", OFTReal}}));
+    gpkg.Layer("range", wkbPolygon, withDate({{"area", OFTReal}}),
+               "Each year's minimum convex polygon of the occupied patches, with its area");
     {
         const TYearFields fields(*gpkg.Next().GetDefnRef());
         for (std::size_t row = 0; row < years.size(); ++row) {
@@ -331,7 +342,8 @@ void WriteLayers(const TRangeLayers& layers, const TGeoreference* georef, const 
             feature.SetField(field, value);
     };
     gpkg.Layer("centroid", wkbPoint,
-               withDate({{"total", OFTReal}, {"plain_x", OFTReal}, {"plain_y", OFTReal}}));
+               withDate({{"total", OFTReal}, {"plain_x", OFTReal}, {"plain_y", OFTReal}}),
+               "Each year's weighted centroid, with the total and the plain centroid");
     {
         const TYearFields fields(*gpkg.Next().GetDefnRef());
         for (std::size_t row = 0; row < years.size(); ++row) {
@@ -346,7 +358,9 @@ void WriteLayers(const TRangeLayers& layers, const TGeoreference* georef, const 
         }
     }
 
-    gpkg.Layer("edges", wkbPoint, withDate({{"edge", OFTString}}));
+    gpkg.Layer("edges", wkbPoint, withDate({{"edge", OFTString}}),
+               "Each year's low and high edge centroids along the axis (along Y the low edge is "
+               "the southern one)");
     {
         const TYearFields fields(*gpkg.Next().GetDefnRef());
         const struct {
@@ -368,7 +382,8 @@ void WriteLayers(const TRangeLayers& layers, const TGeoreference* georef, const 
         }
     }
 
-    gpkg.Layer("track", wkbLineString, {{"first_year", OFTInteger}, {"last_year", OFTInteger}});
+    gpkg.Layer("track", wkbLineString, {{"first_year", OFTInteger}, {"last_year", OFTInteger}},
+               "The weighted centroid's track in year order");
     if (layers.Track.size() >= 4) {
         OGRFeature& feature = gpkg.Next();
         feature.SetField(0, layers.TrackFirstYear);

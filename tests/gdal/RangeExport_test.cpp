@@ -169,8 +169,8 @@ TEST_F(RangeExportOfTheRealModel, WritesEveryLayerAsTheTablesGiveIt) {
     EXPECT_EQ(path->getY(57), Number(years[57].at("weighted_y")));
 }
 
-// Without a georeference the layers are in the file's coordinates, in GeoPackage's undefined
-// Cartesian system (srs_id -1), never a geographic one; years below 1 have no date.
+// Without a georeference the layers are in GeoPackage's undefined Cartesian system (srs_id -1),
+// never a geographic one; years below 1 have no date.
 TEST(RangeExport, WithoutGeoreferenceUsesTheUndefinedCartesianSystem) {
     TTempDir dir;
     const std::string output = dir.File("plain.gpkg");
@@ -197,9 +197,86 @@ TEST(RangeExport, WithoutGeoreferenceUsesTheUndefinedCartesianSystem) {
         ASSERT_EQ(feature->GetFieldAsInteger("year"), year);
         EXPECT_EQ(feature->IsFieldNull(feature->GetFieldIndex("date")), year < 1) << year;
     }
-    // The file's coordinates: the first patch of the example at 189.525, 279.3.
+    // The first patch of the example, at 189.525, 279.3 in the file.
     const std::unique_ptr<OGRFeature> patch(gpkg->GetLayerByName("patches")->GetNextFeature());
     EXPECT_EQ(patch->GetGeometryRef()->toPoint()->getX(), 189.525);
+}
+
+// Without a georeference the layers are drawn as the habitat map, north up: X = x, Y = -y of the
+// tables (which keep the file's coordinates), every figure computed in that frame: they are the
+// figures RangeMetrics gives for the same model written with every y turned, so the low edge
+// along Y is the southern one, and the species of the example, which moves down its habitat map,
+// moves south on the layers' map.
+TEST(RangeExport, WithoutGeoreferenceDrawsTheHabitatMapNorthUp) {
+    TTempDir dir;
+    // The example with each patch's y (the third field of its line) turned.
+    std::istringstream in(runprogram::ReadFile(kSouthward));
+    std::string turned;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("Pop ", 0) == 0) {
+            const std::size_t x = line.find(',');
+            const std::size_t y = line.find(',', x + 1);
+            line = line.substr(0, y + 1) + "-" + line.substr(y + 1);
+        }
+        turned += line + "\n";
+    }
+    const std::string mirrored = dir.Write("turned.mp", turned);
+    const std::string output = dir.File("north.gpkg");
+    const TRun run = Tool(RANGELIB_RANGEEXPORT, {kSouthward, "2000", "--output", output});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    const auto years = Table(Tool(RANGELIB_RANGEMETRICS, {mirrored, "2000"}).Out);
+    const auto occupied =
+        Table(Tool(RANGELIB_RANGEMETRICS, {kSouthward, "2000", "--table", "patches"}).Out);
+    const gdaltest::TDataset gpkg = gdaltest::OpenVector(output);
+    ASSERT_TRUE(gpkg);
+
+    OGRLayer* points = gpkg->GetLayerByName("occupied");
+    ASSERT_EQ(points->GetFeatureCount(), static_cast<GIntBig>(occupied.size()));
+    for (const auto& row : occupied) {
+        const std::unique_ptr<OGRFeature> feature(points->GetNextFeature());
+        const OGRPoint* point = feature->GetGeometryRef()->toPoint();
+        ASSERT_EQ(point->getX(), Number(row.at("x")));
+        ASSERT_EQ(point->getY(), -Number(row.at("y")));
+    }
+    const std::unique_ptr<OGRFeature> patch(gpkg->GetLayerByName("patches")->GetNextFeature());
+    EXPECT_EQ(patch->GetGeometryRef()->toPoint()->getY(), -279.3);
+
+    OGRLayer* range = gpkg->GetLayerByName("range");
+    OGRLayer* centroid = gpkg->GetLayerByName("centroid");
+    OGRLayer* edges = gpkg->GetLayerByName("edges");
+    ASSERT_EQ(years.size(), 15u);
+    for (const auto& row : years) {
+        SCOPED_TRACE(row.at("year"));
+        const std::unique_ptr<OGRFeature> hull(range->GetNextFeature());
+        EXPECT_EQ(hull->GetFieldAsDouble("area"), Number(row.at("mcp_area")));
+        if (const OGRGeometry* polygon = hull->GetGeometryRef()) {
+            EXPECT_FALSE(polygon->toPolygon()->getExteriorRing()->isClockwise());
+            EXPECT_NEAR(polygon->toPolygon()->get_Area(), Number(row.at("mcp_area")), 1e-9);
+        }
+        const std::unique_ptr<OGRFeature> weighted(centroid->GetNextFeature());
+        EXPECT_EQ(weighted->GetFieldAsDouble("plain_x"), Number(row.at("centroid_x")));
+        EXPECT_EQ(weighted->GetFieldAsDouble("plain_y"), Number(row.at("centroid_y")));
+        EXPECT_EQ(weighted->GetGeometryRef()->toPoint()->getX(), Number(row.at("weighted_x")));
+        EXPECT_EQ(weighted->GetGeometryRef()->toPoint()->getY(), Number(row.at("weighted_y")));
+        const std::unique_ptr<OGRFeature> low(edges->GetNextFeature());
+        const std::unique_ptr<OGRFeature> high(edges->GetNextFeature());
+        ASSERT_STREQ(low->GetFieldAsString("edge"), "low");
+        const OGRPoint* south = low->GetGeometryRef()->toPoint();
+        const OGRPoint* north = high->GetGeometryRef()->toPoint();
+        EXPECT_LT(south->getY(), north->getY()) << "the low edge is the southern one";
+        EXPECT_EQ(south->getX(), Number(row.at("low_edge_x")));
+        EXPECT_EQ(south->getY(), Number(row.at("low_edge_y")));
+        EXPECT_EQ(north->getX(), Number(row.at("high_edge_x")));
+        EXPECT_EQ(north->getY(), Number(row.at("high_edge_y")));
+    }
+    const std::unique_ptr<OGRFeature> line(gpkg->GetLayerByName("track")->GetNextFeature());
+    const OGRLineString* path = line->GetGeometryRef()->toLineString();
+    EXPECT_LT(path->getY(path->getNumPoints() - 1), path->getY(0)) << "the species moves south";
+    for (const char* name : {"patches", "occupied", "range", "centroid", "edges", "track"}) {
+        const std::string description = gpkg->GetLayerByName(name)->GetMetadataItem("DESCRIPTION");
+        EXPECT_NE(description.find("the habitat map north up: X = x and Y = -y"), std::string::npos)
+            << name << ": " << description;
+    }
 }
 
 // Every layer's spatial index, written in one pass at the end, is a sound R*Tree (SQLite's own
