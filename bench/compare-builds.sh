@@ -67,7 +67,9 @@ build() {
   cmake --build "$out" -j"$jobs" --target "${tools[@]}" GenerateMP >"$work/build-$sha.log" 2>&1 ||
     { tail -40 "$work/build-$sha.log"; exit 1; }
   # A build whose tools open GDAL on first use of --georef has the module beside them.
-  if cmake --build "$out" --target help 2>/dev/null | grep -qw rangelib_gdal; then
+  local targets
+  targets=$(cmake --build "$out" --target help 2>/dev/null || true)
+  if grep -qw rangelib_gdal <<<"$targets"; then
     cmake --build "$out" -j"$jobs" --target rangelib_gdal >>"$work/build-$sha.log" 2>&1 ||
       { tail -40 "$work/build-$sha.log"; exit 1; }
   fi
