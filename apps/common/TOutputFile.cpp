@@ -1,5 +1,6 @@
 #include "TOutputFile.h"
 
+#include <rangelib/TFileError.h>
 #include <rangelib/detail/TPlatform.h>
 
 #include <atomic>
@@ -8,6 +9,8 @@
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
+
+#include "TRemoveOnSignal.h"
 
 namespace rangelib::apps {
 
@@ -79,6 +82,7 @@ TOutputFile::TOutputFile(std::string target, TUse use)
             Fail("Cannot open", error);
         }
     }
+    Held = TRemoveOnSignal::Hold(Temporary);
     if (use == TUse::Path) {
         // The name is reserved; the writer creates the file anew.
         std::fclose(Stream);
@@ -89,6 +93,12 @@ TOutputFile::TOutputFile(std::string target, TUse use)
 
 TOutputFile::~TOutputFile() {
     if (!Committed) Discard();
+    TRemoveOnSignal::Release(Held);
+}
+
+void TOutputFile::RemoveWithTemporary(std::vector<std::string> suffixes) {
+    Companions = std::move(suffixes);
+    TRemoveOnSignal::SetSuffixes(Held, Companions);
 }
 
 void TOutputFile::Discard() noexcept {
@@ -97,12 +107,15 @@ void TOutputFile::Discard() noexcept {
     if (Direct || Temporary.empty()) return;
     TPlatform::RemoveFile(Temporary);
     for (const std::string& suffix : Companions) TPlatform::RemoveFile(Temporary + suffix);
+    TRemoveOnSignal::Release(Held);
+    Held = -1;
 }
 
 void TOutputFile::Fail(const char* what, int error) {
     Discard();
     Committed = true;  // nothing is left to discard
-    throw std::runtime_error(std::string(what) + " \"" + Name + "\": " + std::strerror(error));
+    // A TFileError, so that the packages raise their own kind of error for the system's reason.
+    throw TFileError(std::string(what) + " \"" + Name + "\": " + std::strerror(error), error, Name);
 }
 
 void TOutputFile::Write(std::string_view text) {
@@ -137,6 +150,8 @@ void TOutputFile::Commit() {
         if (!TPlatform::RenameOver(Temporary, Final)) Fail("Cannot write", errno);
     }
     Committed = true;
+    TRemoveOnSignal::Release(Held);
+    Held = -1;
 }
 
 }  // namespace rangelib::apps

@@ -26,7 +26,8 @@ class TOutputFile {
     // file itself from a name (a GDAL driver) at TemporaryPath(), which does not exist yet.
     enum class TUse { Stream, Path };
 
-    // Prepares the output; throws std::runtime_error ("Cannot open ...") on failure.
+    // Prepares the output; throws TFileError (a std::runtime_error with the system's error number)
+    // ("Cannot open ...") on failure.
     explicit TOutputFile(std::string target, TUse use = TUse::Stream);
     TOutputFile(const TOutputFile&) = delete;
     TOutputFile& operator=(const TOutputFile&) = delete;
@@ -42,14 +43,12 @@ class TOutputFile {
 
     // Files a writer may leave beside the temporary file, named by a suffix of its name (SQLite's
     // "-journal", "-wal"): removed with it when the output is given up.
-    void RemoveWithTemporary(std::vector<std::string> suffixes) {
-        Companions = std::move(suffixes);
-    }
+    void RemoveWithTemporary(std::vector<std::string> suffixes);
 
-    // Writes through File(); throws std::runtime_error ("Cannot write ...") on failure.
+    // Writes through File(); throws TFileError ("Cannot write ...") on failure.
     void Write(std::string_view text);
     // Flushes, syncs and closes the file, then renames it over the target; throws
-    // std::runtime_error ("Cannot write ...") on failure, the target then as it was.
+    // TFileError ("Cannot write ...") on failure, the target then as it was.
     void Commit();
 
   private:
@@ -63,6 +62,7 @@ class TOutputFile {
     std::FILE* Stream = nullptr;
     bool Direct = false;
     bool Committed = false;
+    int Held = -1;  // the temporary file's entry in TRemoveOnSignal
 };
 
 }  // namespace rangelib::apps
