@@ -14,6 +14,8 @@
 
 namespace rangelib {
 
+using detail::TNumberText;
+
 namespace {
 
 using TKind = TRangeRequest::TKind;
