@@ -12,7 +12,7 @@
 #include <system_error>
 #include <vector>
 
-namespace rangelib {
+namespace rangelib::detail {
 
 std::shared_ptr<double[]> TSeriesStorage::Take(std::size_t count, std::size_t toCome) {
     if (count > Room && Spare && SpareRoom >= count) {  // the block that Prepare allocated
@@ -137,4 +137,4 @@ void TSeriesStorage::NewBlock(std::size_t values) {
     Room = BlockBytes(values) / sizeof(double);
 }
 
-}  // namespace rangelib
+}  // namespace rangelib::detail
