@@ -31,6 +31,11 @@ std::size_t TOccupiedStretch::YearsFor(std::size_t patches, std::size_t cells) {
     return std::clamp<std::size_t>(cells / std::max<std::size_t>(1, patches), 1, kMaxYears);
 }
 
+std::size_t TOccupiedStretch::RunYears(std::size_t patches, std::size_t cells) {
+    return std::max(YearsFor(patches, cells),
+                    std::min(kLineYears, YearsFor(patches, kMaxRunCells)));
+}
+
 void TOccupiedStretch::AddValues(const double* values, uint32_t position) {
     for (std::size_t k = 0; k < Count; ++k) {
         if (values[k] > 0) {  // zero, negative and NaN abundances are not occupied
