@@ -73,7 +73,7 @@ void TReportWriter::Write(const TRangeReport::TSettings& settings, int32_t start
     const TRangeReport report(patches.get(), settings, sections.get());
     for (const std::string& warning : report.Warnings()) warn(warning);
     apps::TOutputFile file(output);
-    file.Write(TReportPage(&report, page).Text());
+    TReportPage(&report, page).Write([&](std::string_view text) { file.Write(text); });
     file.Commit();
 }
 
