@@ -3,6 +3,7 @@ OSError subclasses for a file that cannot be opened, ValueError naming a bad opt
 
 import errno
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -212,6 +213,49 @@ def test_the_interpreter_survives_the_fuzz_inputs(tmp_path):
     done = subprocess.run([sys.executable, "-c", script, *arguments], capture_output=True,
                           text=True, timeout=600)
     assert done.returncode == 0 and done.stdout == "survived\n", done.stderr
+
+
+def write_large_model(path, patches=4000, steps=5000):
+    """20 million values (160 MB once read) in 60 MB of text."""
+    block = "10\n" * steps
+    with open(path, "w") as out:
+        out.write("Metapopulation input file (5.1)\nToo large for the limit\n1.0\n")
+        out.write("".join(f"Pop {p},{p % 64},{p // 64}\n" for p in range(1, patches + 1)))
+        out.write("Migration\nPop. ALL\n" + block)
+        for p in range(1, patches + 1):
+            out.write(f"Pop. {p}\n{block}")
+
+
+@pytest.mark.skipif(not sys.platform.startswith("linux"), reason="needs /proc and RLIMIT_AS")
+def test_a_file_too_large_for_the_memory_is_a_memory_error(tmp_path):
+    # In a child interpreter whose address space is limited to 32 MB more than it holds once the
+    # package is imported: the model needs some 160 MB. One arena of the C library's allocator,
+    # so that where the limit is met does not depend on the threads' timing.
+    path = tmp_path / "large.mp"
+    write_large_model(path)
+    script = textwrap.dedent("""
+        import resource, sys, rangelib
+
+        held = next(int(line.split()[1]) for line in open("/proc/self/status")
+                    if line.startswith("VmSize:"))
+        hard = resource.getrlimit(resource.RLIMIT_AS)[1]
+        resource.setrlimit(resource.RLIMIT_AS, ((held + (32 << 10)) << 10, hard))
+        for call in (lambda: rangelib.read_mp(sys.argv[1], 2000),
+                     lambda: rangelib.range_table(sys.argv[1], 2000)):
+            try:
+                call()
+                print("read")
+            except MemoryError as error:
+                print(error)
+    """)
+    done = subprocess.run([sys.executable, "-c", script, str(path)], capture_output=True,
+                          text=True, timeout=300, env={**os.environ, "MALLOC_ARENA_MAX": "1"})
+    assert done.returncode == 0, done.stderr
+    lines = done.stdout.splitlines()
+    assert len(lines) == 2, done.stdout
+    for line in lines:
+        assert re.fullmatch(re.escape(f'"{path}": not enough memory to read the file (it needs '
+                                      'about ') + r"1[5-9]0 MB\)", line), line
 
 
 def test_the_extension_checks_its_own_arguments():
