@@ -3,7 +3,6 @@
 #include <rangelib/TMPParser.h>
 #include <rangelib/TPatches.h>
 #include <rangelib/TRangeOptions.h>
-#include <rangelib/TResultSections.h>
 
 #include <charconv>
 #include <memory>
@@ -64,13 +63,14 @@ TReportPage::TOptionTexts TReportWriter::OptionTexts(int32_t startYear, const st
 void TReportWriter::Write(const TRangeReport::TSettings& settings, int32_t startYear,
                           const TReportPage::TSettings& page, const std::string& output,
                           const std::function<void(const std::string&)>& warn) {
-    // The mean abundances only (the spread of each patch is not shown); the sections after the
-    // population blocks, which the reader stops at, are read apart, as RangeMetrics reads them
-    // for its summary, risk and crossings tables.
-    std::unique_ptr<TPatches> patches(TMPParser::LoadMP(settings.FileName, startYear));
-    const std::unique_ptr<TResultSections> sections(
-        TResultSections::Read(settings.FileName, startYear));
-    const TRangeReport report(patches.get(), settings, sections.get());
+    // The mean abundances only (the spread of each patch is not shown), and the sections after
+    // the population blocks from where the blocks end, in the one reading of the file, as
+    // RangeMetrics reads them for its summary, risk and crossings tables.
+    TMPParser::TReading reading;
+    reading.ReadSections = true;
+    const std::unique_ptr<TPatches> patches(
+        TMPParser::LoadMP(settings.FileName, startYear, reading));
+    const TRangeReport report(patches.get(), settings, patches->GetResults());
     for (const std::string& warning : report.Warnings()) warn(warning);
     apps::TOutputFile file(output);
     TReportPage(&report, page).Write([&](std::string_view text) { file.Write(text); });
