@@ -461,7 +461,8 @@ std::string TReportPage::Text(const TPageParts& parts, unsigned threads) const {
     std::string page;
     page.reserve(parts.Template.size() + parts.Style.size() + parts.Script.size() +
                  parts.ChartLibrary.size() + OccupiedLength() + (std::size_t{1} << 20));
-    Write(parts, [&](std::string_view text) { page += text; }, threads);
+    Write(
+        parts, [&](std::string_view text) { page += text; }, threads);
     return page;
 }
 

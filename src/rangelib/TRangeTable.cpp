@@ -537,8 +537,8 @@ TRangeTable::TRangeTable(TPatches* patches, const TRangeSettings& settings,
             for (double& corner : corners) corner = Frame.Coordinate(corner);
     }
     if (mapClasses > 0) {
-        MapList = Aligned(walk.TakeMaps(), usedYears, YearList,
-                          std::string((patchCount + 7) / 8, '\0'));
+        MapList =
+            Aligned(walk.TakeMaps(), usedYears, YearList, std::string((patchCount + 7) / 8, '\0'));
         Smallest = walk.SmallestAbundance();
         Largest = walk.LargestAbundance();
     }

@@ -15,8 +15,8 @@
 #include <limits>
 #include <memory>
 #include <optional>
-#include <set>
 #include <random>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>

@@ -294,8 +294,8 @@ TReferenceMap ReferenceMap(TPatches* patches, const std::vector<std::size_t>& po
             if (value == nullptr || !(*value > 0)) continue;
             const std::size_t at = positions.empty() ? i : positions[i];
             mask[at / 8] = static_cast<char>(mask[at / 8] | (1 << (at % 8)));
-            classes += static_cast<char>(TRangeReport::AbundanceClass(*value, map.Smallest,
-                                                                      map.Largest));
+            classes +=
+                static_cast<char>(TRangeReport::AbundanceClass(*value, map.Smallest, map.Largest));
         }
         map.Years.push_back(mask + classes);
     }
