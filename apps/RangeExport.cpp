@@ -22,8 +22,12 @@
 #include <rangelib/TMPParser.h>
 #include <rangelib/TPatches.h>
 #include <rangelib/TRangeLayers.h>
+#include <rangelib/TRangeRequest.h>
 #include <rangelib/TRangeTable.h>
+#include <rangelib/detail/TGdalModule.h>
+#include <rangelib/detail/TGdalRaster.h>
 #include <rangelib/detail/TGdalScope.h>
+#include <sqlite3.h>
 
 #include <CLI/CLI.hpp>
 #include <cmath>
@@ -35,8 +39,9 @@
 #include <system_error>
 #include <vector>
 
-#include "TFigureOptions.h"
 #include "TOutputFile.h"
+#include "TRequestOptions.h"
+#include "TSpatialIndex.h"
 #include "TToolPlatform.h"
 #include "TToolRun.h"
 
@@ -55,7 +60,7 @@ struct TOptionTexts {
     std::string FileName;
     std::string StartYear;
     std::string Output;
-    TFigureOptions Figures;
+    TRequestOptions Request;
 };
 
 void DeclareOptions(CLI::App& app, TOptionTexts& texts) {
@@ -66,21 +71,29 @@ void DeclareOptions(CLI::App& app, TOptionTexts& texts) {
     app.add_option("--output", texts.Output, "The GeoPackage to write (replaced when it exists)")
         ->type_name("FILE.gpkg")
         ->required();
-    texts.Figures.Declare(app);
+    texts.Request.AddFigureOptions(app);
     app.set_version_flag("--version", std::string("RangeExport ") + RANGELIB_VERSION);
 }
 
 // ---------------------------------------------------------------------------------------------
 // The GeoPackage.
 
+// Written for speed: the file is private until it is renamed over the output, so SQLite keeps
+// no journal and does not wait for the disk; features go in by large transactions; and each
+// layer's spatial index is made empty with the layer (GDAL's own SQL, so that its tables,
+// triggers and extension entry are GDAL's), its insert trigger set aside while the features go
+// in, and the index written at the end in one pass (TSpatialIndex), the trigger then restored.
 class TGeoPackage {
   public:
     TGeoPackage(const std::string& path, const std::string& output, const TGeoreference* georef)
-        : Output(output) {
+        : Path(path), Output(output) {
         GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GPKG");
         if (driver == nullptr) Fail("GDAL has no GeoPackage driver");
+        CPLSetThreadLocalConfigOption("OGR_SQLITE_JOURNAL", "OFF");
+        CPLSetThreadLocalConfigOption("OGR_SQLITE_SYNCHRONOUS", "OFF");
         Dataset.reset(driver->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
         if (!Dataset) Fail("");
+        Georeferenced = georef != nullptr;
         if (georef != nullptr && !georef->Wkt.empty()) {
             Srs = std::make_unique<OGRSpatialReference>();
             Srs->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
@@ -89,17 +102,38 @@ class TGeoPackage {
         }
         if (Dataset->StartTransaction() != OGRERR_NONE) Fail("");
     }
+    ~TGeoPackage() {
+        CPLSetThreadLocalConfigOption("OGR_SQLITE_JOURNAL", nullptr);
+        CPLSetThreadLocalConfigOption("OGR_SQLITE_SYNCHRONOUS", nullptr);
+    }
 
     // A new layer with its fields; the current layer until the next.
+    // Its description (the GeoPackage's, which a GIS shows) is `what` and the frame.
     void Layer(const char* name, OGRwkbGeometryType type,
-               const std::vector<std::pair<const char*, OGRFieldType>>& fields) {
-        Current = Dataset->CreateLayer(name, Srs.get(), type, nullptr);
+               const std::vector<std::pair<const char*, OGRFieldType>>& fields,
+               const std::string& what) {
+        const std::string description =
+            "DESCRIPTION=" + what +
+            (Georeferenced ? "; on the habitat raster (X east, Y north)"
+                           : "; the habitat map north up: X = x and Y = -y of the file's "
+                             "coordinates (times the scale), which the CSV tables keep");
+        const char* options[] = {"SPATIAL_INDEX=NO", description.c_str(), nullptr};
+        Current = Dataset->CreateLayer(name, Srs.get(), type, const_cast<char**>(options));
         if (Current == nullptr) Fail("");
         for (const auto& [field, kind] : fields) {
             OGRFieldDefn definition(field, kind);
             if (Current->CreateField(&definition) != OGRERR_NONE) Fail("");
         }
         Feature = std::make_unique<OGRFeature>(Current->GetLayerDefn());
+        const std::string column = Current->GetGeometryColumn();
+        Indexes.emplace_back(name, column);
+        TDeferred& index = Indexes.back();
+        Sql("SELECT CreateSpatialIndex('" + std::string(name) + "', '" + column + "')");
+        const std::string trigger = index.Tree.Name() + "_insert";
+        index.Trigger = Text("SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = '" +
+                             trigger + "'");
+        if (index.Trigger.empty()) Fail("GDAL made no spatial index trigger " + trigger);
+        Sql("DROP TRIGGER \"" + trigger + "\"");
     }
 
     OGRFeature& Next() {
@@ -110,6 +144,11 @@ class TGeoPackage {
         if (geometry != nullptr) Feature->SetGeometry(geometry);
         Feature->SetFID(OGRNullFID);
         if (Current->CreateFeature(Feature.get()) != OGRERR_NONE) Fail("");
+        if (geometry != nullptr && !geometry->IsEmpty()) {
+            OGREnvelope box;
+            geometry->getEnvelope(&box);
+            Indexes.back().Tree.Add(Feature->GetFID(), box.MinX, box.MaxX, box.MinY, box.MaxY);
+        }
         ++Added;
         // SQLite holds a transaction's pages in memory: commit every so often.
         if (Added % 1000000 == 0 && (Dataset->CommitTransaction() != OGRERR_NONE ||
@@ -118,34 +157,87 @@ class TGeoPackage {
     }
 
     // Commits, marks a layer without a reference system as in the undefined Cartesian one
-    // (srs_id -1), never a geographic one, and closes the file.
+    // (srs_id -1), never a geographic one, closes the file, and writes the spatial indexes.
     void Close() {
         if (Dataset->CommitTransaction() != OGRERR_NONE) Fail("");
         if (!Srs) {
-            for (const char* table : {"gpkg_contents", "gpkg_geometry_columns"}) {
-                const std::string sql = std::string("UPDATE ") + table + " SET srs_id = -1";
-                Dataset->ExecuteSQL(sql.c_str(), nullptr, nullptr);
-                if (CPLGetLastErrorType() >= CE_Failure) Fail("");
-            }
+            for (const char* table : {"gpkg_contents", "gpkg_geometry_columns"})
+                Sql(std::string("UPDATE ") + table + " SET srs_id = -1");
         }
         Feature.reset();
         CPLErrorReset();
         GDALClose(Dataset.release());
         if (CPLGetLastErrorType() >= CE_Failure) Fail("");
+        WriteIndexes();
     }
 
   private:
+    struct TDeferred {
+        TDeferred(const char* table, const std::string& column) : Tree(table, column) {}
+        TSpatialIndex Tree;
+        std::string Trigger;  // the insert trigger's SQL, restored after the index is written
+    };
+
     [[noreturn]] void Fail(const std::string& what) const {
         std::string reason = what.empty() ? CPLGetLastErrorMsg() : what;
         if (reason.empty()) reason = "GDAL gives no reason";
         throw std::runtime_error("Cannot write \"" + Output + "\": " + reason);
     }
 
+    void Sql(const std::string& sql) {
+        CPLErrorReset();
+        OGRLayer* result = Dataset->ExecuteSQL(sql.c_str(), nullptr, nullptr);
+        if (result != nullptr) Dataset->ReleaseResultSet(result);
+        if (CPLGetLastErrorType() >= CE_Failure) Fail("");
+    }
+
+    std::string Text(const std::string& sql) {
+        CPLErrorReset();
+        OGRLayer* result = Dataset->ExecuteSQL(sql.c_str(), nullptr, nullptr);
+        std::string text;
+        if (result != nullptr) {
+            if (const std::unique_ptr<OGRFeature> row(result->GetNextFeature()); row)
+                text = row->GetFieldAsString(0);
+            Dataset->ReleaseResultSet(result);
+        }
+        if (CPLGetLastErrorType() >= CE_Failure) Fail("");
+        return text;
+    }
+
+    // The spatial indexes, with SQLite itself: GDAL has closed the file.
+    void WriteIndexes() {
+        struct TCloser {
+            void operator()(sqlite3* db) const { sqlite3_close(db); }
+        };
+        sqlite3* opened = nullptr;
+        const int status = sqlite3_open_v2(Path.c_str(), &opened, SQLITE_OPEN_READWRITE, nullptr);
+        const std::unique_ptr<sqlite3, TCloser> db(opened);
+        auto check = [&](int code) {
+            if (code != SQLITE_OK)
+                Fail(db ? sqlite3_errmsg(db.get()) : "SQLite cannot open the file");
+        };
+        check(status);
+        check(sqlite3_exec(db.get(), "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; BEGIN",
+                           nullptr, nullptr, nullptr));
+        for (TDeferred& index : Indexes) {
+            try {
+                index.Tree.Write(db.get());
+            } catch (const std::runtime_error& error) {
+                Fail(error.what());
+            }
+            check(sqlite3_exec(db.get(), index.Trigger.c_str(), nullptr, nullptr, nullptr));
+        }
+        check(sqlite3_exec(db.get(), "COMMIT", nullptr, nullptr, nullptr));
+    }
+
+    std::string Path;
     std::string Output;
     std::unique_ptr<GDALDataset, TGdalScope::TDatasetCloser> Dataset;
     std::unique_ptr<OGRSpatialReference> Srs;
+    bool Georeferenced = false;
     OGRLayer* Current = nullptr;
     std::unique_ptr<OGRFeature> Feature;
+    std::vector<TDeferred> Indexes;
     std::size_t Added = 0;
 };
 
@@ -179,7 +271,7 @@ void WriteLayers(const TRangeLayers& layers, const TGeoreference* georef, const 
     TGeoPackage gpkg(path, output, georef);
     OGRPoint point;
 
-    gpkg.Layer("patches", wkbPoint, {{"patch", OFTString}});
+    gpkg.Layer("patches", wkbPoint, {{"patch", OFTString}}, "Every patch of the MP file");
     for (std::size_t i = 0; i < layers.PatchNames.size(); ++i) {
         OGRFeature& feature = gpkg.Next();
         feature.SetField(0, layers.PatchNames[i].c_str());
@@ -196,7 +288,8 @@ void WriteLayers(const TRangeLayers& layers, const TGeoreference* georef, const 
     };
 
     const TOccupiedTable& occupied = layers.Occupied();
-    gpkg.Layer("occupied", wkbPoint, withDate({{"patch", OFTString}, {"abundance", OFTReal}}));
+    gpkg.Layer("occupied", wkbPoint, withDate({{"patch", OFTString}, {"abundance", OFTReal}}),
+               "The occupied patches, a point per patch and year, with the abundance");
     {
         OGRFeature& probe = gpkg.Next();
         const TYearFields years(*probe.GetDefnRef());
@@ -214,7 +307,8 @@ void WriteLayers(const TRangeLayers& layers, const TGeoreference* georef, const 
 
     const std::vector<int32_t>& years = layers.Table().Years();
     const std::vector<double>& area = layers.Column(TColumnId::McpArea);
-    gpkg.Layer("range", wkbPolygon, withDate({{"area", OFTReal}}));
+    gpkg.Layer("range", wkbPolygon, withDate({{"area", OFTReal}}),
+               "Each year's minimum convex polygon of the occupied patches, with its area");
     {
         const TYearFields fields(*gpkg.Next().GetDefnRef());
         for (std::size_t row = 0; row < years.size(); ++row) {
@@ -249,7 +343,8 @@ void WriteLayers(const TRangeLayers& layers, const TGeoreference* georef, const 
             feature.SetField(field, value);
     };
     gpkg.Layer("centroid", wkbPoint,
-               withDate({{"total", OFTReal}, {"plain_x", OFTReal}, {"plain_y", OFTReal}}));
+               withDate({{"total", OFTReal}, {"plain_x", OFTReal}, {"plain_y", OFTReal}}),
+               "Each year's weighted centroid, with the total and the plain centroid");
     {
         const TYearFields fields(*gpkg.Next().GetDefnRef());
         for (std::size_t row = 0; row < years.size(); ++row) {
@@ -264,7 +359,9 @@ void WriteLayers(const TRangeLayers& layers, const TGeoreference* georef, const 
         }
     }
 
-    gpkg.Layer("edges", wkbPoint, withDate({{"edge", OFTString}}));
+    gpkg.Layer("edges", wkbPoint, withDate({{"edge", OFTString}}),
+               "Each year's low and high edge centroids along the axis (along Y the low edge is "
+               "the southern one)");
     {
         const TYearFields fields(*gpkg.Next().GetDefnRef());
         const struct {
@@ -286,7 +383,8 @@ void WriteLayers(const TRangeLayers& layers, const TGeoreference* georef, const 
         }
     }
 
-    gpkg.Layer("track", wkbLineString, {{"first_year", OFTInteger}, {"last_year", OFTInteger}});
+    gpkg.Layer("track", wkbLineString, {{"first_year", OFTInteger}, {"last_year", OFTInteger}},
+               "The weighted centroid's track in year order");
     if (layers.Track.size() >= 4) {
         OGRFeature& feature = gpkg.Next();
         feature.SetField(0, layers.TrackFirstYear);
@@ -299,10 +397,13 @@ void WriteLayers(const TRangeLayers& layers, const TGeoreference* georef, const 
     gpkg.Close();
 }
 
-void Run(const TOptionTexts& texts, TRangeSettings settings, int32_t startYear) {
-    texts.Figures.ReadGeoreference(settings);
-    const std::unique_ptr<TPatches> patches(TMPParser::LoadMP(texts.FileName, startYear));
-    const TRangeLayers layers(patches.get(), settings, texts.FileName);
+void Run(const TOptionTexts& texts, TRangeRequest& request) {
+    request.SetStartYear(texts.StartYear);
+    request.ReadGeoreference();
+    const TRangeSettings& settings = request.Settings();
+    const std::unique_ptr<TPatches> patches(request.Load(texts.FileName));
+    const std::unique_ptr<TRangeLayers> made(request.Layers(patches.get(), texts.FileName));
+    const TRangeLayers& layers = *made;
     for (const std::string& warning : layers.Warnings)
         std::fprintf(stderr, "warning: %s\n", warning.c_str());
 
@@ -331,11 +432,10 @@ int RunTool(int argc, char** argv) {
     app.allow_windows_style_options(false);
     TOptionTexts texts;
     DeclareOptions(app, texts);
-    TRangeSettings settings;
+    TRangeRequest request(TRangeRequest::ToolSpelling(), TRangeRequest::TProduct::Layers);
     try {
         app.parse(argc, argv);
-        texts.Figures.CheckCombination(app);
-        settings = texts.Figures.Settings();
+        texts.Request.Fill(app, request);
     } catch (const CLI::CallForHelp& help) {
         return app.exit(help);
     } catch (const CLI::CallForVersion& version) {
@@ -345,13 +445,14 @@ int RunTool(int argc, char** argv) {
                      error.what());
         return TToolRun::kBadOption;
     }
-    return TToolRun::WithStartYear(texts.StartYear,
-                                   [&](int32_t startYear) { Run(texts, settings, startYear); });
+    return TToolRun::WithStartYear(texts.StartYear, [&](int32_t) { Run(texts, request); });
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     TToolPlatform::PrepareTool(&argc, &argv);
+    // This program links GDAL to write: --georef reads with the same, not through the module.
+    TGdalModule::UseLinked(TGdalRaster::Parts());
     return TToolRun::Catching([&] { return RunTool(argc, argv); });
 }

@@ -1,7 +1,7 @@
 #include "TToolRun.h"
 
 #include <rangelib/TErrorText.h>
-#include <rangelib/detail/TNumberText.h>
+#include <rangelib/TRangeRequest.h>
 
 #include <climits>
 #include <cstdio>
@@ -29,16 +29,14 @@ int TToolRun::Catching(const std::function<int()>& work) {
 
 int TToolRun::WithStartYear(const std::string& startYearText,
                             const std::function<void(int32_t startYear)>& work) {
-    const long long startYear = TNumberText::ParseLong(startYearText);
-    if (startYear < INT32_MIN || startYear > INT32_MAX) {
-        std::fprintf(stderr,
-                     "The start year %s lies outside the range of years, -2147483648 to "
-                     "2147483647\n",
-                     startYearText.c_str());
+    TRangeRequest request;
+    const std::string refused = request.SetStartYear(startYearText);
+    if (!refused.empty()) {
+        std::fprintf(stderr, "%s\n", refused.c_str());
         return kFailed;
     }
     return Catching([&] {
-        work(static_cast<int32_t>(startYear));
+        work(request.StartYear());
         return kDone;
     });
 }

@@ -154,9 +154,18 @@ def test_window_and_alpha_only_with_their_smoothings():
 
 
 def test_bad_start_years_and_sources(write_mp):
-    for year in (2**31, -(2**31) - 1, 2000.0, "2000", None):
-        with pytest.raises(ValueError, match="^start_year: "):
+    for year, message in ((2**31, "The start year 2147483648 lies outside the range of years, "
+                                  "-2147483648 to 2147483647"),
+                          (-(2**31) - 1, "The start year -2147483649 lies outside the range of "
+                                         "years, -2147483648 to 2147483647"),
+                          (2000.5, "start_year: 2000.5 is not a whole number"),
+                          ("2000", "start_year: '2000' is not a whole number"),
+                          (None, "start_year: None is not a whole number")):
+        with pytest.raises(ValueError) as raised:
             rangelib.read_mp(support.EXAMPLE, year)
+        assert str(raised.value) == message
+    # A whole number is a start year, of whatever type.
+    assert rangelib.read_mp(support.EXAMPLE, 2000.0).start_year == 2000
     model = rangelib.read_mp(support.EXAMPLE, 2000)
     with pytest.raises(ValueError, match="^start_year: "):
         rangelib.range_table(model, 2000)
@@ -259,27 +268,52 @@ def test_a_file_too_large_for_the_memory_is_a_memory_error(tmp_path):
 
 
 def test_the_extension_checks_its_own_arguments():
-    # The Python layer checks options first; the extension checks them again, so that a direct
-    # call hands the library nothing it does not take.
+    # The extension hands the library every option it is given, as the Python layer converts
+    # them: a direct call is refused for the same reasons.
     from rangelib import _core
 
-    model = _core.load(os.fsencode(support.EXAMPLE), 2000)
-    good = dict(axis="Y", proportion=0.1, clean=0, smooth="none", window=3, alpha=0.5, scale=1.0,
-                scale_by_resolution=False, columns=["year"])
-    for change in ({"axis": "Q"}, {"axis": ""}, {"proportion": 0.0}, {"clean": -1},
-                   {"smooth": "fast"}, {"window": 0}, {"alpha": float("nan")},
-                   {"scale": float("inf")}, {"columns": ["area"]}, {"georef": b"r.tif"},
-                   {"cell_length": 1.0}, {"georef": b"r.tif", "cell_length": -1.0},
-                   {"georef": b"r.tif", "cell_length": 1.0, "scale": 2.0}):
-        with pytest.raises(ValueError):
-            _core.range_table(model, **{**good, **change})
-    layers = {key: value for key, value in good.items() if key != "columns"}
-    with pytest.raises(ValueError, match="scale and georef exclude each other"):
-        _core.layers(model, **{**layers, "scale": 2.0, "georef": b"r.tif", "cell_length": 1.0})
+    model = _core.load(os.fsencode(support.EXAMPLE), ("number", 2000.0, "2000"))
+    for options, message in (
+            ([("axis", "text", b"Q", "'Q'")], "axis: Q not in {X,Y}"),
+            ([("proportion", "number", 0.0, "0.0")], "proportion: 0.0 lies outside (0, 1]"),
+            ([("alpha", "number", float("nan"), "nan")], "alpha: nan is not a decimal number"),
+            ([("columns", "texts", [b"area"], "['area']")],
+             "columns: 'area' is no column; the columns are " + ",".join(rangelib.EVERY_COLUMN)),
+            ([("cell_length", "number", 1.0, "1.0")], "cell_length requires georef"),
+            ([("georef", "text", b"r.tif", "'r.tif'"), ("cell_length", "number", 1.0, "1.0"),
+              ("scale", "number", 2.0, "2.0")], "scale excludes georef"),
+            ([("colour", "text", b"red", "'red'")],
+             "colour: no such option; the options are axis, proportion, clean, smooth, window, "
+             "alpha, scale, georef, cell_length, thresholds, columns")):
+        with pytest.raises(ValueError) as raised:
+            _core.range_table(model, options)
+        assert str(raised.value) == message
+    with pytest.raises(ValueError, match="applies only to range_table"):
+        _core.layers(model, [("columns", "texts", [b"year"], "['year']")])
     with pytest.raises(ValueError):
-        _core.occupied(model, -1.0, False)
+        _core.occupied(model, [("scale", "number", -1.0, "-1.0")])
     for year in (2**31, -(2**31) - 1):
         with pytest.raises(ValueError):
-            _core.load(os.fsencode(support.EXAMPLE), year)
+            _core.load(os.fsencode(support.EXAMPLE), ("number", float(year), str(year)))
     with pytest.raises(ValueError):
-        _core.load(b"a\0b", 2000)
+        _core.load(b"a\0b", ("number", 2000.0, "2000"))
+
+
+def test_options_that_do_not_apply_are_refused_by_name():
+    # Every function takes the options of RangeMetrics by name; the library refuses those that do
+    # not apply to its table, as RangeMetrics refuses them for --table.
+    for call, message in (
+            (lambda: rangelib.occupied(support.EXAMPLE, 2000, smooth="mean"),
+             "smooth: applies only to range_table()"),
+            (lambda: rangelib.summary(support.EXAMPLE, 2000, columns="year"),
+             "columns: applies only to range_table()"),
+            (lambda: rangelib.range_table(support.EXAMPLE, 2000, thresholds=[1]),
+             "thresholds: applies only to risk_curves()"),
+            (lambda: rangelib.layers(support.EXAMPLE, 2000, columns="year"),
+             "columns: applies only to range_table()"),
+            (lambda: rangelib.range_table(support.EXAMPLE, 2000, colour="red"),
+             "colour: no such option; the options are axis, proportion, clean, smooth, window, "
+             "alpha, scale, georef, cell_length, thresholds, columns")):
+        with pytest.raises(ValueError) as raised:
+            call()
+        assert str(raised.value) == message

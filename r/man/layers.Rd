@@ -8,15 +8,18 @@ of every year, each year's minimum convex polygon, weighted centroid and edge ce
 track of the weighted centroid.
 }
 \usage{
-layers(x, start_year = NULL, axis = "Y", proportion = 0.1, clean = NULL,
-       smooth = c("none", "median", "mean", "exponential"), window = 3,
-       alpha = 0.5, scale = 1, georef = NULL, cell_length = NULL)
+layers(x, start_year = NULL, ...)
 }
 \arguments{
   \item{x}{a model made by \code{\link{read_mp}}, or the name of an MP file.}
   \item{start_year}{the calendar year of the first time step: needed with a file name.}
-  \item{axis, proportion, clean, smooth, window, alpha, scale, georef, cell_length}{as in
-    \code{\link{range_table}}.}
+  \item{\dots}{options by name, as \code{RangeMetrics} takes them (\code{cell_length} for
+    \code{--cell-length}); an option left out or \code{NULL} takes the library's default, and
+    the library refuses an option that does not apply, with \code{RangeMetrics}'s reason:
+    \describe{
+      \item{\code{axis}, \code{proportion}, \code{clean}, \code{smooth}, \code{window}, \code{alpha}, \code{scale}, \code{georef}, \code{cell_length}}{as in
+        \code{\link{range_table}}.}
+    }}
 }
 \value{
 A named list of \code{sf} objects, each with its geometry in the column \code{geom}:
@@ -38,6 +41,9 @@ January of the year (a \code{Date}, \code{NA} for years outside 1 to 9999, with 
 figures doubles equal to those of \code{\link{range_table}} and \code{\link{occupied}}. A year
 without a polygon (fewer than three distinct occupied points) or without a centroid has an empty
 geometry. The reference system is the raster's with \code{georef}, and none (\code{NA}) without.
+The layers are drawn as the habitat map, north up: without \code{georef} in the file's frame with
+y turned, X = x and Y = -y of the tables (which keep the file's coordinates), every figure
+computed in that frame, so that the \code{"low"} edge along Y is the southern one.
 }
 \section{Errors}{
 As \code{\link{range_table}}; a \code{rangelib_error} when the package \code{sf} is not

@@ -42,7 +42,10 @@ void Counterclockwise(std::vector<double>& ring) {
 
 }  // namespace
 
-TRangeLayers::TRangeLayers(TPatches* patches, const TRangeSettings& settings, std::string source) {
+TRangeLayers::TRangeLayers(TPatches* patches, const TRangeSettings& asked, std::string source) {
+    // A map is drawn north up: without a georeference, in the file's frame with y turned.
+    TRangeSettings settings = asked;
+    settings.NorthUp = !settings.Georef;
     Figures = std::make_unique<TRangeTable>(patches, settings, LayerColumns(), source);
     AddOnce(Warnings, Figures->Warnings());
     const TMapFrame& frame = Figures->MapFrame();

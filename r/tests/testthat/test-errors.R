@@ -71,7 +71,8 @@ test_that("a start year outside 32 bits and bad arguments are refused", {
   cases <- list(
     list(quote(read_mp(path, 3e9)),
          "The start year 3000000000 lies outside the range of years, -2147483648 to 2147483647"),
-    list(quote(read_mp(path, 2000.5)), "start_year: give the calendar year"),
+    list(quote(read_mp(path, 2000.5)), "start_year: 2000.5 is not a whole number"),
+    list(quote(read_mp(path, "2000")), "start_year: \"2000\" is not a whole number"),
     list(quote(read_mp(c(path, path), 2000)), "path: give the MP file's name"),
     list(quote(range_table(path)), "start_year: give the calendar year of the first time step"),
     list(quote(range_table(model, 1999)), "the model was read with start year 2000"),
@@ -91,6 +92,13 @@ test_that("a start year outside 32 bits and bad arguments are refused", {
     list(quote(range_table(model, columns = c("year", "foo"))),
          "columns: 'foo' is no column; the columns are year,total,occupied,"),
     list(quote(range_table(model, columns = c("year", "year"))), "columns: 'year' is listed twice"),
+    list(quote(occupied(model, smooth = "mean")), "smooth: applies only to range_table()"),
+    list(quote(risk_summary(path, 2000, columns = "year")), "columns: applies only to range_table()"),
+    list(quote(range_table(model, thresholds = 1)), "thresholds: applies only to risk_curves()"),
+    list(quote(range_table(model, colour = "red")), "colour: no such option; the options are axis,"),
+    list(quote(range_table(model, georef = "r.tif")), "georef requires cell_length"),
+    list(quote(range_table(model, scale = 2, georef = "r.tif", cell_length = 1)),
+         "scale excludes georef"),
     list(quote(range_table(model, scale = 0)), "scale: 0 is not above 0"),
     list(quote(occupied(model, scale = "km")), "scale: \"km\" is neither a decimal number nor 'resolution'"),
     list(quote(range_tables(path, 2000, cores = 0)), "cores: 0 lies outside 1 to 2147483647")
