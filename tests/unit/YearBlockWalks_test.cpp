@@ -304,19 +304,23 @@ TReferenceMap ReferenceMap(TPatches* patches, const std::vector<std::size_t>& po
 
 void ExpectMapOf(TPatches* patches, const std::vector<std::size_t>& positions,
                  std::size_t mapPatches, const std::string& what) {
-    TYearWalk::TWanted wanted;
-    wanted.Hulls = true;
-    wanted.MapClasses = TRangeReport::kAbundanceClasses;
-    wanted.MapPositions = positions.empty() ? nullptr : &positions;
-    wanted.MapPatches = mapPatches;
-    TYearWalk walk(patches, wanted);
     const TReferenceMap expected = ReferenceMap(patches, positions, mapPatches);
-    EXPECT_TRUE(Same(walk.SmallestAbundance(), expected.Smallest, 0)) << what;
-    EXPECT_TRUE(Same(walk.LargestAbundance(), expected.Largest, 0)) << what;
-    const std::vector<std::string> maps = walk.TakeMaps();
-    ASSERT_EQ(maps.size(), expected.Years.size()) << what;
-    for (std::size_t k = 0; k < maps.size(); ++k)
-        ASSERT_EQ(maps[k], expected.Years[k]) << what << ", year " << walk.Years()[k];
+    // With the polygons, the map takes the occupied patches they gather; without, it finds them.
+    for (const bool hulls : {true, false}) {
+        TYearWalk::TWanted wanted;
+        wanted.Hulls = hulls;
+        wanted.MapClasses = TRangeReport::kAbundanceClasses;
+        wanted.MapPositions = positions.empty() ? nullptr : &positions;
+        wanted.MapPatches = mapPatches;
+        TYearWalk walk(patches, wanted);
+        EXPECT_TRUE(Same(walk.SmallestAbundance(), expected.Smallest, 0)) << what;
+        EXPECT_TRUE(Same(walk.LargestAbundance(), expected.Largest, 0)) << what;
+        const std::vector<std::string> maps = walk.TakeMaps();
+        ASSERT_EQ(maps.size(), expected.Years.size()) << what;
+        for (std::size_t k = 0; k < maps.size(); ++k)
+            ASSERT_EQ(maps[k], expected.Years[k])
+                << what << (hulls ? "" : ", no polygons") << ", year " << walk.Years()[k];
+    }
 }
 
 // The large collection is walked in several parts, and its series are read in several parts for

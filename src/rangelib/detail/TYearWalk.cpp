@@ -242,13 +242,24 @@ TYearWalk::TYearWalk(TPatches* patches, const TWanted& wanted)
                     bytes.assign(maskBytes + static_cast<std::size_t>(occupiedCount), '\0');
                     char* const mask = bytes.data();
                     char* next = mask + maskBytes;
-                    for (std::size_t i = 0; i < count; ++i) {
-                        const double* held = column.Find(i);
-                        if (held == nullptr || !(*held > 0)) continue;
+                    const auto add = [&](std::size_t i, double abundance) {
                         const std::size_t at =
                             wanted.MapPositions != nullptr ? (*wanted.MapPositions)[i] : i;
                         mask[at / 8] = static_cast<char>(mask[at / 8] | (1 << (at % 8)));
-                        *next++ = static_cast<char>(classes.Of(*held));
+                        *next++ = static_cast<char>(classes.Of(abundance));
+                    };
+                    // The polygon's points are the year's occupied patches, in collection
+                    // order: a year with few of them is not scanned again.
+                    if (wanted.Hulls) {
+                        for (std::size_t k = 0; k < gathered; ++k) {
+                            const auto i = static_cast<std::size_t>(occupied[k] - locations.data());
+                            add(i, *column.Find(i));
+                        }
+                    } else {
+                        for (std::size_t i = 0; i < count; ++i) {
+                            const double* held = column.Find(i);
+                            if (held != nullptr && *held > 0) add(i, *held);
+                        }
                     }
                 }
 
