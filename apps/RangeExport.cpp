@@ -45,6 +45,10 @@
 #include "TToolPlatform.h"
 #include "TToolRun.h"
 
+using rangelib::detail::TGdalModule;
+using rangelib::detail::TGdalRaster;
+using rangelib::detail::TGdalScope;
+
 using namespace rangelib;
 using namespace rangelib::apps;
 

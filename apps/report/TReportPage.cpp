@@ -379,9 +379,9 @@ void TReportPage::WriteData(const TSink& write, unsigned threads) const {
         }
     }
     starts.push_back(occupied.size());
-    TOrderedText::Run(
+    detail::TOrderedText::Run(
         starts.size() - 1, threads,
-        [&](unsigned, std::size_t piece, TOrderedText::TBuffer& text) {
+        [&](unsigned, std::size_t piece, detail::TOrderedText::TBuffer& text) {
             std::size_t room = 0;
             for (std::size_t year = starts[piece]; year < starts[piece + 1]; ++year)
                 room += Base64Length(occupied[year].size()) + 4;

@@ -1,7 +1,7 @@
 #include <rangelib/TFileError.h>
 #include <rangelib/TGeoreference.h>
+#include <rangelib/TPlatform.h>
 #include <rangelib/detail/TGdalModule.h>
-#include <rangelib/detail/TPlatform.h>
 
 #include <cerrno>
 #include <cmath>
@@ -11,6 +11,10 @@
 #include <stdexcept>
 
 namespace rangelib {
+
+using detail::TGdalModule;
+using detail::TGdalParts;
+using detail::TRasterFacts;
 
 namespace {
 

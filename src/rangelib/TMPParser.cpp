@@ -24,6 +24,14 @@
 
 namespace rangelib {
 
+using detail::TInputFile;
+using detail::TLineReader;
+using detail::TMPTokens;
+using detail::TNumberText;
+using detail::TParallelPieces;
+using detail::TSectionReader;
+using detail::TSeriesStorage;
+
 namespace {
 
 using std::string_view;

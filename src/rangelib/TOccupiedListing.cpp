@@ -10,6 +10,10 @@
 
 namespace rangelib {
 
+using detail::TNumberText;
+using detail::TOccupiedStretch;
+using detail::TOrderedText;
+
 TOccupiedListing::TOccupiedListing(TPatches* patches)
     : InOrder(*patches), YearList(TCentroidTools::MakeYearList(patches)), Stretch(&InOrder) {
     // Without a year there is no line to list: the patches of a file without results are not

@@ -13,6 +13,8 @@
 
 namespace rangelib {
 
+using detail::TNumberText;
+
 namespace {
 
 using TKind = TRangeRequest::TKind;

@@ -13,6 +13,8 @@
 
 namespace rangelib {
 
+using detail::TYearWalk;
+
 namespace {
 
 using TColumnId = TRangeTable::TColumnId;

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+using rangelib::detail::TSeriesStorage;
+
 using namespace rangelib;
 
 TEST(TSeriesStorageTest, SlicesAreDisjointAcrossBlocksAndOutliveTheStorage) {

@@ -24,6 +24,8 @@
 
 #include "RangeTestSupport.h"
 
+using rangelib::detail::TYearWalk;
+
 using namespace rangelib;
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace rangelib {
+namespace rangelib::detail {
 
 TAbundanceClasses::TAbundanceClasses(int count, double smallest, double largest)
     : Count(count), OneClass(!(largest > smallest)) {
@@ -11,4 +11,4 @@ TAbundanceClasses::TAbundanceClasses(int count, double smallest, double largest)
     Span = std::log(largest) - Low;
 }
 
-}  // namespace rangelib
+}  // namespace rangelib::detail

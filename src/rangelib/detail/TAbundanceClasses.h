@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace rangelib {
+namespace rangelib::detail {
 
 // The classes a map colours occupied patches by: `count` classes, 1 to count, evenly spaced in
 // the logarithm of the abundance from the smallest to the largest occupied abundance (the
@@ -30,4 +30,4 @@ class TAbundanceClasses {
     double Span = 0;
 };
 
-}  // namespace rangelib
+}  // namespace rangelib::detail

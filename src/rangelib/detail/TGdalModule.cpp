@@ -13,7 +13,7 @@
 #include <unistd.h>
 #endif
 
-namespace rangelib {
+namespace rangelib::detail {
 
 namespace {
 
@@ -126,4 +126,4 @@ const TGdalParts* TGdalModule::Parts(std::string* reason) {
 #endif
 }
 
-}  // namespace rangelib
+}  // namespace rangelib::detail

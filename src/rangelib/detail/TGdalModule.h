@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace rangelib {
+namespace rangelib::detail {
 
 // What GDAL tells of a raster, before the library checks it (TGeoreference::Read).
 struct TRasterFacts {
@@ -49,4 +49,4 @@ class TGdalModule {
     static std::string SearchPath();
 };
 
-}  // namespace rangelib
+}  // namespace rangelib::detail

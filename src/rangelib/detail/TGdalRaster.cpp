@@ -11,7 +11,7 @@
 #include <exception>
 #include <memory>
 
-namespace rangelib {
+namespace rangelib::detail {
 
 namespace {
 
@@ -71,12 +71,14 @@ const TGdalParts* TGdalRaster::Parts() {
     return &parts;
 }
 
-}  // namespace rangelib
+}  // namespace rangelib::detail
 
 #ifdef RANGELIB_GDAL_MODULE_ENTRY
-extern "C" __attribute__((visibility("default"))) const rangelib::TGdalParts* rangelib_gdal_parts(
-    int version) {
-    return version == rangelib::TGdalParts::kVersion ? rangelib::TGdalRaster::Parts() : nullptr;
+extern "C" __attribute__((visibility("default"))) const rangelib::detail::TGdalParts*
+rangelib_gdal_parts(int version) {
+    return version == rangelib::detail::TGdalParts::kVersion
+               ? rangelib::detail::TGdalRaster::Parts()
+               : nullptr;
 }
 #endif
 

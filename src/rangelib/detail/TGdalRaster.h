@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace rangelib {
+namespace rangelib::detail {
 
 // The GDAL side of the library's GDAL parts (TGdalModule): what GDAL reads of a raster.
 class TGdalRaster {
@@ -18,8 +18,8 @@ class TGdalRaster {
     static const TGdalParts* Parts();
 };
 
-}  // namespace rangelib
+}  // namespace rangelib::detail
 
 // The module's one entry point (RANGELIB_GDAL_MODULE_ENTRY): its parts when `version` is the
 // table layout it was built with, else null.
-extern "C" const rangelib::TGdalParts* rangelib_gdal_parts(int version);
+extern "C" const rangelib::detail::TGdalParts* rangelib_gdal_parts(int version);

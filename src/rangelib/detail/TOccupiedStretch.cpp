@@ -1,10 +1,10 @@
+#include <rangelib/TYearBlock.h>
 #include <rangelib/detail/TOccupiedStretch.h>
-#include <rangelib/detail/TYearBlock.h>
 
 #include <algorithm>
 #include <utility>
 
-namespace rangelib {
+namespace rangelib::detail {
 
 TOccupiedStretch::TPatchList::TPatchList(const TPatches& patches) {
     List.reserve(static_cast<std::size_t>(patches.GetNumPatches()));
@@ -99,4 +99,4 @@ void TOccupiedStretch::Load(int64_t first, std::size_t count) {
     }
 }
 
-}  // namespace rangelib
+}  // namespace rangelib::detail

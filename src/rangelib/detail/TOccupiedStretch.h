@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace rangelib {
+namespace rangelib::detail {
 
 // The occupied patches of a stretch of consecutive years, for a fixed list of patches: each
 // patch's values for the stretch are read in one pass along its series, and only those above 0
@@ -85,4 +85,4 @@ class TOccupiedStretch {
     std::vector<TYear> Years;
 };
 
-}  // namespace rangelib
+}  // namespace rangelib::detail

@@ -5,7 +5,7 @@
 #include <functional>
 #include <future>
 
-namespace rangelib {
+namespace rangelib::detail {
 
 bool TParallelPieces::LineAt(std::string_view text, std::size_t& from, std::string_view& line) {
     if (from >= text.size()) return false;
@@ -137,4 +137,4 @@ void TParallelPieces::ParsePieces(std::string_view text, int64_t steps, std::vec
     for (auto& other : others) other.get();
 }
 
-}  // namespace rangelib
+}  // namespace rangelib::detail

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <new>
 
-namespace rangelib {
+namespace rangelib::detail {
 
 std::shared_ptr<double[]> TSeriesStorage::Take(std::size_t count, std::size_t toCome) {
     if (count > Room && Spare && SpareRoom >= count) {  // the block that Prepare allocated
@@ -113,4 +113,4 @@ void TSeriesStorage::NewBlock(std::size_t values) {
     Room = BlockBytes(values) / sizeof(double);
 }
 
-}  // namespace rangelib
+}  // namespace rangelib::detail

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <memory>
 
-namespace rangelib {
+namespace rangelib::detail {
 
 // Hands out the storage of the abundance series in slices of large blocks. One block holds the
 // series of many patches, which saves an allocation per patch and, where the system offers
@@ -54,4 +54,4 @@ class TSeriesStorage {
     std::size_t NextBlockValues = kFirstBlockValues;
 };
 
-}  // namespace rangelib
+}  // namespace rangelib::detail

@@ -1,8 +1,8 @@
 #include <rangelib/TCentroidTools.h>
 #include <rangelib/TPointTools.h>
+#include <rangelib/TYearBlock.h>
 #include <rangelib/detail/TAbundanceClasses.h>
 #include <rangelib/detail/TCentroidToolsShared.h>
-#include <rangelib/detail/TYearBlock.h>
 #include <rangelib/detail/TYearWalk.h>
 
 #include <algorithm>
@@ -12,7 +12,7 @@
 #include <thread>
 #include <utility>
 
-namespace rangelib {
+namespace rangelib::detail {
 
 namespace {
 
@@ -338,4 +338,4 @@ TYearWalk::TYearWalk(TPatches* patches, const TWanted& wanted)
     });
 }
 
-}  // namespace rangelib
+}  // namespace rangelib::detail

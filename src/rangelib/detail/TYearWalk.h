@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace rangelib {
+namespace rangelib::detail {
 
 // Every yearly figure of a range table from one walk over the collection's years: the year
 // blocks (TYearBlock) are copied once, and while a year's column is in the cache it feeds the
@@ -89,4 +89,4 @@ class TYearWalk {
     double Largest = 0;
 };
 
-}  // namespace rangelib
+}  // namespace rangelib::detail
