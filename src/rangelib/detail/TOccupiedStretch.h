@@ -2,6 +2,7 @@
 
 #include <rangelib/TPatch.h>
 #include <rangelib/TPatches.h>
+#include <rangelib/TYearBlock.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -41,13 +42,8 @@ class TOccupiedStretch {
         // A patch's series as one run of consecutive years, when it is one: First is the value
         // of FirstYear; nullptr when the series has gaps or no year (then each year is looked
         // up). Read in sequence, so that loading a stretch follows no pointer into the patches.
-        struct TRun {
-            const double* First;
-            int64_t FirstYear;
-            int64_t LastYear;
-        };
         std::vector<const TPatch*> List;
-        std::vector<TRun> Runs;
+        std::vector<TYearBlock::TRun> Runs;  // per patch, as TYearBlock::RunOf finds them
     };
 
     explicit TOccupiedStretch(const TPatchList* patches) : Patches(patches) {}
@@ -72,6 +68,14 @@ class TOccupiedStretch {
     static constexpr std::size_t kMaxYears = 1024;
     // The years per stretch for `patches` patches and kCells cells: at least 1, at most kMaxYears.
     static std::size_t YearsFor(std::size_t patches, std::size_t cells = kCells);
+    // The years per run of the listing and the tables, for runs of about `cells` cells: at least
+    // the years of a cache line of a series (kLineYears) while that stays within kMaxRunCells.
+    // Fewer years read a whole cache line of every series for a part of it, so that a model of
+    // many patches, where `cells` gives a year or two, would take its values through memory up
+    // to four times over.
+    static constexpr std::size_t kLineYears = 64 / sizeof(double);
+    static constexpr std::size_t kMaxRunCells = std::size_t{1} << 20;
+    static std::size_t RunYears(std::size_t patches, std::size_t cells);
 
   private:
     // Adds what one series holds for the stretch, looking up each year.

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace rangelib::detail {
@@ -30,6 +32,14 @@ class TYearWalk {
         bool HighEdge = false;
         double Proportion = 0.1;  // of the year's total, for the edges
         char Axis = 'Y';          // 'X': the edges are cut along x; anything else: along y
+        // Above 0: a map of each year's occupied patches (abundance above 0), their abundances in
+        // this many classes (TAbundanceClasses) between the extremes over every patch and year.
+        int MapClasses = 0;
+        // The map's position of each patch, by collection position (ascending), and the number
+        // of positions the map has: a cleaned collection is mapped on the patches of the whole
+        // one. nullptr: the collection positions, as many as the collection's patches.
+        const std::vector<std::size_t>* MapPositions = nullptr;
+        std::size_t MapPatches = 0;
         // Where the patches lie: every figure is computed on their places in this frame
         // (TMapFrame::PlaceX, PlaceY), before scaling; nullptr: on the file's coordinates.
         const TMapFrame* Frame = nullptr;
@@ -55,6 +65,14 @@ class TYearWalk {
     // y1, ... as TPointTools::FindConvexHull orders them; empty when nothing is occupied or an
     // occupied patch has no finite location (no polygon can be drawn then).
     const std::vector<std::vector<double>>& Corners() const { return CornerList; }
+    // The map, per year: a bit mask of the occupied patches by map position (bit p % 8 of byte
+    // p / 8), then the abundance class of each occupied patch, one byte each, in map order.
+    // Taken, not copied: the map of a large model holds many megabytes.
+    std::vector<std::string> TakeMaps() { return std::move(MapList); }
+    // The extremes of the occupied abundances over every patch and year, which the classes span:
+    // 0 when nothing is occupied, HUGE_VAL when only infinite abundances are.
+    double SmallestAbundance() const { return Smallest; }
+    double LargestAbundance() const { return Largest; }
 
   private:
     std::vector<int32_t> YearList;
@@ -66,6 +84,9 @@ class TYearWalk {
     std::vector<TPoint> HighEdgeList;
     std::vector<double> AreaList;
     std::vector<std::vector<double>> CornerList;
+    std::vector<std::string> MapList;
+    double Smallest = 0;
+    double Largest = 0;
 };
 
 }  // namespace rangelib::detail
