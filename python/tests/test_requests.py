@@ -14,7 +14,8 @@ FUNCTIONS = {"years": rangelib.range_table, "patches": rangelib.occupied,
              "summary": rangelib.summary, "risk": rangelib.risk_curves,
              "crossings": rangelib.crossings}
 TABLE_FUNCTIONS = {"years": "range_table()", "patches": "occupied()", "summary": "summary()",
-                   "risk": "risk_curves()", "crossings": "crossings()"}
+                   "risk": "risk_curves()", "crossings": "crossings()",
+                   "comparison": "compare()", "differences": "differences()"}
 
 
 def bad_requests():

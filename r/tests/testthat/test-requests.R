@@ -13,7 +13,8 @@ bad_requests_table <- function() {
 }
 
 r_functions <- list(years = "range_table", patches = "occupied", summary = "risk_summary",
-                    risk = "risk_curves", crossings = "crossings")
+                    risk = "risk_curves", crossings = "crossings", comparison = "compare",
+                    differences = "differences")
 
 r_spelling <- function(message) {
   pattern <- "\\{([a-z_]+)(=([a-z|]+))?\\}"
