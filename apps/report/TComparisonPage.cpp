@@ -50,8 +50,7 @@ TComparisonPage::TFile TComparisonPage::FileFigures(const TScenarioComparison::T
     file.CentroidY = scenario.WeightedY;
     file.Position = report.Settings().Figures.Axis == 'X' ? file.CentroidX : file.CentroidY;
     // The band of mean +/- sd, in the years where both are figures.
-    const std::vector<double> sd =
-        FiguresOf(report.SpreadTable(), TRangeTable::TColumnId::TotalSd);
+    const std::vector<double> sd = FiguresOf(report.SpreadTable(), TRangeTable::TColumnId::TotalSd);
     if (sd.size() == file.Total.size()) {
         bool any = false;
         file.TotalLow.assign(sd.size(), kNoFigure);
@@ -136,9 +135,9 @@ std::string TComparisonPage::DataJson() const {
     AppendKey(out, "csv");
     T::AppendJsonString(out, T::CsvText(Comparison->Comparison()));
     out += ",\n";
-    std::string csvName = Data.Files.empty()
-                              ? std::string()
-                              : std::filesystem::path(T::BaseName(Data.Files[0].Name)).stem().string();
+    std::string csvName =
+        Data.Files.empty() ? std::string()
+                           : std::filesystem::path(T::BaseName(Data.Files[0].Name)).stem().string();
     csvName = (csvName.empty() ? std::string("baseline") : csvName) + "-comparison.csv";
     AppendKey(out, "csvName");
     T::AppendJsonString(out, csvName);
@@ -180,9 +179,9 @@ std::string TComparisonPage::DataJson() const {
         }
         out += "],";
         const std::pair<const char*, const std::vector<double>*> series[] = {
-            {"total", &f.Total},         {"totalLow", &f.TotalLow},   {"totalHigh", &f.TotalHigh},
-            {"occupied", &f.Occupied},   {"mcpArea", &f.McpArea},     {"centroidX", &f.CentroidX},
-            {"centroidY", &f.CentroidY}, {"position", &f.Position},   {"hull", &f.LastHull}};
+            {"total", &f.Total},         {"totalLow", &f.TotalLow}, {"totalHigh", &f.TotalHigh},
+            {"occupied", &f.Occupied},   {"mcpArea", &f.McpArea},   {"centroidX", &f.CentroidX},
+            {"centroidY", &f.CentroidY}, {"position", &f.Position}, {"hull", &f.LastHull}};
         for (const auto& [name, values] : series) {
             AppendKey(out, name);
             T::AppendJsonNumbers(out, *values);
@@ -207,8 +206,9 @@ std::string TComparisonPage::DataJson() const {
 }
 
 void TComparisonPage::Write(const TSink& write) const {
-    T::Fill({kComparePageText, kReportStyleText, kCompareScriptText, kChartLibraryText}, Title(),
-            Data.Generator, [&](const TSink& sink) { sink(DataJson()); }, write);
+    T::Fill(
+        {kComparePageText, kReportStyleText, kCompareScriptText, kChartLibraryText}, Title(),
+        Data.Generator, [&](const TSink& sink) { sink(DataJson()); }, write);
 }
 
 std::string TComparisonPage::Text() const {

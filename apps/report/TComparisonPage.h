@@ -35,7 +35,7 @@ class TComparisonPage {
         std::vector<double> Occupied;
         std::vector<double> McpArea;
         std::vector<double> CentroidX, CentroidY;  // the weighted centroid, unsmoothed
-        std::vector<double> Position;  // the weighted centroid along the chosen axis
+        std::vector<double> Position;              // the weighted centroid along the chosen axis
         // The risk table's columns by name (TRiskFigures::RiskColumns); empty when it is left out.
         std::vector<std::pair<std::string, std::vector<double>>> Risk;
         std::vector<double> LastHull;  // x0, y0, x1, y1, ... of the last year's polygon

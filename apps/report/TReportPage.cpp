@@ -280,9 +280,10 @@ std::string TReportPage::DataJson() const {
 
 void TReportPage::Write(const TPageParts& parts, const TSink& write, unsigned threads) const {
     const std::string fileName = TPageText::BaseName(Report->Settings().FileName);
-    TPageText::Fill({parts.Template, parts.Style, parts.Script, parts.ChartLibrary},
-                    Settings.Title.empty() ? fileName : Settings.Title, Settings.Generator,
-                    [&](const TSink& sink) { WriteData(sink, threads); }, write);
+    TPageText::Fill(
+        {parts.Template, parts.Style, parts.Script, parts.ChartLibrary},
+        Settings.Title.empty() ? fileName : Settings.Title, Settings.Generator,
+        [&](const TSink& sink) { WriteData(sink, threads); }, write);
 }
 
 std::string TReportPage::Text(const TPageParts& parts, unsigned threads) const {

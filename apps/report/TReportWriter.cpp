@@ -1,10 +1,9 @@
 #include "TReportWriter.h"
 
+#include <rangelib/TErrorText.h>
 #include <rangelib/TMPParser.h>
 #include <rangelib/TPatches.h>
 #include <rangelib/TRangeReport.h>
-
-#include <rangelib/TErrorText.h>
 #include <rangelib/TScenarioComparison.h>
 
 #include <algorithm>

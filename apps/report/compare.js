@@ -557,8 +557,11 @@
         c.beginPath();
         corners.forEach(([x, y], i) => (i === 0 ? c.moveTo(x, y) : c.lineTo(x, y)));
         c.closePath();
-        c.fillStyle = withAlpha(colour, emphasised[k] ? 0.08 : 0.04);
-        c.fill();
+        // A faint fill for the files in colour only: many equal polygons would stack to grey.
+        if (emphasised[k]) {
+          c.fillStyle = withAlpha(colour, 0.06);
+          c.fill();
+        }
         c.setLineDash(k === 0 ? [] : [6, 3]);
         c.strokeStyle = colour;
         c.lineWidth = k === 0 ? 2.5 : emphasised[k] ? 2 : 1;

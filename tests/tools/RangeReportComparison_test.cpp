@@ -36,8 +36,7 @@ TRun RangeMetrics(const std::vector<std::string>& args) {
 TEST(RangeReportComparison, WritesOnePageOfEveryFileWithTheWarningsOfRangeMetrics) {
     TTempDir dir;
     const std::string page = dir.File("cmp.html");
-    const TRun run =
-        RangeReport({"--baseline", kBase, kWarmer, kDry, "2000", "--output", page});
+    const TRun run = RangeReport({"--baseline", kBase, kWarmer, kDry, "2000", "--output", page});
     ASSERT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(run.Out, "");
     const std::string text = runprogram::ReadFile(page);
@@ -49,8 +48,7 @@ TEST(RangeReportComparison, WritesOnePageOfEveryFileWithTheWarningsOfRangeMetric
         RangeMetrics({"--table", "comparison", "--baseline", kBase, kWarmer, kDry, "2000"});
     ASSERT_EQ(metrics.Status, 0) << metrics.Err;
     std::size_t from = 0;
-    for (std::size_t end; (end = metrics.Err.find('\n', from)) != std::string::npos;
-         from = end + 1)
+    for (std::size_t end; (end = metrics.Err.find('\n', from)) != std::string::npos; from = end + 1)
         EXPECT_NE(run.Err.find(metrics.Err.substr(from, end - from + 1)), std::string::npos)
             << metrics.Err.substr(from, end - from);
     // Nothing is left beside the page: the writer's temporary file is renamed over it.
@@ -102,30 +100,29 @@ TEST_P(RangeReportComparisonRefused, WithTheLibrarysMessageAndTheOldPageKept) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RangeReportComparisonRefused,
-    ::testing::Values(
-        RefusedCase{"several files without a baseline",
-                    {kBase, kWarmer, "2000"},
-                    1,
-                    "RangeReport: several files require --baseline\n"
-                    "Run with --help for more information.\n"},
-        RefusedCase{"a smoothing with the baseline",
-                    {"--baseline", kBase, "--smooth", "mean", kWarmer, "2000"},
-                    1,
-                    "RangeReport: --smooth excludes --baseline\n"
-                    "Run with --help for more information.\n"},
-        RefusedCase{"no start year",
-                    {"--baseline", kBase, kWarmer},
-                    1,
-                    "RangeReport: startyear: is required\n"
-                    "Run with --help for more information.\n"},
-        RefusedCase{"a scenario of other years",
-                    {"--baseline", kBase, kWarmer, kLonger, "2000"},
-                    2,
-                    ""},
-        RefusedCase{"a scenario that is no file",
-                    {"--baseline", kBase, kScenarios + "absent.mp", "2000"},
-                    2,
-                    ""}),
+    ::testing::Values(RefusedCase{"several files without a baseline",
+                                  {kBase, kWarmer, "2000"},
+                                  1,
+                                  "RangeReport: several files require --baseline\n"
+                                  "Run with --help for more information.\n"},
+                      RefusedCase{"a smoothing with the baseline",
+                                  {"--baseline", kBase, "--smooth", "mean", kWarmer, "2000"},
+                                  1,
+                                  "RangeReport: --smooth excludes --baseline\n"
+                                  "Run with --help for more information.\n"},
+                      RefusedCase{"no start year",
+                                  {"--baseline", kBase, kWarmer},
+                                  1,
+                                  "RangeReport: startyear: is required\n"
+                                  "Run with --help for more information.\n"},
+                      RefusedCase{"a scenario of other years",
+                                  {"--baseline", kBase, kWarmer, kLonger, "2000"},
+                                  2,
+                                  ""},
+                      RefusedCase{"a scenario that is no file",
+                                  {"--baseline", kBase, kScenarios + "absent.mp", "2000"},
+                                  2,
+                                  ""}),
     [](const auto& info) {
         std::string name = info.param.Name;
         for (char& c : name)
