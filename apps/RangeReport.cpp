@@ -1,10 +1,13 @@
 // RangeReport: an MP file's range, year by year, as one HTML page that opens offline in any
-// browser: a map of the patches, charts of the yearly figures and the yearly table.
+// browser: a map of the patches, charts of the yearly figures and the yearly table. With
+// --baseline, the comparison page of scenarios against the baseline instead.
 //
 //   RangeReport [options] metapopfile startyear
+//   RangeReport --baseline BASE.mp [options] metapopfile... startyear
 //
 // Every figure comes from the range-analysis library (TRangeRequest, TRangeReport); the page is
-// written by the report's page target (apps/report/: TReportWriter, TReportPage), which carries
+// written by the report's page target (apps/report/: TReportWriter, TReportPage,
+// TComparisonPage), which carries
 // its style, script and chart library. Exit statuses as RangeMetrics: 0 after the page (or
 // --help, --version), 1 for a bad option or value, 2 when the file cannot be read or is
 // malformed, or the page cannot be written.
@@ -13,7 +16,9 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "TReportPage.h"
 #include "TReportWriter.h"
@@ -32,37 +37,63 @@ const std::string kGenerator = report::TReportPage::DefaultGenerator();
 // Options. Names, meanings and messages are those of RangeMetrics.
 
 struct TOptionTexts {
-    std::string FileName;
+    std::vector<std::string> Arguments;  // the files, then the start year
     std::string StartYear;
     std::string Output;
     std::string Title;
     TRequestOptions Request;
 };
 
+// CLI11 cannot fill a list of positionals followed by one more; the program takes them as one
+// list and names them as its users know them.
+class TUsageFormatter : public CLI::Formatter {
+  public:
+    std::string make_usage(const CLI::App* app, std::string name) const override {
+        (void)app;
+        return "Usage: " + name + " [OPTIONS] metapopfile... startyear\n";
+    }
+};
+
 void DeclareOptions(CLI::App& app, TOptionTexts& texts) {
-    app.add_option("metapopfile", texts.FileName, "The MP file to read")->required();
-    app.add_option("startyear", texts.StartYear,
-                   "The calendar year of the first time step, read as SiftOccupied reads it")
+    app.formatter(std::make_shared<TUsageFormatter>());
+    app.add_option("metapopfile... startyear", texts.Arguments,
+                   "The MP file to read (several with --baseline), then the calendar year of the "
+                   "first time step, read as SiftOccupied reads it")
         ->required();
     app.add_option("--output", texts.Output,
-                   "Write the page to FILE (default: the MP file's name with .html)")
+                   "Write the page to FILE (default: the MP file's name with .html; with "
+                   "--baseline the baseline's name with -comparison.html)")
         ->type_name("FILE");
-    app.add_option("--title", texts.Title, "The heading of the page (default: the file's name)")
+    app.add_option("--title", texts.Title,
+                   "The heading of the page (default: the file's name; with --baseline "
+                   "'Comparison with' the baseline's name)")
         ->type_name("TEXT");
     texts.Request.AddFigureOptions(app);
+    texts.Request.Add(app, "baseline",
+                      "Write the comparison page of the files against FILE: the comparison table, "
+                      "their yearly figures, risk curves and ranges on one page; the files must "
+                      "cover the same years",
+                      "FILE");
     app.set_version_flag("--version", kGenerator);
 }
 
 void Run(const TRangeRequest& request, const TOptionTexts& texts) {
-    report::TReportWriter::Write(
-        request, texts.FileName, {texts.Title, kGenerator, texts.Output},
-        [](const std::string& warning) { std::fprintf(stderr, "warning: %s\n", warning.c_str()); });
+    const auto warn = [](const std::string& warning) {
+        std::fprintf(stderr, "warning: %s\n", warning.c_str());
+    };
+    const report::TReportWriter::TPage page{texts.Title, kGenerator, texts.Output};
+    if (request.Given("baseline")) {
+        report::TReportWriter::WriteComparison(request, page, warn);
+    } else {
+        report::TReportWriter::Write(request, request.Files.front(), page, warn);
+    }
 }
 
 int RunTool(int argc, char** argv) {
     CLI::App app(
         "Writes the range of an MP file, year by year, as one HTML page that opens offline in any "
-        "browser: a map of the patches, charts of the yearly figures and the yearly table.",
+        "browser: a map of the patches, charts of the yearly figures and the yearly table; with "
+        "--baseline, the page that compares scenarios with the baseline.",
         "RangeReport");
     app.allow_windows_style_options(false);  // "/data/model.mp" is a file on every system
     TOptionTexts texts;
@@ -70,6 +101,9 @@ int RunTool(int argc, char** argv) {
     TRangeRequest request(TRangeRequest::ToolSpelling(), TRangeRequest::TProduct::Report);
     try {
         app.parse(argc, argv);
+        if (texts.Arguments.size() < 2) throw CLI::ValidationError("startyear", "is required");
+        request.Files.assign(texts.Arguments.begin(), texts.Arguments.end() - 1);
+        texts.StartYear = texts.Arguments.back();
         texts.Request.Fill(app, request);
     } catch (const CLI::CallForHelp& help) {
         return app.exit(help);

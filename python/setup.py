@@ -98,9 +98,11 @@ def report_sources():
     generated = HERE / "build" / "generated"
     generated.mkdir(parents=True, exist_ok=True)
     page = [checkout_file(REPORT / name) for name in ("page.html", "page.css", "page.js")]
+    compare = [checkout_file(REPORT / name) for name in ("compare.html", "compare.js")]
     subprocess.run([cmake, f"-DOUTPUT={generated / 'ReportAssets.h'}",
-                    "-DNAMES=kReportPage|kReportStyle|kReportScript|kChartLibrary",
-                    "-DFILES=" + "|".join(str(path) for path in [*page, chartjs]),
+                    "-DNAMES=kReportPage|kReportStyle|kReportScript|kChartLibrary|kComparePage|"
+                    "kCompareScript",
+                    "-DFILES=" + "|".join(str(path) for path in [*page, chartjs, *compare]),
                     "-P", str(checkout_file(TOP / "cmake" / "EmbedFiles.cmake"))], check=True)
     sources = sorted(REPORT.glob("*.cpp")) + [
         checkout_file(COMMON / name) for name in ("TOutputFile.cpp", "TRemoveOnSignal.cpp")

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "ReportAssets.h"
+#include "TPageText.h"
 
 #ifndef RANGELIB_VERSION
 #define RANGELIB_VERSION "unknown"
@@ -25,75 +26,13 @@ namespace rangelib::report {
 
 namespace {
 
+constexpr auto& AppendJsonString = TPageText::AppendJsonString;
+constexpr auto& AppendShortest = TPageText::AppendShortest;
+constexpr auto& AppendInteger = TPageText::AppendInteger;
+constexpr auto& AppendJsonNumber = TPageText::AppendJsonNumber;
+constexpr auto& AppendJsonNumbers = TPageText::AppendJsonNumbers;
+
 constexpr double kNoFigure = std::numeric_limits<double>::quiet_NaN();
-
-// ---------------------------------------------------------------------------------------------
-// Texts of the page.
-
-// A JSON string. "<", ">" and "&" are written as escapes, so that the text cannot close the
-// script element that holds the data, whatever a title or a file name holds.
-void AppendJsonString(std::string& out, std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    out += '"';
-    for (const char ch : text) {
-        const auto byte = static_cast<unsigned char>(ch);
-        switch (ch) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (byte < 0x20 || ch == '<' || ch == '>' || ch == '&') {
-                    out += "\\u00";
-                    out += kHex[byte >> 4];
-                    out += kHex[byte & 0xF];
-                } else {
-                    out += ch;
-                }
-        }
-    }
-    out += '"';
-}
-
-// A finite number in its shortest round-trip text, as the tables write their figures.
-void AppendShortest(std::string& out, double value) {
-    char buffer[32];
-    out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
-}
-
-void AppendInteger(std::string& out, int64_t value) {
-    char buffer[24];
-    out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
-}
-
-// A JSON number in its shortest round-trip text; null for a figure without digits.
-void AppendJsonNumber(std::string& out, double value) {
-    if (!std::isfinite(value)) {
-        out += "null";
-        return;
-    }
-    AppendShortest(out, value);
-}
-
-void AppendJsonNumbers(std::string& out, const std::vector<double>& values) {
-    out += '[';
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        if (i != 0) out += ',';
-        AppendJsonNumber(out, values[i]);
-    }
-    out += ']';
-}
 
 // The length of the Base64 text of `size` bytes.
 constexpr std::size_t Base64Length(std::size_t size) {
@@ -130,65 +69,13 @@ char* WriteBase64(char* out, std::string_view bytes) {
 // about this many characters are formatted on every core and written in order.
 constexpr std::size_t kOccupiedPieceLength = std::size_t{256} << 10;
 
-// Text for an HTML element's content or a quoted attribute.
-std::string HtmlEscaped(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char ch : text) {
-        switch (ch) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += ch;
-        }
-    }
-    return out;
-}
-
-bool ContainsNoCase(std::string_view text, std::string_view lowerNeedle) {
-    auto lower = [](char ch) {
-        return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
-    };
-    const auto found = std::search(text.begin(), text.end(), lowerNeedle.begin(), lowerNeedle.end(),
-                                   [&](char a, char b) { return lower(a) == b; });
-    return found != text.end();
-}
-
-std::string BaseName(const std::string& fileName) {
-    const std::string name = std::filesystem::path(fileName).filename().string();
-    return name.empty() ? fileName : name;
-}
-
-// A table as CSV text, as RangeMetrics writes it: the header row, then every row.
-template <typename Table>
-std::string CsvText(const Table& table) {
-    TTableWriter writer(TTableWriter::TFormat::CommaSeparated);
-    table.AddHeader(writer);
-    writer.EndRow();
-    for (std::size_t row = 0; row < table.RowCount(); ++row) {
-        table.AddRow(writer, row);
-        writer.EndRow();
-    }
-    return std::string(writer.Text());
-}
-
 template <typename Table>
 void AppendCsvOrNull(std::string& out, const Table* table) {
     if (table == nullptr) {
         out += "null";
         return;
     }
-    AppendJsonString(out, CsvText(*table));
+    AppendJsonString(out, TPageText::CsvText(*table));
 }
 
 // The figures of a column of a range table, NaN where the column has none; an empty list
@@ -242,12 +129,12 @@ void TReportPage::WriteData(const TSink& write, unsigned threads) const {
     const TRangeReport& report = *Report;
     const TRangeReport::TSettings& given = report.Settings();
     const TRangeTable& figures = report.Table();
-    const std::string tableText = CsvText(figures);
+    const std::string tableText = TPageText::CsvText(figures);
     // Everything before the occupied patches, in one text.
     std::string out;
     out.reserve(tableText.size() + 24 * (report.PatchX().size() + 1) * 2 + (1 << 16));
 
-    const std::string fileName = BaseName(given.FileName);
+    const std::string fileName = TPageText::BaseName(given.FileName);
     std::string title = Settings.Title.empty() ? fileName : Settings.Title;
     std::string csvName = std::filesystem::path(fileName).stem().string();
     if (csvName.empty()) csvName = "figures";
@@ -275,25 +162,10 @@ void TReportPage::WriteData(const TSink& write, unsigned threads) const {
     }
     out += "]";
 
-    // The unit of the figures: the file's coordinate unit times the scale.
-    const double scale = figures.Scale();
-    std::string length = "map units";
-    std::string area = "square map units";
+    const TPageText::TUnits units = TPageText::Units(report);
+    const std::string& length = units.Length;
+    const std::string& area = units.Area;
     const TMapFrame& frame = figures.MapFrame();
-    if (given.Figures.Georef) {
-        length = frame.LengthUnit().empty() ? "raster units" : frame.LengthUnit();
-        area = frame.AreasRefused()       ? "none (geographic reference system)"
-               : frame.AreaUnit().empty() ? "square raster units"
-                                          : frame.AreaUnit();
-    } else if (report.ResolutionApplied()) {
-        length = "km";
-        area = "km\u00b2";
-    } else if (scale != 1.0) {
-        std::string factor;
-        AppendShortest(factor, scale);
-        length = "map units \u00d7 " + factor;
-        area = "(map units \u00d7 " + factor + ")\u00b2";
-    }
     out += ",\n\"lengthUnit\":";
     AppendJsonString(out, length);
     out += ",\n\"areaUnit\":";
@@ -407,53 +279,11 @@ std::string TReportPage::DataJson() const {
 }
 
 void TReportPage::Write(const TPageParts& parts, const TSink& write, unsigned threads) const {
-    if (ContainsNoCase(parts.Script, "</script") || ContainsNoCase(parts.ChartLibrary, "</script"))
-        throw std::invalid_argument("a script of the page holds \"</script\"");
-    if (ContainsNoCase(parts.Style, "</style"))
-        throw std::invalid_argument("the style sheet of the page holds \"</style\"");
-
-    // The template is checked whole before anything is written.
-    std::vector<std::string_view> markers;
-    for (std::size_t at = 0;;) {
-        const std::size_t open = parts.Template.find("{{", at);
-        if (open == std::string_view::npos) break;
-        const std::size_t close = parts.Template.find("}}", open + 2);
-        if (close == std::string_view::npos) break;
-        const std::string_view marker = parts.Template.substr(open + 2, close - open - 2);
-        if (marker != "TITLE" && marker != "GENERATOR" && marker != "STYLE" && marker != "DATA" &&
-            marker != "CHART_LIBRARY" && marker != "SCRIPT")
-            throw std::invalid_argument("the page template has an unknown marker {{" +
-                                        std::string(marker) + "}}");
-        markers.push_back(marker);
-        at = close + 2;
-    }
-    for (const std::string_view needed : {"STYLE", "DATA", "CHART_LIBRARY", "SCRIPT"})
-        if (std::find(markers.begin(), markers.end(), needed) == markers.end())
-            throw std::invalid_argument("the page template lacks the marker {{" +
-                                        std::string(needed) + "}}");
-
-    const std::string fileName = BaseName(Report->Settings().FileName);
-    const std::string title = HtmlEscaped(Settings.Title.empty() ? fileName : Settings.Title);
-    const std::string generator = HtmlEscaped(Settings.Generator);
-    std::size_t at = 0;
-    for (const std::string_view marker : markers) {
-        const std::size_t open = parts.Template.find("{{", at);
-        write(parts.Template.substr(at, open - at));
-        if (marker == "TITLE")
-            write(title);
-        else if (marker == "GENERATOR")
-            write(generator);
-        else if (marker == "STYLE")
-            write(parts.Style);
-        else if (marker == "DATA")
-            WriteData(write, threads);
-        else if (marker == "CHART_LIBRARY")
-            write(parts.ChartLibrary);
-        else
-            write(parts.Script);
-        at = open + 2 + marker.size() + 2;
-    }
-    write(parts.Template.substr(at));
+    const std::string fileName = TPageText::BaseName(Report->Settings().FileName);
+    TPageText::Fill(
+        {parts.Template, parts.Style, parts.Script, parts.ChartLibrary},
+        Settings.Title.empty() ? fileName : Settings.Title, Settings.Generator,
+        [&](const TSink& sink) { WriteData(sink, threads); }, write);
 }
 
 std::string TReportPage::Text(const TPageParts& parts, unsigned threads) const {

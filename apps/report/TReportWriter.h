@@ -31,6 +31,16 @@ class TReportWriter {
     static std::string Write(const TRangeRequest& request, const std::string& file,
                              const TPage& page,
                              const std::function<void(const std::string&)>& warn);
+
+    // The comparison page of the files `request` compares (TRangeRequest::ComparedFiles: the
+    // baseline, then the scenarios), each read once: its figures for the comparison table and
+    // its report for the spread, the risks and the polygons. `warn` receives every warning of
+    // the files, each once, before the page is written. Returns the page's file (empty Output:
+    // TComparisonPage::DefaultOutput of the baseline). Throws what the reader, the figures and
+    // the output writer throw, naming the file that failed, and when a scenario covers other
+    // years than the baseline.
+    static std::string WriteComparison(const TRangeRequest& request, const TPage& page,
+                                       const std::function<void(const std::string&)>& warn);
 };
 
 }  // namespace rangelib::report

@@ -460,8 +460,12 @@ py::tuple Report(const std::string& path, const py::tuple& startYear,
     std::vector<std::string> warnings;
     {
         py::gil_scoped_release unlocked;
-        written = report::TReportWriter::Write(
-            *request, path, page, [&](const std::string& warning) { warnings.push_back(warning); });
+        const auto warn = [&](const std::string& warning) { warnings.push_back(warning); };
+        // With a baseline the page compares the file with it, as RangeReport --baseline does.
+        request->Files = {path};
+        written = request->Given("baseline")
+                      ? report::TReportWriter::WriteComparison(*request, page, warn)
+                      : report::TReportWriter::Write(*request, path, page, warn);
     }
     return py::make_tuple(py::bytes(written), Texts(warnings));
 }

@@ -103,3 +103,17 @@ def test_failure_leaves_the_old_page(tmp_path, write_mp, failing):
     assert page.read_text() == "the old page"
     assert sorted(path.name for path in tmp_path.iterdir()) == sorted(
         ["page.html"] + [path.name for path in tmp_path.iterdir() if path.suffix == ".mp"])
+
+
+def test_a_baseline_gives_rangereports_comparison_page(tmp_path):
+    scenarios = support.ROOT / "tests" / "fixtures" / "scenarios"
+    page = tmp_path / "cmp.html"
+    with pytest.warns(rangelib.RangeWarning, match="Occupancy"):
+        written = rangelib.report(scenarios / "warmer.mp", 2000,
+                                  baseline=str(scenarios / "base.mp"), output=page)
+    assert written == str(page)
+    tool = tmp_path / "tool.html"
+    status, _, err = support.run("RangeReport", "--baseline", scenarios / "base.mp",
+                                 scenarios / "warmer.mp", 2000, "--output", tool)
+    assert status == 0, err
+    assert page.read_bytes() == tool.read_bytes()

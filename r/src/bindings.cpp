@@ -609,9 +609,15 @@ SEXP Report(std::string path, double startYearValue, std::string output, std::st
         request->SetStartYear(TValue::OfNumber(startYearValue, ""));
         request->ReadGeoreference();
         std::vector<std::string> warnings;
-        const std::string written = report::TReportWriter::Write(
-            *request, path, {title, report::TReportPage::DefaultGenerator(), output},
-            [&](const std::string& warning) { warnings.push_back(warning); });
+        const report::TReportWriter::TPage page{title, report::TReportPage::DefaultGenerator(),
+                                                output};
+        const auto warn = [&](const std::string& warning) { warnings.push_back(warning); };
+        // With a baseline the page compares the file with it, as RangeReport --baseline does.
+        request->Files = {path};
+        const std::string written =
+            request->Given("baseline")
+                ? report::TReportWriter::WriteComparison(*request, page, warn)
+                : report::TReportWriter::Write(*request, path, page, warn);
         const std::vector<std::string_view> names = {"output", "warnings"};
         return MakeR([&]() -> SEXP {
             SEXP result = PROTECT(Rf_allocVector(VECSXP, 2));

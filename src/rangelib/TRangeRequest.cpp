@@ -477,8 +477,16 @@ void TRangeRequest::Check() {
     // The baseline goes with the comparison tables, which need it; they take the years table's
     // options but its columns.
     const bool compares = table && Compares();
-    if (Given(kBaseline) && !compares)
+    const bool report = Purpose == TProduct::Report;
+    if (Given(kBaseline) && !compares && !report)
         Refuse(kBaseline, Applies({TTable::Comparison, TTable::Differences}));
+    // A report of several files is their comparison page, which draws each file's own figures
+    // (as the comparison table takes them): several files need the baseline, and a smoothing
+    // has nothing to apply to.
+    if (report && Files.size() > 1 && !Given(kBaseline))
+        throw TRequestError("several files", "require " + Spell(kBaseline), " ");
+    if (report && Given(kBaseline) && Given(kSmooth))
+        throw TRequestError(Spell(kSmooth), "excludes " + Spell(kBaseline), " ");
     if (compares && !Given(kBaseline))
         throw TRequestError(std::string(Spelt->TableChoice) +
                                 std::string(Spelt->Tables[static_cast<std::size_t>(Kind)]),

@@ -215,6 +215,20 @@ void TScenarioComparison::Add(const TScenario* scenario) {
     AddRows(*scenario);
 }
 
+std::pair<std::size_t, std::size_t> TScenarioComparison::BestAndWorst() const {
+    const TFigureTable::TColumn& change = ComparisonTable.Columns()[2];  // ema_change
+    std::size_t best = 0, worst = 0;
+    bool found = false;
+    for (std::size_t row = 1; row < ComparisonTable.RowCount(); ++row) {
+        if (change.IsMissing(row)) continue;
+        const double value = change.Numbers[row];
+        if (!found || value > change.Numbers[best]) best = row;
+        if (!found || value < change.Numbers[worst]) worst = row;
+        found = true;
+    }
+    return {best, worst};
+}
+
 void TScenarioComparison::AddRows(const TScenario& s) {
     const TScenario& b = Baseline;
     const std::size_t last = s.Years.size() - 1;

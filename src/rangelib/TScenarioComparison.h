@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace rangelib {
@@ -88,6 +89,10 @@ class TScenarioComparison {
     void Add(const TScenario* scenario);
 
     const TFigureTable& Comparison() const { return ComparisonTable; }
+    // The rows of the comparison with the highest and the lowest ema_change (the best and the
+    // worst scenario), the first of equals; rows without the figure are passed over, and the
+    // baseline's row (0) stands for both when no other row has one.
+    std::pair<std::size_t, std::size_t> BestAndWorst() const;
     const TFigureTable& Differences() const { return DifferenceTable; }
 
   private:

@@ -109,7 +109,8 @@ TEST(RangeReportOptions, OwnOptionsNameWhatIsWrong) {
         {{"--scale", "km"}, "--scale"},
         {{"--title"}, "--title"},
         {{"--output"}, "--output"},
-        {{"2001"}, "2001"},
+        // An argument more is a second file, which only a comparison takes.
+        {{"2001"}, "several files require --baseline"},
     };
     for (const auto& [options, named] : cases) {
         std::vector<std::string> args = {kFourPatches, "2000"};

@@ -253,6 +253,33 @@ TEST(ScenarioComparison, ABaseOfZeroOrNoneLeavesTheChangeEmpty) {
                       {"centroid_distance", {0, 0, kNa, 0, std::hypot(5, 10), kNa}}});
 }
 
+// The best and the worst scenario by ema_change, of the rows that have it: with the baseline
+// alone, or no scenario with the figure, the baseline's row stands for both.
+TEST(ScenarioComparison, TheBestAndTheWorstByEmaChange) {
+    const auto base = Read(Baseline(), "base.mp");
+    const auto warmer = Read(Warmer(), "warmer.mp");  // ema 10 against 15
+    const auto dry = Read(Dry(), "dry.mp");           // no ema
+    TScenario better = *warmer;
+    better.File = "better.mp";
+    better.Ema = 18;
+    struct Case {
+        std::vector<const TScenario*> Scenarios;
+        std::pair<std::size_t, std::size_t> Expected;
+    };
+    const std::vector<Case> cases = {
+        {{}, {0, 0}},
+        {{dry.get()}, {0, 0}},
+        {{dry.get(), warmer.get()}, {2, 2}},
+        {{warmer.get(), dry.get(), &better}, {3, 1}},
+        {{&better, warmer.get(), &better}, {1, 2}},
+    };
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        TScenarioComparison comparison(base.get());
+        for (const TScenario* scenario : cases[k].Scenarios) comparison.Add(scenario);
+        EXPECT_EQ(comparison.BestAndWorst(), cases[k].Expected) << "case " << k;
+    }
+}
+
 // A file of other years is refused, naming both files and both ranges, and leaves both tables
 // as they were; the files after it are still compared.
 TEST(ScenarioComparison, AFileOfOtherYearsIsRefusedAndLeavesTheTablesAlone) {

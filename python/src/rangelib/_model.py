@@ -320,7 +320,9 @@ def report(source, start_year=None, *, output=None, title=None, **options):
     name). The options are RangeReport's, named as in range_table (axis, proportion, clean,
     smooth, window, alpha, scale, georef, cell_length), with its defaults and its rules; a
     request the library refuses raises ValueError with RangeReport's reason. The report's
-    warnings are issued as RangeWarning. Returns the page's path.
+    warnings are issued as RangeWarning. With `baseline` (an MP file) the page is RangeReport
+    --baseline's comparison page of the file against the baseline (default output: the
+    baseline's name with -comparison.html). Returns the page's path.
     """
     given = _options.request(options)
     _core.check("report", given)
