@@ -160,13 +160,13 @@ TCrossingFigures ReadCrossings(const TResultSections* sections, TFigureTable& in
 
 void FillE(TRow& row, const TCrossingFigures& crossings, const TResultSections* sections,
            const TYears& years, int64_t w) {
-    const std::string below =
-        !crossings.Threshold ? "the quasi-extinction threshold"
+    const std::string crossing =
+        !crossings.Threshold ? "whose total falls below the quasi-extinction threshold"
         : *crossings.Threshold == 0
-            ? "extinction (the file's quasi-extinction threshold is 0)"
-            : "below " + Number(*crossings.Threshold) +
+            ? "that reach extinction (the file's quasi-extinction threshold is 0)"
+            : "whose total falls below " + Number(*crossings.Threshold) +
                   " individuals (the file's quasi-extinction threshold)";
-    row.Notes.push_back("the share of replications that reach " + below + " within the first " +
+    row.Notes.push_back("the share of replications " + crossing + " within the first " +
                         Year(w) + " time steps, from the file's \"Time to cross\" section");
     if (sections == nullptr) {
         row.Notes.push_back("the file's result sections were not read, so there is no figure");
@@ -211,7 +211,7 @@ void FillE(TRow& row, const TCrossingFigures& crossings, const TResultSections* 
     }
     row.Value = crossings.Cumulative->Numbers[*at];
     row.Notes.push_back("up to the end of interval " + Year(static_cast<int64_t>(*at) + 1) +
-                        " of " + Year(crossings.Interval) + " time steps, in " +
+                        " of " + Year(crossings.Interval) + " time steps, in year " +
                         Year(*row.LastYear));
 }
 
@@ -351,7 +351,7 @@ TFigureTable* TRedList::Table(const TYearly& yearly, const TResultSections* sect
         row.Notes.push_back(std::string("gives only the ") + kCategories[k] + " level: fewer than " +
                             Number(Level(kPopulationC, k)) + " in " + Year(t0) +
                             " and a reduction of at least " + Number(Level(kDeclineC1, k)) +
-                            (few ? "" : " (the total is not below it)"));
+                            (few ? "" : " (the total is not below it in " + Year(t0) + ")"));
         row.Notes.push_back(kMature);
         if (years.Cut(w)) row.Notes.push_back(CutNote(years, w));
         rows.push_back(std::move(row));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <rangelib/TAreaOfOccupancy.h>
 #include <rangelib/TPatches.h>
 #include <rangelib/TPoint.h>
 
@@ -28,6 +29,9 @@ class TYearWalk {
         bool HighEdge = false;
         double Proportion = 0.1;  // of the year's total, for the edges
         char Axis = 'Y';          // 'X': the edges are cut along x; anything else: along y
+        // The grid of the area of occupancy, made from the collection's patches in collection
+        // order (ForEachPatch); nullptr: no AOO. Only lent: it must outlive the walk.
+        const TAreaOfOccupancy* Aoo = nullptr;
     };
 
     // Walks every year of the collection's year list (TCentroidTools::MakeYearList); the
@@ -49,6 +53,8 @@ class TYearWalk {
     // y1, ... as TPointTools::FindConvexHull orders them; empty when nothing is occupied or an
     // occupied patch has no finite location (no polygon can be drawn then).
     const std::vector<std::vector<double>>& Corners() const { return CornerList; }
+    // Each year's count of AOO cells of the occupied patches (TAreaOfOccupancy::Count).
+    const std::vector<TAreaOfOccupancy::TCount>& AooCounts() const { return AooList; }
 
   private:
     std::vector<int32_t> YearList;
@@ -60,6 +66,7 @@ class TYearWalk {
     std::vector<TPoint> HighEdgeList;
     std::vector<double> AreaList;
     std::vector<std::vector<double>> CornerList;
+    std::vector<TAreaOfOccupancy::TCount> AooList;
 };
 
 }  // namespace rangelib
