@@ -46,6 +46,11 @@ constexpr TLevels kProbabilityE{0.5, 0.2, 0.1};
 constexpr TLevels kEYears{10, 20, 100};
 constexpr TLevels kEGenerations{3, 5, 0};  // VU: 100 years, whatever the generation length
 
+// The side of the AOO grid's cells, 2 km (section 4.10, the reference scale of 2 x 2 km), in km
+// and in metres.
+constexpr double kCellKm = 2;
+constexpr double kCellMetres = 2000;
+
 const char* const kCategories[] = {"CR", "EN", "VU"};
 
 double Level(const TLevels& levels, int k) {
@@ -228,6 +233,41 @@ std::string TRedList::CheckGenerationLength(double years, std::string_view shown
     if (!(years > 0) || !std::isfinite(years))
         return std::string(shown) + " is not a number of years above 0";
     return "";
+}
+
+TRedList::TUnits TRedList::Units(const TGeoreference* georef, bool scaled,
+                                 std::string_view prefix) {
+    TUnits units;
+    const std::string p(prefix);
+    const std::string ways = "give " + p + "georef RASTER with " + p +
+                             "cell-length L for a habitat raster in a projected system in "
+                             "metres, or " +
+                             p + "scale FACTOR or " + p +
+                             "scale resolution for coordinates that the factor turns into km";
+    if (georef != nullptr) {
+        if (georef->Kind == TGeoreference::TKind::Projected && georef->MetresPerUnit > 0) {
+            units.CellSide = kCellMetres / georef->MetresPerUnit;
+            return units;
+        }
+        const std::string raster = georef->Raster.empty() ? "the raster" : Quoted(georef->Raster);
+        units.Refusal =
+            "the Red List figures (aoo, eoo, the redlist table) need coordinates in km, and " +
+            raster +
+            (georef->Kind == TGeoreference::TKind::Geographic
+                 ? " is in a geographic reference system (degrees): "
+                 : " names no reference system in metres: ") +
+            ways;
+        return units;
+    }
+    if (scaled) {
+        units.CellSide = kCellKm;
+        return units;
+    }
+    units.Refusal =
+        "the Red List figures (aoo, eoo, the redlist table) need coordinates in km, and the "
+        "file's coordinates have no unit: " +
+        ways;
+    return units;
 }
 
 int64_t TRedList::WindowYears(double years) {

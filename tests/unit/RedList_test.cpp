@@ -312,3 +312,35 @@ TEST(RedList, Refusals) {
     }
     EXPECT_THROW(Assess(TRedList::TYearly{}, 1), std::runtime_error);
 }
+
+TEST(RedList, TheUnitsTheFiguresNeed) {
+    TGeoreference metres(0, 0, 30, 1);
+    metres.Kind = TGeoreference::TKind::Projected;
+    metres.MetresPerUnit = 1;
+    EXPECT_EQ(TRedList::Units(&metres, false, "--").CellSide, 2000);
+    EXPECT_EQ(TRedList::Units(&metres, true, "--").CellSide, 2000);  // the scale is ignored
+    TGeoreference feet = metres;
+    feet.MetresPerUnit = 0.3048;
+    EXPECT_EQ(TRedList::Units(&feet, false, "--").CellSide, 2000 / 0.3048);
+    EXPECT_EQ(TRedList::Units(nullptr, true, "--").CellSide, 2);
+
+    const TRedList::TUnits none = TRedList::Units(nullptr, false, "--");
+    EXPECT_EQ(none.CellSide, 0);
+    EXPECT_EQ(none.Refusal,
+              "the Red List figures (aoo, eoo, the redlist table) need coordinates in km, and the "
+              "file's coordinates have no unit: give --georef RASTER with --cell-length L for a "
+              "habitat raster in a projected system in metres, or --scale FACTOR or --scale "
+              "resolution for coordinates that the factor turns into km");
+    TGeoreference degrees = metres;
+    degrees.Kind = TGeoreference::TKind::Geographic;
+    degrees.MetresPerUnit = 0;
+    degrees.Raster = "map.tif";
+    const TRedList::TUnits geographic = TRedList::Units(&degrees, true, "");
+    EXPECT_EQ(geographic.CellSide, 0);
+    EXPECT_NE(geographic.Refusal.find("\"map.tif\" is in a geographic reference system (degrees): "
+                                      "give georef RASTER"),
+              std::string::npos);
+    degrees.Kind = TGeoreference::TKind::None;
+    EXPECT_NE(TRedList::Units(&degrees, true, "").Refusal.find("names no reference system"),
+              std::string::npos);
+}
