@@ -3,7 +3,8 @@
 # RangeMetrics and RangeReport of both builds run on the shipped example, the shared real model
 # (../shared/data/example.mp, when it is there), generated models and broken inputs, with several
 # option sets and the error cases, and their standard output, standard error, exit status and
-# every file they write (its bytes and its permissions) are compared.
+# every file they write (its bytes and its permissions; a GeoPackage by the layers and features
+# that ogrinfo lists) are compared. With GDAL, RangeExport and georeferenced cases are included.
 #
 #   bash bench/compare-builds.sh [BASE [OTHER]]     (default: 99657a0 against HEAD)
 #
@@ -42,6 +43,13 @@ fi
 work=$(cd "$work" && pwd)
 
 tools=(SiftOccupied RangeMetrics RangeReport)
+# With GDAL (gdal-bin for the raster and for reading GeoPackages back), RangeExport and the
+# georeferenced cases of the other tools are compared too.
+with_gdal=0
+if command -v gdal_create >/dev/null && command -v ogrinfo >/dev/null; then
+  with_gdal=1
+  tools+=(RangeExport)
+fi
 
 # build SHA: the commit's tree in $work/src-SHA, built in $work/build-SHA.
 build() {
@@ -87,6 +95,11 @@ head -c 6000 "$inputs/southward.mp" >"$inputs/truncated.mp"
 : >"$inputs/empty.mp"
 printf 'not a model\n' >"$inputs/text.mp"
 models=(southward four_patches grid scattered sparse large one_step)
+if [ "$with_gdal" = 1 ]; then
+  # A projected habitat raster of 200 x 200 cells of 25 m: every model's patches lie on it.
+  gdal_create -of GTiff -outsize 200 200 -bands 1 -a_srs EPSG:32633 \
+    -a_ullr 512340 5987650 517340 5982650 "$inputs/habitat.tif" >/dev/null
+fi
 if [ -f "$example_mp" ]; then
   models+=(example)
 else
@@ -131,6 +144,23 @@ for model in "${models[@]}"; do
   add RangeMetrics --output out/table.csv "$file" "$year"
   add RangeReport --title "Range of $model" --scale 0.5 --output out/report.html "$file" "$year"
 done
+if [ "$with_gdal" = 1 ]; then
+  for model in southward grid sparse; do
+    file=in/$model.mp
+    year=$(year_of "$model")
+    for options in "" "--axis X" "--smooth mean --window 3" "--proportion 0.3"; do
+      add RangeMetrics --georef in/habitat.tif --cell-length 9.975 $options "$file" "$year"
+      add RangeReport --georef in/habitat.tif --cell-length 9.975 $options --output out/report.html "$file" "$year"
+      add RangeExport --georef in/habitat.tif --cell-length 9.975 $options --output out/range.gpkg "$file" "$year"
+      add RangeExport $options --output out/range.gpkg "$file" "$year"
+    done
+    add RangeMetrics --table patches --georef in/habitat.tif --cell-length 9.975 "$file" "$year"
+  done
+  add RangeMetrics --georef in/habitat.tif in/southward.mp 2000
+  add RangeMetrics --cell-length 2 in/southward.mp 2000
+  add RangeMetrics --georef in/missing.tif --cell-length 2 in/southward.mp 2000
+  add RangeMetrics --georef in/habitat.tif --cell-length 2 --scale 2 in/southward.mp 2000
+fi
 # RangeReport's default output: beside the model, the name with .html.
 add RangeReport in/southward.mp 2000
 # Several files in one table, on one or two threads, and with failures.
@@ -189,6 +219,15 @@ run_case() {
   echo "$status" >"$side/results/$n.status"
   mkdir -p "$side/results/$n.files"
   cp -a "$side/out/." "$side/results/$n.files/" 2>/dev/null || true
+  local package
+  for package in "$side/results/$n.files/"*.gpkg; do
+    [ -e "$package" ] || continue
+    # Named without their folder, so that both sides list the same text.
+    (cd "$(dirname "$package")" && ogrinfo -ro -al -q "$(basename "$package")") \
+      >"$package.features" 2>&1 || true
+    chmod --reference="$package" "$package.features"
+    rm "$package"
+  done
   local page
   for page in "$side/in/"*.html; do
     [ -e "$page" ] && cp -p "$page" "$side/results/$n.files/in-$(basename "$page")"
