@@ -3,10 +3,19 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numeric>
+#include <exception>
 #include <stdexcept>
+#include <thread>
+#include <utility>
 
 namespace rangelib {
+
+namespace {
+
+// The fewest patches whose cells are numbered on several threads.
+constexpr std::size_t kPointsPerThread = 4096;
+
+}  // namespace
 
 TAreaOfOccupancy::TCounter::TCounter(const TAreaOfOccupancy& area)
     : Stamps(area.CellList.size(), 0) {}
@@ -35,31 +44,93 @@ TAreaOfOccupancy::TAreaOfOccupancy(const double* xs, const double* ys, std::size
         }
     }
 
-    // Each origin's cells numbered in the order of (i, j), the numbers of origin k starting at
-    // Offsets[k].
+    // Each origin's cells numbered in the order of (i, j); the origins are independent, so that
+    // a large model numbers them on several threads.
     CellOf.assign(count * kOrigins, kNoCell);
-    Offsets.assign(kOrigins + 1, 0);
-    std::vector<std::size_t> order;
-    order.reserve(count);
-    for (int k = 0; k < kOrigins; ++k) {
+    std::vector<std::vector<TCell>> perOrigin(kOrigins);
+    const auto number = [&](int k) {
         const auto at = [&](std::size_t p) -> const TCell& {
             return cells[p * kOrigins + static_cast<std::size_t>(k)];
         };
-        order.clear();
-        for (std::size_t p = 0; p < count; ++p)
-            if (located[p] != 0) order.push_back(p);
-        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-            const TCell& u = at(a);
-            const TCell& v = at(b);
-            return u.I < v.I || (u.I == v.I && u.J < v.J);
-        });
-        Offsets[static_cast<std::size_t>(k)] = static_cast<uint32_t>(CellList.size());
-        for (std::size_t n = 0; n < order.size(); ++n) {
-            const TCell& cell = at(order[n]);
-            if (n == 0 || cell.I != CellList.back().I || cell.J != CellList.back().J)
-                CellList.push_back(cell);
-            CellOf[order[n] * kOrigins + static_cast<std::size_t>(k)] =
-                static_cast<uint32_t>(CellList.size() - 1);
+        // The cells as 64-bit keys (i and j from their least values, 32 bits each) when their
+        // spans fit, which is every real map; else compared as pairs of doubles.
+        double lowI = 0, highI = 0, lowJ = 0, highJ = 0;
+        bool any = false;
+        for (std::size_t p = 0; p < count; ++p) {
+            if (located[p] == 0) continue;
+            const TCell& cell = at(p);
+            if (!any || cell.I < lowI) lowI = cell.I;
+            if (!any || cell.I > highI) highI = cell.I;
+            if (!any || cell.J < lowJ) lowJ = cell.J;
+            if (!any || cell.J > highJ) highJ = cell.J;
+            any = true;
+        }
+        std::vector<std::pair<uint64_t, uint32_t>> keyed;
+        keyed.reserve(count);
+        if (highI - lowI < 4294967296.0 && highJ - lowJ < 4294967296.0) {
+            for (std::size_t p = 0; p < count; ++p) {
+                if (located[p] == 0) continue;
+                const TCell& cell = at(p);
+                const auto i = static_cast<uint64_t>(cell.I - lowI);
+                const auto j = static_cast<uint64_t>(cell.J - lowJ);
+                keyed.emplace_back(i << 32 | j, static_cast<uint32_t>(p));
+            }
+            std::sort(keyed.begin(), keyed.end());
+        } else {
+            for (std::size_t p = 0; p < count; ++p)
+                if (located[p] != 0) keyed.emplace_back(0, static_cast<uint32_t>(p));
+            std::sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+                const TCell& u = at(a.second);
+                const TCell& v = at(b.second);
+                return u.I < v.I || (u.I == v.I && u.J < v.J);
+            });
+        }
+        // Dense numbers from 0 within the origin; offset once every origin is numbered.
+        std::vector<TCell>& list = perOrigin[static_cast<std::size_t>(k)];
+        for (std::size_t n = 0; n < keyed.size(); ++n) {
+            const TCell& cell = at(keyed[n].second);
+            if (n == 0 || cell.I != list.back().I || cell.J != list.back().J) list.push_back(cell);
+            CellOf[std::size_t{keyed[n].second} * kOrigins + static_cast<std::size_t>(k)] =
+                static_cast<uint32_t>(list.size() - 1);
+        }
+    };
+    const std::size_t threads =
+        count < kPointsPerThread
+            ? 1
+            : std::min<std::size_t>(kOrigins, std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    if (threads <= 1) {
+        for (int k = 0; k < kOrigins; ++k) number(k);
+    } else {
+        std::vector<std::exception_ptr> failures(threads);
+        const auto part = [&](std::size_t t) {
+            try {
+                for (int k = static_cast<int>(t); k < kOrigins; k += static_cast<int>(threads))
+                    number(k);
+            } catch (...) {
+                failures[t] = std::current_exception();
+            }
+        };
+        std::vector<std::thread> running;
+        try {
+            for (std::size_t t = 1; t < threads; ++t) running.emplace_back(part, t);
+        } catch (...) {
+            for (std::thread& thread : running) thread.join();
+            throw;
+        }
+        part(0);
+        for (std::thread& thread : running) thread.join();
+        for (const std::exception_ptr& failure : failures)
+            if (failure) std::rethrow_exception(failure);
+    }
+    Offsets.assign(kOrigins + 1, 0);
+    for (int k = 0; k < kOrigins; ++k) {
+        const std::vector<TCell>& list = perOrigin[static_cast<std::size_t>(k)];
+        const auto offset = static_cast<uint32_t>(CellList.size());
+        Offsets[static_cast<std::size_t>(k)] = offset;
+        CellList.insert(CellList.end(), list.begin(), list.end());
+        for (std::size_t p = 0; p < count; ++p) {
+            uint32_t& cell = CellOf[p * kOrigins + static_cast<std::size_t>(k)];
+            if (cell != kNoCell) cell += offset;
         }
     }
     Offsets[kOrigins] = static_cast<uint32_t>(CellList.size());
