@@ -136,6 +136,18 @@ TAreaOfOccupancy::TAreaOfOccupancy(const double* xs, const double* ys, std::size
     Offsets[kOrigins] = static_cast<uint32_t>(CellList.size());
 }
 
+TAreaOfOccupancy* TAreaOfOccupancy::OfPatches(TPatches* patches, const TMapFrame& frame,
+                                              double cellSide) {
+    std::vector<double> xs, ys;
+    xs.reserve(static_cast<std::size_t>(patches->GetNumPatches()));
+    ys.reserve(xs.capacity());
+    patches->ForEachPatch([&](const TPatch& patch) {
+        xs.push_back(frame.X(patch.GetX()));
+        ys.push_back(frame.Y(patch.GetY()));
+    });
+    return new TAreaOfOccupancy(xs.data(), ys.data(), xs.size(), cellSide);
+}
+
 TAreaOfOccupancy::TCount TAreaOfOccupancy::Count(const std::size_t* points, std::size_t count,
                                                  TCounter& counter) const {
     TCount result;

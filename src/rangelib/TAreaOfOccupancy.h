@@ -1,5 +1,8 @@
 #pragma once
 
+#include <rangelib/TMapFrame.h>
+#include <rangelib/TPatches.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -57,6 +60,9 @@ class TAreaOfOccupancy {
     // The patches at (xs[k], ys[k]), k = 0 .. count - 1, in the coordinates the cells are laid
     // in; cellSide c > 0 and finite (else std::invalid_argument).
     TAreaOfOccupancy(const double* xs, const double* ys, std::size_t count, double cellSide);
+    // The grid of a collection's patches in collection order (ForEachPatch), at their locations
+    // mapped into the frame (the coordinates the tables give). The caller owns the result.
+    static TAreaOfOccupancy* OfPatches(TPatches* patches, const TMapFrame& frame, double cellSide);
     TAreaOfOccupancy(const TAreaOfOccupancy&) = delete;
     TAreaOfOccupancy& operator=(const TAreaOfOccupancy&) = delete;
 

@@ -4,7 +4,10 @@
 // the plain way.
 
 #include <gtest/gtest.h>
+#include <rangelib/TAooCells.h>
 #include <rangelib/TAreaOfOccupancy.h>
+#include <rangelib/TGeoreference.h>
+#include <rangelib/TMapFrame.h>
 
 #include <cmath>
 #include <cstddef>
@@ -14,6 +17,8 @@
 #include <set>
 #include <utility>
 #include <vector>
+
+#include "RangeTestSupport.h"
 
 using namespace rangelib;
 
@@ -177,5 +182,42 @@ TEST(AreaOfOccupancy, AgreesWithAPlainCountOnRandomSets) {
                           grid.Cells(count.Origin, occupied.data(), occupied.size()).size()),
                       least);
         }
+    }
+}
+
+// The cells of each year of a collection, as the aoo_cells layer draws them: the cluster that
+// origin 0 splits and a patch apart, at the origin (0.5, 0) of the least count; a year without
+// individuals has none.
+TEST(AreaOfOccupancy, TheCellsOfEachYearOfACollection) {
+    const auto patches = rangetest::MakeCollection({
+        {"A", 1.9, 0.1, {{2000, 5}, {2001, 5}, {2002, 0}}},
+        {"B", 2.1, 0.1, {{2000, 5}, {2001, 5}, {2002, 0}}},
+        {"C", 10, 10, {{2000, 0}, {2001, 1}, {2002, 0}}},
+    });
+    const TAooCells cells(patches.get(), TMapFrame(), 2);
+    EXPECT_EQ(cells.Years(), (std::vector<int32_t>{2000, 2001, 2002}));
+    EXPECT_EQ(cells.Aoo(), (std::vector<double>{4, 8, 0}));
+    EXPECT_EQ(cells.Origin(), (std::vector<int>{4, 4, 0}));
+    EXPECT_EQ(cells.OriginX(), (std::vector<double>{0.5, 0.5, 0}));
+    EXPECT_EQ(cells.Bounds()[0], (std::vector<double>{0.5, 0, 2.5, 2}));
+    EXPECT_EQ(cells.Bounds()[1], (std::vector<double>{0.5, 0, 2.5, 2, 8.5, 10, 10.5, 12}));
+    EXPECT_TRUE(cells.Bounds()[2].empty());
+
+    // On a raster in metres (100 m cells of length 1: X = 100 x - 50, Y = 10050 - 100 y), the
+    // 2000 m cells hold each occupied patch's mapped location.
+    const TGeoreference georef(0, 10000, 100, 1);
+    const TMapFrame frame = TMapFrame::Georeferenced(georef);
+    const TAooCells mapped(patches.get(), frame, 2000);
+    for (std::size_t y = 0; y < mapped.Years().size(); ++y) {
+        const std::vector<double>& b = mapped.Bounds()[y];
+        EXPECT_EQ(static_cast<double>(b.size() / 4) * 4, mapped.Aoo()[y]);
+        patches->ForEachPatch([&](const TPatch& patch) {
+            if (!(patch.GetYear(mapped.Years()[y]) > 0)) return;
+            const double x = frame.X(patch.GetX()), yy = frame.Y(patch.GetY());
+            bool inside = false;
+            for (std::size_t k = 0; k + 3 < b.size(); k += 4)
+                inside = inside || (b[k] <= x && x < b[k + 2] && b[k + 1] <= yy && yy < b[k + 3]);
+            EXPECT_TRUE(inside) << patch.Name << " in " << mapped.Years()[y];
+        });
     }
 }

@@ -84,6 +84,7 @@ TYearWalk::TYearWalk(TPatches* patches, const TWanted& wanted)
         if (aoo->PointCount() != count)
             throw std::invalid_argument("the AOO grid was made for another collection");
         AooList.resize(years);
+        if (wanted.AooCells) AooCellList.resize(years);
     }
 
     // Walks the years from `first` on, `span` of them, writing each year's figures into its
@@ -148,6 +149,7 @@ TYearWalk::TYearWalk(TPatches* patches, const TWanted& wanted)
                         if (abundance != nullptr && *abundance > 0) into[held++] = i;
                     }
                     AooList[y] = aoo->Count(into, held, *counter);
+                    if (wanted.AooCells) AooCellList[y] = aoo->Cells(AooList[y].Origin, into, held);
                 }
                 if (wanted.Totals) TotalList[y] = total;
                 if (wanted.Occupied) OccupiedList[y] = occupiedCount;

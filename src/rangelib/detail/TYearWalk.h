@@ -32,6 +32,7 @@ class TYearWalk {
         // The grid of the area of occupancy, made from the collection's patches in collection
         // order (ForEachPatch); nullptr: no AOO. Only lent: it must outlive the walk.
         const TAreaOfOccupancy* Aoo = nullptr;
+        bool AooCells = false;  // with Aoo: also the cells at each year's origin
     };
 
     // Walks every year of the collection's year list (TCentroidTools::MakeYearList); the
@@ -55,6 +56,10 @@ class TYearWalk {
     const std::vector<std::vector<double>>& Corners() const { return CornerList; }
     // Each year's count of AOO cells of the occupied patches (TAreaOfOccupancy::Count).
     const std::vector<TAreaOfOccupancy::TCount>& AooCounts() const { return AooList; }
+    // With AooCells: each year's cells at the origin of its count (TAreaOfOccupancy::Cells).
+    const std::vector<std::vector<TAreaOfOccupancy::TCell>>& AooCells() const {
+        return AooCellList;
+    }
 
   private:
     std::vector<int32_t> YearList;
@@ -67,6 +72,7 @@ class TYearWalk {
     std::vector<double> AreaList;
     std::vector<std::vector<double>> CornerList;
     std::vector<TAreaOfOccupancy::TCount> AooList;
+    std::vector<std::vector<TAreaOfOccupancy::TCell>> AooCellList;
 };
 
 }  // namespace rangelib
