@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <exception>
+#include <limits>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -18,7 +18,7 @@ constexpr std::size_t kPointsPerThread = 4096;
 }  // namespace
 
 TAreaOfOccupancy::TCounter::TCounter(const TAreaOfOccupancy& area)
-    : Stamps(area.CellList.size(), 0) {}
+    : Bits((area.CellList.size() + 63) / 64, 0) {}
 
 TAreaOfOccupancy::TAreaOfOccupancy(const double* xs, const double* ys, std::size_t count,
                                    double cellSide)
@@ -44,7 +44,7 @@ TAreaOfOccupancy::TAreaOfOccupancy(const double* xs, const double* ys, std::size
         }
     }
 
-    // Each origin's cells numbered in the order of (i, j); the origins are independent, so that
+    // Each origin's cells numbered densely (below); the origins are independent, so that
     // a large model numbers them on several threads.
     CellOf.assign(count * kOrigins, kNoCell);
     std::vector<std::vector<TCell>> perOrigin(kOrigins);
@@ -85,19 +85,36 @@ TAreaOfOccupancy::TAreaOfOccupancy(const double* xs, const double* ys, std::size
                 return u.I < v.I || (u.I == v.I && u.J < v.J);
             });
         }
-        // Dense numbers from 0 within the origin; offset once every origin is numbered.
-        std::vector<TCell>& list = perOrigin[static_cast<std::size_t>(k)];
+        // Dense numbers from 0 within the origin, in the order the patches first reach a cell
+        // (collection order), so that a count walking the patches in that order marks nearby
+        // numbers; offset once every origin is numbered.
+        std::vector<uint32_t> group(count, kNoCell);
+        uint32_t groups = 0;
         for (std::size_t n = 0; n < keyed.size(); ++n) {
-            const TCell& cell = at(keyed[n].second);
-            if (n == 0 || cell.I != list.back().I || cell.J != list.back().J) list.push_back(cell);
-            CellOf[std::size_t{keyed[n].second} * kOrigins + static_cast<std::size_t>(k)] =
-                static_cast<uint32_t>(list.size() - 1);
+            if (n > 0) {
+                const TCell& cell = at(keyed[n].second);
+                const TCell& before = at(keyed[n - 1].second);
+                if (cell.I != before.I || cell.J != before.J) ++groups;
+            }
+            group[keyed[n].second] = groups;
+        }
+        std::vector<uint32_t> numberOf(keyed.empty() ? 0 : groups + 1, kNoCell);
+        std::vector<TCell>& list = perOrigin[static_cast<std::size_t>(k)];
+        for (std::size_t p = 0; p < count; ++p) {
+            if (group[p] == kNoCell) continue;
+            uint32_t& number = numberOf[group[p]];
+            if (number == kNoCell) {
+                number = static_cast<uint32_t>(list.size());
+                list.push_back(at(p));
+            }
+            CellOf[p * kOrigins + static_cast<std::size_t>(k)] = number;
         }
     };
     const std::size_t threads =
         count < kPointsPerThread
             ? 1
-            : std::min<std::size_t>(kOrigins, std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+            : std::min<std::size_t>(kOrigins,
+                                    std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     if (threads <= 1) {
         for (int k = 0; k < kOrigins; ++k) number(k);
     } else {
@@ -152,26 +169,29 @@ TAreaOfOccupancy::TCount TAreaOfOccupancy::Count(const std::size_t* points, std:
                                                  TCounter& counter) const {
     TCount result;
     if (count == 0) return result;
-    // A fresh mark for this count; when the marks run out, every stamp is cleared once.
-    if (++counter.Stamp == 0) {
-        std::fill(counter.Stamps.begin(), counter.Stamps.end(), 0);
-        counter.Stamp = 1;
-    }
-    const uint32_t stamp = counter.Stamp;
-    uint32_t* stamps = counter.Stamps.data();
+    // One bit per cell of every origin, set as the patches reach their cells and cleared again
+    // below, so that the next count starts from nothing without clearing every word.
+    uint64_t* bits = counter.Bits.data();
     int64_t counts[kOrigins] = {};
-    for (std::size_t n = 0; n < count; ++n) {
-        const uint32_t* cells = &CellOf[points[n] * kOrigins];
+    std::size_t marked = 0;
+    for (; marked < count; ++marked) {
+        const uint32_t* cells = &CellOf[points[marked] * kOrigins];
         if (cells[0] == kNoCell) {
             result.Located = false;
-            return result;
+            break;
         }
         for (int k = 0; k < kOrigins; ++k) {
-            uint32_t& mark = stamps[cells[k]];
-            counts[k] += mark != stamp;
-            mark = stamp;
+            uint64_t& word = bits[cells[k] >> 6];
+            const uint64_t bit = uint64_t{1} << (cells[k] & 63);
+            counts[k] += (word & bit) == 0;
+            word |= bit;
         }
     }
+    for (std::size_t n = 0; n < marked; ++n) {
+        const uint32_t* cells = &CellOf[points[n] * kOrigins];
+        for (int k = 0; k < kOrigins; ++k) bits[cells[k] >> 6] = 0;
+    }
+    if (!result.Located) return result;
     result.Cells = counts[0];
     for (int k = 1; k < kOrigins; ++k) {
         if (counts[k] < result.Cells) {
@@ -196,17 +216,19 @@ std::vector<TAreaOfOccupancy::TCell> TAreaOfOccupancy::Cells(int origin, const s
         const uint32_t number = CellOf[points[n] * kOrigins + static_cast<std::size_t>(origin)];
         if (number != kNoCell) numbers.push_back(number);
     }
-    // The numbers follow the cells' order (i, then j).
     std::sort(numbers.begin(), numbers.end());
     numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
     std::vector<TCell> cells;
     cells.reserve(numbers.size());
     for (const uint32_t number : numbers) cells.push_back(CellList[number]);
+    std::sort(cells.begin(), cells.end(), [](const TCell& u, const TCell& v) {
+        return u.I < v.I || (u.I == v.I && u.J < v.J);
+    });
     return cells;
 }
 
-void TAreaOfOccupancy::CellBounds(int origin, const TCell& cell, double& x0, double& y0,
-                                  double& x1, double& y1) const {
+void TAreaOfOccupancy::CellBounds(int origin, const TCell& cell, double& x0, double& y0, double& x1,
+                                  double& y1) const {
     const double ox = OriginX(origin);
     const double oy = OriginY(origin);
     x0 = ox + cell.I * Side;

@@ -19,7 +19,7 @@ namespace rangelib {
 //
 // The patches are fixed while the set of occupied ones changes year by year, so the cells of
 // every patch at every origin are found once, when the object is made, and numbered densely per
-// origin; a count then only marks the numbers of the occupied patches (TCounter), without any
+// origin; a count then only sets the bits of the occupied patches' numbers (TCounter), without any
 // arithmetic on coordinates or any allocation.
 //
 // A patch whose coordinates are not finite (or whose cell index is not) lies in no cell: a set
@@ -40,8 +40,8 @@ class TAreaOfOccupancy {
         double J = 0;
     };
     struct TCount {
-        int64_t Cells = 0;  // the least count over the origins
-        int Origin = 0;     // the first origin that gives it, 4 a + b
+        int64_t Cells = 0;    // the least count over the origins
+        int Origin = 0;       // the first origin that gives it, 4 a + b
         bool Located = true;  // false: an occupied patch lies in no cell (no AOO)
     };
 
@@ -53,8 +53,7 @@ class TAreaOfOccupancy {
 
       private:
         friend class TAreaOfOccupancy;
-        std::vector<uint32_t> Stamps;  // per dense cell number of every origin: the count's mark
-        uint32_t Stamp = 0;
+        std::vector<uint64_t> Bits;  // one per dense cell number of every origin, 0 between counts
     };
 
     // The patches at (xs[k], ys[k]), k = 0 .. count - 1, in the coordinates the cells are laid
@@ -93,7 +92,7 @@ class TAreaOfOccupancy {
     std::size_t Points = 0;
     double Side = 0;
     // Per patch, the dense number of its cell at each origin: CellOf[16 p + k], offset by the
-    // origin's first number (Offsets[k]), so that one array of stamps serves every origin;
+    // origin's first number (Offsets[k]), so that one array of bits serves every origin;
     // kNoCell for a patch that lies in no cell.
     std::vector<uint32_t> CellOf;
     std::vector<uint32_t> Offsets;  // kOrigins + 1 entries

@@ -82,7 +82,9 @@ std::string Number(double value) {
     TNumberText::AppendShortest(text, value);
     return text;
 }
-std::string Year(int64_t year) { return std::to_string(year); }
+std::string Year(int64_t year) {
+    return std::to_string(year);
+}
 
 struct TRow {
     std::string Criterion, Figure;
@@ -171,8 +173,8 @@ void FillE(TRow& row, const TCrossingFigures& crossings, const TResultSections* 
             ? "that reach extinction (the file's quasi-extinction threshold is 0)"
             : "whose total falls below " + Number(*crossings.Threshold) +
                   " individuals (the file's quasi-extinction threshold)";
-    row.Notes.push_back("the share of replications " + crossing + " within the first " +
-                        Year(w) + " time steps, from the file's \"Time to cross\" section");
+    row.Notes.push_back("the share of replications " + crossing + " within the first " + Year(w) +
+                        " time steps, from the file's \"Time to cross\" section");
     if (sections == nullptr) {
         row.Notes.push_back("the file's result sections were not read, so there is no figure");
         return;
@@ -223,8 +225,8 @@ void FillE(TRow& row, const TCrossingFigures& crossings, const TResultSections* 
 }  // namespace
 
 const std::vector<const char*>& TRedList::Columns() {
-    static const std::vector<const char*> columns = {
-        "criterion", "figure", "value", "unit", "first_year", "last_year", "category", "note"};
+    static const std::vector<const char*> columns = {"criterion",  "figure",    "value",    "unit",
+                                                     "first_year", "last_year", "category", "note"};
     return columns;
 }
 
@@ -278,8 +280,8 @@ int64_t TRedList::WindowYears(double years) {
 
 TFigureTable* TRedList::Table(const TYearly& yearly, const TResultSections* sections,
                               const TSettings& settings, std::string_view source) {
-    const std::string refused = CheckGenerationLength(settings.GenerationLength,
-                                                      Number(settings.GenerationLength));
+    const std::string refused =
+        CheckGenerationLength(settings.GenerationLength, Number(settings.GenerationLength));
     if (!refused.empty()) throw std::invalid_argument("generation length: " + refused);
     if (yearly.Years.empty())
         throw std::runtime_error(Quoted(source) + ": the file holds no simulation results");
@@ -320,14 +322,16 @@ TFigureTable* TRedList::Table(const TYearly& yearly, const TResultSections* sect
     const int64_t wA = window(kA3Years, kA3Generations);
     const std::size_t rA = years.End(wA);
     {
-        TRow row = windowRow("A3", "reduction of the total over " + Year(wA) + " years from " +
-                                       Year(t0) + " (max(10 years, 3 generations), at most 100)",
+        TRow row = windowRow("A3",
+                             "reduction of the total over " + Year(wA) + " years from " + Year(t0) +
+                                 " (max(10 years, 3 generations), at most 100)",
                              wA);
         row.Unit = "proportion";
         Change(row, n0, yearly.Total[rA], true, "individuals");
         if (row.Value) row.Category = AtLeast(kReductionA3, *row.Value);
-        row.Notes.push_back("a reduction of mature individuals: the file's total counts them "
-                            "only if the model's total does");
+        row.Notes.push_back(
+            "a reduction of mature individuals: the file's total counts them "
+            "only if the model's total does");
         if (years.Cut(wA)) row.Notes.push_back(CutNote(years, wA));
         rows.push_back(std::move(row));
     }
@@ -337,9 +341,10 @@ TFigureTable* TRedList::Table(const TYearly& yearly, const TResultSections* sect
         row.Unit = "km\u00b2";
         row.Value = yearly.Eoo[r0];
         row.Category = Below(kEooB1, *row.Value);
-        row.Notes.push_back("the minimum convex polygon of the occupied patches, raised to the "
-                            "AOO where smaller; B1 " +
-                            kConditions);
+        row.Notes.push_back(
+            "the minimum convex polygon of the occupied patches, raised to the "
+            "AOO where smaller; B1 " +
+            kConditions);
         rows.push_back(std::move(row));
     }
     {
@@ -347,9 +352,10 @@ TFigureTable* TRedList::Table(const TYearly& yearly, const TResultSections* sect
         row.Unit = "km\u00b2";
         row.Value = yearly.Aoo[r0];
         row.Category = Below(kAooB2, *row.Value);
-        row.Notes.push_back("the 2 km grid cells that hold an occupied patch, at the grid origin "
-                            "of the least count; B2 " +
-                            kConditions);
+        row.Notes.push_back(
+            "the 2 km grid cells that hold an occupied patch, at the grid origin "
+            "of the least count; B2 " +
+            kConditions);
         rows.push_back(std::move(row));
     }
     // Bb: the projection's evidence of continuing decline, over A3's window.
@@ -373,24 +379,27 @@ TFigureTable* TRedList::Table(const TYearly& yearly, const TResultSections* sect
                              wA);
         row.Unit = "proportion";
         Change(row, decline.Start, decline.End, false, decline.Base);
-        row.Notes.push_back("evidence of continuing decline for B1b and B2b when negative; no "
-                            "category of its own");
+        row.Notes.push_back(
+            "evidence of continuing decline for B1b and B2b when negative; no "
+            "category of its own");
         if (years.Cut(wA)) row.Notes.push_back(CutNote(years, wA));
         rows.push_back(std::move(row));
     }
     // C1: each row gives only its own level.
     for (int k = 0; k < 3; ++k) {
         const int64_t w = window(Level(kC1Years, k), Level(kC1Generations, k));
-        TRow row = windowRow("C1", "reduction of the total over " + Year(w) + " years from " +
-                                       Year(t0) + " (" + kCategories[k] + " level)",
+        TRow row = windowRow("C1",
+                             "reduction of the total over " + Year(w) + " years from " + Year(t0) +
+                                 " (" + kCategories[k] + " level)",
                              w);
         row.Unit = "proportion";
         Change(row, n0, yearly.Total[years.End(w)], true, "individuals");
         const bool few = n0 < Level(kPopulationC, k);
         if (row.Value && few && *row.Value >= Level(kDeclineC1, k)) row.Category = k;
-        row.Notes.push_back(std::string("gives only the ") + kCategories[k] + " level: fewer than " +
-                            Number(Level(kPopulationC, k)) + " in " + Year(t0) +
-                            " and a reduction of at least " + Number(Level(kDeclineC1, k)) +
+        row.Notes.push_back(std::string("gives only the ") + kCategories[k] +
+                            " level: fewer than " + Number(Level(kPopulationC, k)) + " in " +
+                            Year(t0) + " and a reduction of at least " +
+                            Number(Level(kDeclineC1, k)) +
                             (few ? "" : " (the total is not below it in " + Year(t0) + ")"));
         row.Notes.push_back(kMature);
         if (years.Cut(w)) row.Notes.push_back(CutNote(years, w));
@@ -450,8 +459,8 @@ TFigureTable* TRedList::Table(const TYearly& yearly, const TResultSections* sect
         else
             table->AddMissing(2);
         table->AddText(3, row.Unit);
-        for (const auto& [c, year] : {std::pair{std::size_t{4}, row.FirstYear},
-                                      std::pair{std::size_t{5}, row.LastYear}}) {
+        for (const auto& [c, year] :
+             {std::pair{std::size_t{4}, row.FirstYear}, std::pair{std::size_t{5}, row.LastYear}}) {
             if (year)
                 table->AddInteger(c, *year);
             else

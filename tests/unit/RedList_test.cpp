@@ -86,7 +86,7 @@ struct TTable {
 };
 
 TTable Assess(const TRedList::TYearly& yearly, double g, std::optional<int32_t> year = {},
-           const TResultSections* sections = nullptr) {
+              const TResultSections* sections = nullptr) {
     TRedList::TSettings settings;
     settings.GenerationLength = g;
     settings.AssessmentYear = year;
@@ -105,13 +105,13 @@ TEST(RedList, RowsWindowsAndCategoriesOfAHandWorkedDecline) {
     for (int k = 0; k < 30; ++k) totals.push_back(k <= 10 ? 200 - 10.0 * k : 100);
     const TTable t = Assess(Yearly(totals), 2);
     ASSERT_EQ(t.Figures->RowCount(), static_cast<std::size_t>(kRows));
-    const char* criteria[] = {"A3", "B1", "B2", "Bb(i)", "Bb(ii)", "Bb(iv)", "Bb(v)", "C1",
-                              "C1", "C1", "D",  "E",  "E",  "E",     "overall"};
+    const char* criteria[] = {"A3", "B1", "B2", "Bb(i)", "Bb(ii)", "Bb(iv)", "Bb(v)",  "C1",
+                              "C1", "C1", "D",  "E",     "E",      "E",      "overall"};
     for (int r = 0; r < kRows; ++r) EXPECT_EQ(t.Text(r, "criterion"), criteria[r]);
     std::vector<std::string> names;
     for (const auto& column : t.Figures->Columns()) names.push_back(column.Name);
-    EXPECT_EQ(names, (std::vector<std::string>{"criterion", "figure", "value", "unit",
-                                               "first_year", "last_year", "category", "note"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"criterion", "figure", "value", "unit", "first_year",
+                                               "last_year", "category", "note"}));
 
     EXPECT_EQ(t.Value(A3), 1 - 100.0 / 200);  // 0.5: EN
     EXPECT_EQ(t.Year(A3, "first_year"), 2000);
@@ -231,7 +231,8 @@ TEST(RedList, TheERowsFromTheTimeToCrossSection) {
     const auto without = Sections(text);
     const TTable w = Assess(Yearly(std::vector<double>(30, 400)), 2, {}, without.get());
     ASSERT_EQ(w.Figures->Warnings().size(), 1u);
-    EXPECT_EQ(w.Figures->Warnings()[0], without->MissingWarning(TResultSections::TSection::Crossings));
+    EXPECT_EQ(w.Figures->Warnings()[0],
+              without->MissingWarning(TResultSections::TSection::Crossings));
     for (int r = ECR; r <= EVU; ++r) {
         EXPECT_FALSE(w.HasValue(r));
         EXPECT_TRUE(w.NoteHas(r, "no \"Time to cross\" section"));
@@ -305,9 +306,9 @@ TEST(RedList, Refusals) {
             Assess(yearly, 1, year);
             ADD_FAILURE() << "year " << year << " was taken";
         } catch (const std::runtime_error& error) {
-            EXPECT_EQ(std::string(error.what()),
-                      "\"m.mp\": the assessment year " + std::to_string(year) +
-                          " is not among its years, 2000 to 2019");
+            EXPECT_EQ(std::string(error.what()), "\"m.mp\": the assessment year " +
+                                                     std::to_string(year) +
+                                                     " is not among its years, 2000 to 2019");
         }
     }
     EXPECT_THROW(Assess(TRedList::TYearly{}, 1), std::runtime_error);
