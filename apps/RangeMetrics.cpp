@@ -277,7 +277,7 @@ void ApplyOptionTexts(const CLI::App& app, const TOptionTexts& texts, TSettings&
 
     if (!texts.Columns.empty()) return ReadColumns(texts.Columns, settings);
     if (settings.Files.size() > 1) settings.Slots.push_back(TSlot{true});
-    for (const TRangeTable::TColumnId id : TRangeTable::AllColumns())
+    for (const TRangeTable::TColumnId id : TRangeTable::DefaultColumns())
         settings.Slots.push_back(TSlot{false, id});
 }
 

@@ -94,6 +94,9 @@ generate=$work/build-$other_sha/GenerateMP
 head -c 6000 "$inputs/southward.mp" >"$inputs/truncated.mp"
 : >"$inputs/empty.mp"
 printf 'not a model\n' >"$inputs/text.mp"
+# A model whose value lines give one number (no spread), as other programs write them.
+printf 'Title\nmodel\nPop 1,0,0,0\nPop 2,1,1,0\nMigration\nPop. ALL\n50\n70\nPop. 1\n20\n30\nPop. 2\n30\n40\n' \
+  >"$inputs/one_number.mp"
 models=(southward four_patches grid scattered sparse large one_step)
 if [ "$with_gdal" = 1 ]; then
   # A projected habitat raster of 200 x 200 cells of 25 m: every model's patches lie on it.
@@ -145,7 +148,9 @@ for model in "${models[@]}"; do
   add RangeReport --title "Range of $model" --scale 0.5 --output out/report.html "$file" "$year"
 done
 if [ "$with_gdal" = 1 ]; then
-  for model in southward grid sparse; do
+  georeferenced=(southward grid sparse)
+  [ -f "$example_mp" ] && georeferenced+=(example)
+  for model in "${georeferenced[@]}"; do
     file=in/$model.mp
     year=$(year_of "$model")
     for options in "" "--axis X" "--smooth mean --window 3" "--proportion 0.3"; do
@@ -161,6 +166,9 @@ if [ "$with_gdal" = 1 ]; then
   add RangeMetrics --georef in/missing.tif --cell-length 2 in/southward.mp 2000
   add RangeMetrics --georef in/habitat.tif --cell-length 2 --scale 2 in/southward.mp 2000
 fi
+# The replications' figures of a file without spread.
+add RangeMetrics --table summary in/one_number.mp 1
+add RangeMetrics --columns year,total,total_sd,total_min in/one_number.mp 1
 # RangeReport's default output: beside the model, the name with .html.
 add RangeReport in/southward.mp 2000
 # Several files in one table, on one or two threads, and with failures.
@@ -268,13 +276,13 @@ for ((n = 0; n < ${#cases[@]}; n++)); do
     for part in stdout stderr status; do
       if [[ " ${problems[*]} " == *" $part "* ]]; then
         diff <(head -c 2000 "$side_a/results/$n.$part") <(head -c 2000 "$side_b/results/$n.$part") |
-          head -8 | sed 's/^/    /'
+          head -8 | sed 's/^/    /' || true
       fi
     done
     if [[ " ${problems[*]} " == *" files "* ]]; then
-      diff -r -q "$side_a/results/$n.files" "$side_b/results/$n.files" | head -4 | sed 's/^/    /'
+      diff -r -q "$side_a/results/$n.files" "$side_b/results/$n.files" | head -4 | sed 's/^/    /' || true
       diff <(file_modes "$side_a/results/$n.files") <(file_modes "$side_b/results/$n.files") |
-        head -4 | sed 's/^/    /'
+        head -4 | sed 's/^/    /' || true
     fi
   fi
 done

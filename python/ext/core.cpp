@@ -488,7 +488,8 @@ py::dict Layers(const TModel& model, const std::string& axis, double proportion,
 // The default table's columns, or with `every` all there are.
 py::list ColumnNames(bool every) {
     py::list names;
-    for (TRangeTable::TColumnId id : every ? TRangeTable::EveryColumn() : TRangeTable::AllColumns())
+    for (TRangeTable::TColumnId id :
+         every ? TRangeTable::EveryColumn() : TRangeTable::DefaultColumns())
         names.append(Text(TRangeTable::ColumnName(id)));
     return names;
 }

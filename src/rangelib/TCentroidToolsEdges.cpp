@@ -76,11 +76,11 @@ class TLeftmostMinimum {
     std::vector<std::size_t> Winners;
 };
 
-// Where each entry ends up under a selection sort of the keys that exchanges position i with the
-// first strictly smallest key from i on: result[i] is the original index of the entry left at i.
+}  // namespace
+
 // A selection sort moves the entries it passes over, so equal keys don't keep their order, and a
 // NaN key stops the pass that starts on it; the tournament reproduces both in O(n log n).
-std::vector<std::size_t> SelectionSortOrder(std::vector<double> keys) {
+std::vector<std::size_t> TCentroidToolsShared::SelectionSortOrder(std::vector<double> keys) {
     std::vector<std::size_t> origin(keys.size());
     std::iota(origin.begin(), origin.end(), std::size_t{0});
     TLeftmostMinimum remaining(keys);
@@ -94,6 +94,8 @@ std::vector<std::size_t> SelectionSortOrder(std::vector<double> keys) {
     }
     return origin;
 }
+
+namespace {
 
 // ---------------------------------------------------------------------------------------------
 // Edge subpopulations.
@@ -129,7 +131,7 @@ template <typename Sum>
 TCentroids* SubpopulationSeries(TPatches* patches, double proportion, char axis, bool fromStart) {
     const std::vector<const TPatch*> inOrder = Shared::PatchesInOrder(*patches);
     const std::vector<TPoint> locations = Shared::LocationsOf(inOrder);
-    const std::vector<std::size_t> walk = SelectionSortOrder(KeysOf(*patches, axis));
+    const std::vector<std::size_t> walk = Shared::SelectionSortOrder(KeysOf(*patches, axis));
     std::vector<const TPatch*> inWalkOrder;
     inWalkOrder.reserve(walk.size());
     for (const std::size_t index : walk) inWalkOrder.push_back(inOrder[index]);
@@ -179,7 +181,7 @@ std::vector<std::string> TCentroidTools::SortOnOrdinate(TPatches* patches, char 
     const std::vector<std::string> names = patches->GetNames();
     std::vector<std::string> sorted;
     sorted.reserve(names.size());
-    for (std::size_t index : SelectionSortOrder(KeysOf(*patches, axis)))
+    for (std::size_t index : Shared::SelectionSortOrder(KeysOf(*patches, axis)))
         sorted.push_back(names[index]);
     return sorted;
 }

@@ -7,19 +7,26 @@ namespace rangelib {
 
 TMapFrame TMapFrame::Scaled(double factor) {
     TMapFrame frame;
-    frame.FactorX = frame.FactorY = factor;
+    frame.Scale = factor;
     frame.AreaFactor = factor * factor;
     return frame;
 }
 
-TMapFrame TMapFrame::Georeferenced(const TGeoreference& georef) {
+TMapFrame TMapFrame::Placed(double offsetX, double factorX, double offsetY, double factorY) {
     TMapFrame frame;
+    frame.Placing = true;
+    frame.OffsetX = offsetX;
+    frame.FactorX = factorX;
+    frame.OffsetY = offsetY;
+    frame.FactorY = factorY;
+    return frame;
+}
+
+TMapFrame TMapFrame::Georeferenced(const TGeoreference& georef) {
     const double factor = georef.Factor();
-    frame.OffsetX = georef.Left - georef.CellSize / 2;
-    frame.FactorX = factor;
-    frame.OffsetY = georef.Top + georef.CellSize / 2;
-    frame.FactorY = -factor;
-    frame.AreaFactor = factor * factor;
+    TMapFrame frame = Placed(georef.Left - georef.CellSize / 2, factor,
+                             georef.Top + georef.CellSize / 2, -factor);
+    // The areas are computed on the raster's coordinates, in its square units.
     switch (georef.Kind) {
         case TGeoreference::TKind::Geographic:
             frame.Refused = true;
@@ -28,7 +35,7 @@ TMapFrame TMapFrame::Georeferenced(const TGeoreference& georef) {
         case TGeoreference::TKind::Projected:
             if (georef.MetresPerUnit > 0) {
                 // Square units to square metres, then to km².
-                frame.AreaFactor *= georef.MetresPerUnit * georef.MetresPerUnit / 1e6;
+                frame.AreaFactor = georef.MetresPerUnit * georef.MetresPerUnit / 1e6;
                 frame.Length = georef.MetresPerUnit == 1.0 ? "m" : georef.UnitName;
                 frame.AreaText = "km\u00b2";
             } else {
@@ -41,8 +48,8 @@ TMapFrame TMapFrame::Georeferenced(const TGeoreference& georef) {
     return frame;
 }
 
-double TMapFrame::Area(double area) const {
-    return Refused ? std::numeric_limits<double>::quiet_NaN() : area * AreaFactor;
+double TMapFrame::Area(double placed) const {
+    return Refused ? std::numeric_limits<double>::quiet_NaN() : placed * AreaFactor;
 }
 
 }  // namespace rangelib

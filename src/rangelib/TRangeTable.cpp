@@ -16,102 +16,12 @@ namespace rangelib {
 namespace {
 
 using TColumnId = TRangeTable::TColumnId;
+using TColumn = TRangeTable::TColumn;
+using TUnit = TRangeTable::TUnit;
+using TSection = TResultSections::TSection;
+using TStatistics = TResultSections::TStatistics;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-struct TColumnInfo {
-    TColumnId Id;
-    std::string_view Name;
-    bool Default = true;  // in the default table
-};
-
-constexpr TColumnInfo kColumns[] = {
-    {TColumnId::Year, "year"},
-    {TColumnId::Total, "total"},
-    {TColumnId::Occupied, "occupied"},
-    {TColumnId::CentroidX, "centroid_x"},
-    {TColumnId::CentroidY, "centroid_y"},
-    {TColumnId::WeightedX, "weighted_x"},
-    {TColumnId::WeightedY, "weighted_y"},
-    {TColumnId::McpArea, "mcp_area"},
-    {TColumnId::LowEdgeX, "low_edge_x"},
-    {TColumnId::LowEdgeY, "low_edge_y"},
-    {TColumnId::HighEdgeX, "high_edge_x"},
-    {TColumnId::HighEdgeY, "high_edge_y"},
-    {TColumnId::ShiftX, "shift_x"},
-    {TColumnId::ShiftY, "shift_y"},
-    {TColumnId::TotalSd, "total_sd", false},
-    {TColumnId::TotalMin, "total_min", false},
-    {TColumnId::TotalMax, "total_max", false},
-    {TColumnId::OccupiedMean, "occupied_mean", false},
-    {TColumnId::OccupiedSd, "occupied_sd", false},
-    {TColumnId::OccupiedMin, "occupied_min", false},
-    {TColumnId::OccupiedMax, "occupied_max", false},
-};
-
-// The section of the file a column of the replications comes from.
-std::optional<TResultSections::TSection> SectionOf(TColumnId id) {
-    switch (id) {
-        case TColumnId::TotalSd:
-        case TColumnId::TotalMin:
-        case TColumnId::TotalMax:
-            return TResultSections::TSection::Total;
-        case TColumnId::OccupiedMean:
-        case TColumnId::OccupiedSd:
-        case TColumnId::OccupiedMin:
-        case TColumnId::OccupiedMax:
-            return TResultSections::TSection::Occupancy;
-        default:
-            return std::nullopt;
-    }
-}
-
-// The statistic of the section's lines a column of the replications holds.
-const std::vector<double>& StatisticOf(TColumnId id, const TResultSections::TStatistics& values) {
-    switch (id) {
-        case TColumnId::TotalSd:
-        case TColumnId::OccupiedSd:
-            return values.Sd;
-        case TColumnId::TotalMin:
-        case TColumnId::OccupiedMin:
-            return values.Min;
-        case TColumnId::TotalMax:
-        case TColumnId::OccupiedMax:
-            return values.Max;
-        default:
-            return values.Mean;
-    }
-}
-
-// The series of points a column reads one coordinate of.
-enum class TSeries { None, Centroid, Weighted, LowEdge, HighEdge, Shift };
-
-TSeries SeriesOf(TColumnId id) {
-    switch (id) {
-        case TColumnId::CentroidX:
-        case TColumnId::CentroidY:
-            return TSeries::Centroid;
-        case TColumnId::WeightedX:
-        case TColumnId::WeightedY:
-            return TSeries::Weighted;
-        case TColumnId::LowEdgeX:
-        case TColumnId::LowEdgeY:
-            return TSeries::LowEdge;
-        case TColumnId::HighEdgeX:
-        case TColumnId::HighEdgeY:
-            return TSeries::HighEdge;
-        case TColumnId::ShiftX:
-        case TColumnId::ShiftY:
-            return TSeries::Shift;
-        default:
-            return TSeries::None;
-    }
-}
-
-bool IsXColumn(TColumnId id) {
-    return id == TColumnId::CentroidX || id == TColumnId::WeightedX || id == TColumnId::LowEdgeX ||
-           id == TColumnId::HighEdgeX || id == TColumnId::ShiftX;
-}
 
 // How messages name the model: its file name in double quotes.
 std::string Quoted(std::string_view source) {
@@ -170,88 +80,6 @@ std::vector<T> Aligned(const std::vector<T>& values, const std::vector<int32_t>&
     return aligned;
 }
 
-// Which series the chosen columns draw on.
-struct TWantedSeries {
-    bool Centroid = false;
-    bool Weighted = false;
-    bool LowEdge = false;
-    bool HighEdge = false;
-    bool Shift = false;
-
-    explicit TWantedSeries(const std::vector<TColumnId>& columns) {
-        for (TColumnId id : columns) {
-            switch (SeriesOf(id)) {
-                case TSeries::Centroid:
-                    Centroid = true;
-                    break;
-                case TSeries::Weighted:
-                    Weighted = true;
-                    break;
-                case TSeries::LowEdge:
-                    LowEdge = true;
-                    break;
-                case TSeries::HighEdge:
-                    HighEdge = true;
-                    break;
-                case TSeries::Shift:
-                    Shift = true;
-                    break;
-                case TSeries::None:
-                    break;
-            }
-        }
-    }
-};
-
-// The series that the chosen columns draw on, from the walk over the (possibly cleaned)
-// collection.
-class TSeriesSet {
-  public:
-    TSeriesSet(const TYearWalk& walk, const std::vector<int32_t>& years,
-               const TRangeSettings& settings, const TWantedSeries& wanted)
-        : Years(years), Settings(settings) {
-        if (wanted.Centroid) Centroid = Prepared(SeriesOf(walk.Means(), walk.Years()));
-        if (wanted.Weighted || wanted.Shift)
-            Weighted = Prepared(SeriesOf(walk.Weighted(), walk.Years()));
-        if (wanted.LowEdge) LowEdge = Prepared(SeriesOf(walk.LowEdge(), walk.Years()));
-        if (wanted.HighEdge) HighEdge = Prepared(SeriesOf(walk.HighEdge(), walk.Years()));
-        // Shifts between smoothed points when smoothing is asked for; the smoothed series cover
-        // consecutive years, as the yearly shifts require.
-        if (wanted.Shift) Shift = Owned(TCentroidTools::GetYearlyRangeCoordShifts(Weighted.get()));
-    }
-
-    const TCentroids& Of(TSeries series) const {
-        switch (series) {
-            case TSeries::Centroid:
-                return *Centroid;
-            case TSeries::Weighted:
-                return *Weighted;
-            case TSeries::LowEdge:
-                return *LowEdge;
-            case TSeries::HighEdge:
-                return *HighEdge;
-            default:
-                return *Shift;
-        }
-    }
-
-  private:
-    static std::unique_ptr<TCentroids> SeriesOf(const std::vector<TPoint>& points,
-                                                const std::vector<int32_t>& years) {
-        auto series = std::make_unique<TCentroids>("");
-        for (std::size_t i = 0; i < points.size(); ++i)
-            series->SetCoords(years[i], new TPoint(points[i]));
-        return series;
-    }
-    std::unique_ptr<TCentroids> Prepared(std::unique_ptr<TCentroids> series) const {
-        return Smoothed(OverEveryYear(std::move(series), Years), Settings);
-    }
-
-    const std::vector<int32_t>& Years;
-    const TRangeSettings& Settings;
-    std::unique_ptr<TCentroids> Centroid, Weighted, LowEdge, HighEdge, Shift;
-};
-
 // The factor that turns the file's coordinates into its map units, and why it could not.
 double ResolutionScale(const TPatches& patches, std::string_view source,
                        std::vector<std::string>& warnings) {
@@ -275,34 +103,313 @@ bool Smooths(const TRangeSettings& settings) {
     return settings.Smoothing == TSmoothing::Median || settings.Smoothing == TSmoothing::Mean;
 }
 
+// What a table's columns need computed: figures of the walk, series made of its points, sections
+// of the file. A column names its needs, and the table computes their union once.
+enum TNeed : unsigned {
+    kTotals = 1u << 0,
+    kOccupied = 1u << 1,
+    kHulls = 1u << 2,  // the minimum convex polygons: areas and corners
+    kMeans = 1u << 3,
+    kWeighted = 1u << 4,
+    kLowEdge = 1u << 5,
+    kHighEdge = 1u << 6,
+    kShifts = 1u << 7,  // of the weighted centroids
+    kTotalSection = 1u << 8,
+    kOccupancySection = 1u << 9,
+};
+constexpr unsigned kPointSeries = kMeans | kWeighted | kLowEdge | kHighEdge | kShifts;
+
+// The series of points a column reads one coordinate of.
+enum class TSeries { Centroid, Weighted, LowEdge, HighEdge, Shift };
+
+constexpr unsigned NeedOf(TSeries series) {
+    switch (series) {
+        case TSeries::Centroid:
+            return kMeans;
+        case TSeries::Weighted:
+            return kWeighted;
+        case TSeries::LowEdge:
+            return kLowEdge;
+        case TSeries::HighEdge:
+            return kHighEdge;
+        case TSeries::Shift:
+            return kShifts;
+    }
+    return 0;
+}
+
+constexpr unsigned NeedOf(TSection section) {
+    return section == TSection::Total ? kTotalSection : kOccupancySection;
+}
+
+// The series that the chosen columns draw on, from the walk over the (possibly cleaned)
+// collection, smoothed as the settings ask.
+class TSeriesSet {
+  public:
+    TSeriesSet(const TYearWalk& walk, const std::vector<int32_t>& years,
+               const TRangeSettings& settings, unsigned needs)
+        : Years(years), Settings(settings) {
+        if (needs & kMeans) Centroid = Prepared(SeriesOf(walk.Means(), walk.Years()));
+        if (needs & (kWeighted | kShifts))
+            Weighted = Prepared(SeriesOf(walk.Weighted(), walk.Years()));
+        if (needs & kLowEdge) LowEdge = Prepared(SeriesOf(walk.LowEdge(), walk.Years()));
+        if (needs & kHighEdge) HighEdge = Prepared(SeriesOf(walk.HighEdge(), walk.Years()));
+        // Shifts between smoothed points when smoothing is asked for; the smoothed series cover
+        // consecutive years, as the yearly shifts require.
+        if (needs & kShifts)
+            Shift = Owned(TCentroidTools::GetYearlyRangeCoordShifts(Weighted.get()));
+    }
+
+    const TCentroids& Of(TSeries series) const {
+        switch (series) {
+            case TSeries::Centroid:
+                return *Centroid;
+            case TSeries::Weighted:
+                return *Weighted;
+            case TSeries::LowEdge:
+                return *LowEdge;
+            case TSeries::HighEdge:
+                return *HighEdge;
+            case TSeries::Shift:
+                break;
+        }
+        return *Shift;
+    }
+
+  private:
+    static std::unique_ptr<TCentroids> SeriesOf(const std::vector<TPoint>& points,
+                                                const std::vector<int32_t>& years) {
+        auto series = std::make_unique<TCentroids>("");
+        for (std::size_t i = 0; i < points.size(); ++i)
+            series->SetCoords(years[i], new TPoint(points[i]));
+        return series;
+    }
+    std::unique_ptr<TCentroids> Prepared(std::unique_ptr<TCentroids> series) const {
+        return Smoothed(OverEveryYear(std::move(series), Years), Settings);
+    }
+
+    const std::vector<int32_t>& Years;
+    const TRangeSettings& Settings;
+    std::unique_ptr<TCentroids> Centroid, Weighted, LowEdge, HighEdge, Shift;
+};
+
+// Everything the columns are filled from, per year of the file: the walk's figures, the series,
+// and the file's sections, each section fetched once (a malformed one throws its message, a
+// missing one warns once).
+struct TFigures {
+    const std::vector<int32_t>& Years;
+    const std::vector<int64_t>& Occupied;
+    const std::vector<double>& Totals;
+    const std::vector<double>& Areas;  // in the square of the placed coordinates' unit
+    const TSeriesSet& Series;
+    const TResultSections* Results;  // nullptr when none were given or kept
+    std::string_view Source;
+    std::vector<std::string>& Warnings;
+    std::optional<const TStatistics*> Fetched[2] = {};
+
+    const TStatistics* StatisticsOf(TSection section) {
+        const std::size_t k = section == TSection::Total ? 0 : 1;
+        if (Fetched[k]) return *Fetched[k];
+        const TStatistics* values = nullptr;
+        if (Results != nullptr) values = k == 0 ? Results->Total() : Results->Occupancy();
+        if (values == nullptr)
+            Warnings.push_back(Results != nullptr
+                                   ? Results->MissingWarning(section)
+                                   : Quoted(Source) + ": the section \"" +
+                                         std::string(TResultSections::SectionName(section)) +
+                                         "\" was not read: the figures that need it are missing");
+        Fetched[k] = values;
+        return values;
+    }
+};
+
+// How a column is filled: what it needs computed, and the function that writes its figures from
+// them (in the placed coordinates, before the frame's scaling).
+using TFill = void (*)(TFigures& figures, TColumn& column);
+struct TFigure {
+    unsigned Needs;
+    TFill Fill;
+};
+
+void FillYear(TFigures& figures, TColumn& column) {
+    column.Integers.assign(figures.Years.begin(), figures.Years.end());
+}
+
+void FillOccupied(TFigures& figures, TColumn& column) {
+    column.Integers = figures.Occupied;
+}
+
+void FillTotal(TFigures& figures, TColumn& column) {
+    column.Numbers = figures.Totals;
+}
+
+void FillMcpArea(TFigures& figures, TColumn& column) {
+    column.Numbers = figures.Areas;
+}
+
+// One coordinate of a series of points; a year the series lacks is missing.
+template <TSeries Series, bool X>
+void FillPoint(TFigures& figures, TColumn& column) {
+    const TCentroids& points = figures.Series.Of(Series);
+    const std::vector<int32_t>& years = figures.Years;
+    column.Missing.assign(years.size(), 0);
+    column.Numbers.reserve(years.size());
+    for (std::size_t row = 0; row < years.size(); ++row) {
+        if (!points.YearExists(years[row])) {
+            column.Numbers.push_back(kNaN);
+            column.Missing[row] = 1;
+            continue;
+        }
+        const std::unique_ptr<TPoint> point(points.GetCoords(years[row]));
+        column.Numbers.push_back(X ? point->X() : point->Y());
+    }
+}
+
+// A statistic of a section's value lines: time step k is the year first year + k; a statistic
+// the value line lacks is NaN there, and missing here, as is every year of a section the file
+// lacks. Cleaning and smoothing do not apply: they are the file's figures.
+template <TSection Section, std::vector<double> TStatistics::*Statistic>
+void FillStatistic(TFigures& figures, TColumn& column) {
+    const std::vector<int32_t>& years = figures.Years;
+    column.Numbers.assign(years.size(), kNaN);
+    column.Missing.assign(years.size(), 1);
+    const TStatistics* values = figures.StatisticsOf(Section);
+    if (values == nullptr) return;
+    const std::vector<double>& statistic = values->*Statistic;
+    for (std::size_t row = 0; row < years.size(); ++row) {
+        const int64_t step = int64_t{years[row]} - figures.Results->FirstYear();
+        if (step < 0 || step >= static_cast<int64_t>(statistic.size())) continue;
+        const double figure = statistic[static_cast<std::size_t>(step)];
+        if (std::isnan(figure)) continue;
+        column.Numbers[row] = figure;
+        column.Missing[row] = 0;
+    }
+}
+
+constexpr TFigure kYear{0, &FillYear};
+constexpr TFigure kTotal{kTotals, &FillTotal};
+constexpr TFigure kOccupiedCount{kOccupied, &FillOccupied};
+constexpr TFigure kMcpArea{kHulls, &FillMcpArea};
+template <TSeries Series, bool X>
+constexpr TFigure kPoint{NeedOf(Series), &FillPoint<Series, X>};
+template <TSection Section, std::vector<double> TStatistics::*Statistic>
+constexpr TFigure kStatistic{NeedOf(Section), &FillStatistic<Section, Statistic>};
+
+constexpr bool kX = true, kY = false;
+constexpr bool kWhole = true, kReal = false;     // TColumnDescription::Integer
+constexpr bool kDefault = true, kExtra = false;  // TColumnDescription::Default
+
+struct TColumnEntry {
+    TRangeTable::TColumnDescription Description;
+    TFigure Figure;
+};
+
+// Every column, once: the default table's in its order, then those a table has only when they
+// are asked for. Adding a column is adding its entry (and its identifier).
+constexpr TColumnEntry kColumns[] = {
+    {{TColumnId::Year, "year", TUnit::None, kWhole, kDefault}, kYear},
+    {{TColumnId::Total, "total", TUnit::None, kReal, kDefault}, kTotal},
+    {{TColumnId::Occupied, "occupied", TUnit::None, kWhole, kDefault}, kOccupiedCount},
+    {{TColumnId::CentroidX, "centroid_x", TUnit::Coordinate, kReal, kDefault},
+     kPoint<TSeries::Centroid, kX>},
+    {{TColumnId::CentroidY, "centroid_y", TUnit::Coordinate, kReal, kDefault},
+     kPoint<TSeries::Centroid, kY>},
+    {{TColumnId::WeightedX, "weighted_x", TUnit::Coordinate, kReal, kDefault},
+     kPoint<TSeries::Weighted, kX>},
+    {{TColumnId::WeightedY, "weighted_y", TUnit::Coordinate, kReal, kDefault},
+     kPoint<TSeries::Weighted, kY>},
+    {{TColumnId::McpArea, "mcp_area", TUnit::Area, kReal, kDefault}, kMcpArea},
+    {{TColumnId::LowEdgeX, "low_edge_x", TUnit::Coordinate, kReal, kDefault},
+     kPoint<TSeries::LowEdge, kX>},
+    {{TColumnId::LowEdgeY, "low_edge_y", TUnit::Coordinate, kReal, kDefault},
+     kPoint<TSeries::LowEdge, kY>},
+    {{TColumnId::HighEdgeX, "high_edge_x", TUnit::Coordinate, kReal, kDefault},
+     kPoint<TSeries::HighEdge, kX>},
+    {{TColumnId::HighEdgeY, "high_edge_y", TUnit::Coordinate, kReal, kDefault},
+     kPoint<TSeries::HighEdge, kY>},
+    {{TColumnId::ShiftX, "shift_x", TUnit::Shift, kReal, kDefault}, kPoint<TSeries::Shift, kX>},
+    {{TColumnId::ShiftY, "shift_y", TUnit::Shift, kReal, kDefault}, kPoint<TSeries::Shift, kY>},
+    // From "Pop. ALL": the standard deviation, minimum and maximum of the total across the
+    // replications.
+    {{TColumnId::TotalSd, "total_sd", TUnit::None, kReal, kExtra},
+     kStatistic<TSection::Total, &TStatistics::Sd>},
+    {{TColumnId::TotalMin, "total_min", TUnit::None, kReal, kExtra},
+     kStatistic<TSection::Total, &TStatistics::Min>},
+    {{TColumnId::TotalMax, "total_max", TUnit::None, kReal, kExtra},
+     kStatistic<TSection::Total, &TStatistics::Max>},
+    // From "Occupancy": the number of occupied patches across the replications.
+    {{TColumnId::OccupiedMean, "occupied_mean", TUnit::None, kReal, kExtra},
+     kStatistic<TSection::Occupancy, &TStatistics::Mean>},
+    {{TColumnId::OccupiedSd, "occupied_sd", TUnit::None, kReal, kExtra},
+     kStatistic<TSection::Occupancy, &TStatistics::Sd>},
+    {{TColumnId::OccupiedMin, "occupied_min", TUnit::None, kReal, kExtra},
+     kStatistic<TSection::Occupancy, &TStatistics::Min>},
+    {{TColumnId::OccupiedMax, "occupied_max", TUnit::None, kReal, kExtra},
+     kStatistic<TSection::Occupancy, &TStatistics::Max>},
+};
+
+const TColumnEntry& EntryOf(TColumnId id) {
+    for (const TColumnEntry& entry : kColumns)
+        if (entry.Description.Id == id) return entry;
+    throw std::invalid_argument("no such column of the range table");
+}
+
+unsigned NeedsOf(const std::vector<TColumnId>& columns) {
+    unsigned needs = 0;
+    for (TColumnId id : columns) needs |= EntryOf(id).Figure.Needs;
+    return needs;
+}
+
+// The frame's units for a column's figures, computed on the placed coordinates.
+void InFrameUnits(const TMapFrame& frame, TColumn& column) {
+    switch (column.Unit) {
+        case TUnit::None:
+            break;
+        case TUnit::Coordinate:
+            for (double& figure : column.Numbers) figure = frame.Coordinate(figure);
+            break;
+        case TUnit::Shift:
+            for (double& figure : column.Numbers) figure = frame.Shift(figure);
+            break;
+        case TUnit::Area:
+            for (double& figure : column.Numbers) figure = frame.Area(figure);
+            if (frame.AreasRefused()) column.Missing.assign(column.Numbers.size(), 1);
+            break;
+    }
+}
+
 }  // namespace
 
+const TRangeTable::TColumnDescription& TRangeTable::Describe(TColumnId id) {
+    return EntryOf(id).Description;
+}
+
 std::string_view TRangeTable::ColumnName(TColumnId id) {
-    for (const TColumnInfo& column : kColumns)
-        if (column.Id == id) return column.Name;
+    for (const TColumnEntry& entry : kColumns)
+        if (entry.Description.Id == id) return entry.Description.Name;
     return "";
 }
 
 std::optional<TRangeTable::TColumnId> TRangeTable::FindColumn(std::string_view name) {
-    for (const TColumnInfo& column : kColumns)
-        if (column.Name == name) return column.Id;
+    for (const TColumnEntry& entry : kColumns)
+        if (entry.Description.Name == name) return entry.Description.Id;
     return std::nullopt;
 }
 
-const std::vector<TRangeTable::TColumnId>& TRangeTable::AllColumns() {
-    static const std::vector<TColumnId> all = [] {
+const std::vector<TRangeTable::TColumnId>& TRangeTable::DefaultColumns() {
+    static const std::vector<TColumnId> defaults = [] {
         std::vector<TColumnId> ids;
-        for (const TColumnInfo& column : kColumns)
-            if (column.Default) ids.push_back(column.Id);
+        for (const TColumnEntry& entry : kColumns)
+            if (entry.Description.Default) ids.push_back(entry.Description.Id);
         return ids;
     }();
-    return all;
+    return defaults;
 }
 
 const std::vector<TRangeTable::TColumnId>& TRangeTable::EveryColumn() {
     static const std::vector<TColumnId> every = [] {
         std::vector<TColumnId> ids;
-        for (const TColumnInfo& column : kColumns) ids.push_back(column.Id);
+        for (const TColumnEntry& entry : kColumns) ids.push_back(entry.Description.Id);
         return ids;
     }();
     return every;
@@ -310,17 +417,15 @@ const std::vector<TRangeTable::TColumnId>& TRangeTable::EveryColumn() {
 
 std::string TRangeTable::ColumnNames() {
     std::string names;
-    for (const TColumnInfo& column : kColumns) {
+    for (const TColumnEntry& entry : kColumns) {
         if (!names.empty()) names += ',';
-        names += column.Name;
+        names += entry.Description.Name;
     }
     return names;
 }
 
 bool TRangeTable::NeedsSections(const std::vector<TColumnId>& columns) {
-    return std::any_of(columns.begin(), columns.end(), [](TColumnId id) {
-        return SectionOf(id) == TResultSections::TSection::Occupancy;
-    });
+    return (NeedsOf(columns) & kOccupancySection) != 0;
 }
 
 void TRangeTable::CheckComplete(TPatches* patches, std::string_view source) {
@@ -360,11 +465,10 @@ TRangeTable::TRangeTable(TPatches* patches, const TRangeSettings& settings,
                          std::vector<TColumnId> columns, std::string source,
                          const TResultSections* sections) {
     CheckComplete(patches, source);
-    if (columns.empty()) columns = AllColumns();
+    if (columns.empty()) columns = DefaultColumns();
+    const unsigned needs = NeedsOf(columns);
     YearList = TCentroidTools::MakeYearList(patches);
-    Frame =
-        FrameFor(*patches, settings, source, WarningTexts,
-                 std::find(columns.begin(), columns.end(), TColumnId::McpArea) != columns.end());
+    Frame = FrameFor(*patches, settings, source, WarningTexts, (needs & kHulls) != 0);
 
     // Cleaning drops whole patches; the years stay those of the file.
     std::unique_ptr<TPatches> cleaned;
@@ -373,30 +477,26 @@ TRangeTable::TRangeTable(TPatches* patches, const TRangeSettings& settings,
         cleaned.reset(TCentroidTools::CleanPatches(patches, settings.CleanWindow));
         used = cleaned.get();
     }
-    const auto needs = [&](TColumnId id) {
-        return std::find(columns.begin(), columns.end(), id) != columns.end();
-    };
-    const bool anySeries = std::any_of(columns.begin(), columns.end(),
-                                       [](TColumnId id) { return SeriesOf(id) != TSeries::None; });
-    if (anySeries && Smooths(settings) && settings.Window > static_cast<long>(YearList.size()))
+    if ((needs & kPointSeries) != 0 && Smooths(settings) &&
+        settings.Window > static_cast<long>(YearList.size()))
         WarningTexts.push_back(Quoted(source) + ": the smoothing window of " +
                                std::to_string(settings.Window) + " years is longer than its " +
                                std::to_string(YearList.size()) +
                                " years, so the smoothed columns are empty");
 
-    // Every yearly figure from one walk over the collection; smoothing and shifts then run on
-    // the finished series.
-    const TWantedSeries wantedSeries(columns);
+    // Every yearly figure from one walk over the collection, on the patches placed in the
+    // frame; smoothing and shifts then run on the finished series.
     TYearWalk::TWanted wanted;
-    wanted.Totals = needs(TColumnId::Total);
-    wanted.Occupied = needs(TColumnId::Occupied);
-    wanted.Means = wantedSeries.Centroid;
-    wanted.Weighted = wantedSeries.Weighted || wantedSeries.Shift;
-    wanted.Hulls = needs(TColumnId::McpArea);
-    wanted.LowEdge = wantedSeries.LowEdge;
-    wanted.HighEdge = wantedSeries.HighEdge;
+    wanted.Totals = (needs & kTotals) != 0;
+    wanted.Occupied = (needs & kOccupied) != 0;
+    wanted.Means = (needs & kMeans) != 0;
+    wanted.Weighted = (needs & (kWeighted | kShifts)) != 0;
+    wanted.Hulls = (needs & kHulls) != 0;
+    wanted.LowEdge = (needs & kLowEdge) != 0;
+    wanted.HighEdge = (needs & kHighEdge) != 0;
     wanted.Proportion = settings.Proportion;
     wanted.Axis = settings.Axis;
+    wanted.Frame = Frame.Places() ? &Frame : nullptr;
     const TYearWalk walk(used, wanted);
     const std::vector<int32_t>& usedYears = walk.Years();
 
@@ -409,92 +509,21 @@ TRangeTable::TRangeTable(TPatches* patches, const TRangeSettings& settings,
         areas = Aligned(walk.Areas(), usedYears, YearList, 0.0);
         CornerList = Aligned(walk.Corners(), usedYears, YearList, std::vector<double>{});
         for (std::vector<double>& corners : CornerList)
-            for (std::size_t i = 0; i + 1 < corners.size(); i += 2) {
-                corners[i] = Frame.X(corners[i]);
-                corners[i + 1] = Frame.Y(corners[i + 1]);
-            }
+            for (double& corner : corners) corner = Frame.Coordinate(corner);
     }
-    const TSeriesSet series(walk, YearList, settings, wantedSeries);
+    const TSeriesSet series(walk, YearList, settings, needs);
 
-    // The sections of the replications' columns, each fetched once: a malformed one throws here,
-    // a missing one warns once.
     const TResultSections* results = sections != nullptr ? sections : patches->GetResults();
-    std::optional<const TResultSections::TStatistics*> fetched[2];
-    const auto statisticsOf =
-        [&](TResultSections::TSection section) -> const TResultSections::TStatistics* {
-        const std::size_t k = section == TResultSections::TSection::Total ? 0 : 1;
-        if (fetched[k]) return *fetched[k];
-        const TResultSections::TStatistics* values = nullptr;
-        if (results != nullptr) values = k == 0 ? results->Total() : results->Occupancy();
-        if (values == nullptr)
-            WarningTexts.push_back(
-                results != nullptr ? results->MissingWarning(section)
-                                   : Quoted(source) + ": the section \"" +
-                                         std::string(TResultSections::SectionName(section)) +
-                                         "\" was not read: the figures that need it are missing");
-        fetched[k] = values;
-        return values;
-    };
-
+    TFigures figures{YearList, occupied, totals, areas, series, results, source, WarningTexts};
     for (TColumnId id : columns) {
-        TColumn column{id, ColumnName(id), {}, {}, {}};
-        switch (id) {
-            case TColumnId::Year:
-                column.Integers.assign(YearList.begin(), YearList.end());
-                break;
-            case TColumnId::Occupied:
-                column.Integers = occupied;
-                break;
-            case TColumnId::Total:
-                column.Numbers = totals;
-                break;
-            case TColumnId::McpArea:
-                for (double area : areas) column.Numbers.push_back(Frame.Area(area));
-                if (Frame.AreasRefused()) column.Missing.assign(YearList.size(), 1);
-                break;
-            case TColumnId::TotalSd:
-            case TColumnId::TotalMin:
-            case TColumnId::TotalMax:
-            case TColumnId::OccupiedMean:
-            case TColumnId::OccupiedSd:
-            case TColumnId::OccupiedMin:
-            case TColumnId::OccupiedMax: {
-                // Time step k of the section is the year first year + k; a statistic the value
-                // line lacks is NaN there, and missing here.
-                const TResultSections::TStatistics* values = statisticsOf(*SectionOf(id));
-                column.Numbers.assign(YearList.size(), kNaN);
-                column.Missing.assign(YearList.size(), 1);
-                if (values == nullptr) break;
-                const std::vector<double>& statistic = StatisticOf(id, *values);
-                for (std::size_t row = 0; row < YearList.size(); ++row) {
-                    const int64_t step = int64_t{YearList[row]} - results->FirstYear();
-                    if (step < 0 || step >= static_cast<int64_t>(statistic.size())) continue;
-                    const double figure = statistic[static_cast<std::size_t>(step)];
-                    if (std::isnan(figure)) continue;
-                    column.Numbers[row] = figure;
-                    column.Missing[row] = 0;
-                }
-                break;
-            }
-            default: {
-                const TCentroids& points = series.Of(SeriesOf(id));
-                const bool x = IsXColumn(id);
-                const bool shift = SeriesOf(id) == TSeries::Shift;
-                column.Missing.assign(YearList.size(), 0);
-                for (std::size_t row = 0; row < YearList.size(); ++row) {
-                    if (!points.YearExists(YearList[row])) {
-                        column.Numbers.push_back(kNaN);
-                        column.Missing[row] = 1;
-                        continue;
-                    }
-                    const std::unique_ptr<TPoint> point(points.GetCoords(YearList[row]));
-                    const double figure = shift ? (x ? Frame.DX(point->X()) : Frame.DY(point->Y()))
-                                                : (x ? Frame.X(point->X()) : Frame.Y(point->Y()));
-                    column.Numbers.push_back(figure);
-                }
-                break;
-            }
-        }
+        const TColumnEntry& entry = EntryOf(id);
+        TColumn column{};
+        column.Id = id;
+        column.Name = entry.Description.Name;
+        column.Unit = entry.Description.Unit;
+        column.Integer = entry.Description.Integer;
+        entry.Figure.Fill(figures, column);
+        InFrameUnits(Frame, column);
         Table.push_back(std::move(column));
     }
 }
@@ -505,7 +534,7 @@ void TRangeTable::AddHeader(TTableWriter& writer) const {
 
 void TRangeTable::AddRow(TTableWriter& writer, std::size_t row) const {
     for (const TColumn& column : Table) {
-        if (column.IsInteger())
+        if (column.Integer)
             writer.AddInteger(column.Integers[row]);
         else if (column.IsMissing(row))
             writer.AddEmpty();

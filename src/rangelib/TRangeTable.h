@@ -31,9 +31,10 @@ struct TRangeSettings {
     // warning, when the file gives none).
     double Scale = 1.0;
     bool ScaleByResolution = false;
-    // The habitat raster the patches lie on: when set, every coordinate figure is in the
-    // raster's reference system (X east, Y north) and the areas in km² for a metre system (none
-    // for a geographic one). It excludes Scale and ScaleByResolution, which are then ignored.
+    // The habitat raster the patches lie on: when set, every figure is computed on the patches'
+    // places in the raster's reference system (X east, Y north) and the areas are in km² for a
+    // metre system (none for a geographic one). It excludes Scale and ScaleByResolution, which are
+    // then ignored.
     std::optional<TGeoreference> Georef;
 };
 
@@ -73,26 +74,43 @@ class TRangeTable {
         OccupiedMax,
     };
 
-    // The figures of one column, one per row. Year and Occupied are whole numbers and fill
-    // Integers; every other column fills Numbers. Missing[row] is 1 where the column has no
-    // figure for the year (the first year of the shifts, the years a smoothing window leaves
-    // out): an empty field in a CSV table; Numbers holds NaN there. A NaN figure that is not
-    // missing is a real NaN (a centroid of a year without individuals).
+    // How the frame (TMapFrame) turns a column's figures into its units: not at all (counts,
+    // abundances, years), as a coordinate, as a difference of coordinates, as an area.
+    enum class TUnit { None, Coordinate, Shift, Area };
+
+    // What a column is. Every column is described once, and its header, formatting, scaling and
+    // the figures the table computes for it follow from the description.
+    struct TColumnDescription {
+        TColumnId Id;
+        std::string_view Name;
+        TUnit Unit = TUnit::None;
+        bool Integer = false;  // whole numbers (Integers), else Numbers
+        bool Default = true;   // in the default table, else only when asked for
+    };
+
+    // The figures of one column, one per row: whole numbers fill Integers (Integer is set),
+    // every other column fills Numbers. Missing[row] is 1 where the column has no figure for the
+    // year (the first year of the shifts, the years a smoothing window leaves out, a statistic
+    // the file does not give): an empty field in a CSV table; Numbers holds NaN there. A NaN
+    // figure that is not missing is a real NaN (a centroid of a year without individuals).
     struct TColumn {
         TColumnId Id;
         std::string_view Name;
         std::vector<int64_t> Integers;
         std::vector<double> Numbers;
         std::vector<unsigned char> Missing;
+        TUnit Unit = TUnit::None;
+        bool Integer = false;
 
-        bool IsInteger() const { return Id == TColumnId::Year || Id == TColumnId::Occupied; }
+        bool IsInteger() const { return Integer; }
         bool IsMissing(std::size_t row) const { return !Missing.empty() && Missing[row] != 0; }
     };
 
+    static const TColumnDescription& Describe(TColumnId id);
     static std::string_view ColumnName(TColumnId id);
     static std::optional<TColumnId> FindColumn(std::string_view name);
     // The columns of the default table, in its order (all but those of the replications).
-    static const std::vector<TColumnId>& AllColumns();
+    static const std::vector<TColumnId>& DefaultColumns();
     // Every column there is: the default table's, then those of the replications.
     static const std::vector<TColumnId>& EveryColumn();
     // "year,total,occupied,...": the names of every column, the default table's first, for
@@ -124,7 +142,9 @@ class TRangeTable {
 
     // Computes the chosen columns (the default table's when `columns` is empty) for the years of
     // the collection as loaded; cleaning happens inside, and never removes a year. Throws as
-    // CheckComplete does. The collection is only read.
+    // CheckComplete does. The collection is only read. Every figure is computed on the patches
+    // placed in the settings' frame (FrameFor, TMapFrame): with a georeference, on the raster's
+    // coordinates, so that the low edge along Y is the southern one.
     //
     // The columns of the replications come from the file's result sections: `sections` when
     // given (the whole file, as TResultSections::Read gives it), else the collection's
@@ -149,9 +169,9 @@ class TRangeTable {
     // The map from the file's coordinates to the figures'.
     const TMapFrame& MapFrame() const { return Frame; }
     // With an mcp_area column, per row: the corners of the year's minimum convex polygon whose
-    // area the column gives, mapped into the figures' frame as every coordinate figure is, x0,
-    // y0, x1, y1, ... in the order TPointTools::FindConvexHull gives them (counterclockwise in
-    // the file's coordinates; a georeference, which turns y round, reverses the sense). Empty
+    // area the column gives, in the figures' frame as every coordinate figure is, x0, y0, x1,
+    // y1, ... in the order TPointTools::FindConvexHull gives them for the patches placed in the
+    // frame (counterclockwise in the frame's coordinates, also where it turns y round). Empty
     // for a year with nothing occupied or with an occupied patch that has no finite location;
     // no rows at all for a table without mcp_area.
     const std::vector<std::vector<double>>& Corners() const { return CornerList; }

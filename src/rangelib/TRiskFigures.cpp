@@ -27,6 +27,11 @@ void Add(TFigureTable& table, std::size_t column, const std::optional<double>& v
     }
 }
 
+// A statistic of a value line, or none where the line does not give it (the section holds NaN).
+std::optional<double> Given(double statistic) {
+    return std::isnan(statistic) ? std::nullopt : std::optional<double>(statistic);
+}
+
 void AddWhole(TFigureTable& table, std::size_t column, const std::optional<int64_t>& value) {
     if (value) {
         table.AddInteger(column, *value);
@@ -177,11 +182,14 @@ TFigureTable* TRiskFigures::Summary(const TResultSections* sections) {
     Add(t, 9, quasiRisk);
     Add(t, 10, thresholds ? std::optional<double>(thresholds->Explosion) : std::nullopt);
     Add(t, 11, explosionRisk);
+    // A statistic the value line does not give (NaN in the section) is missing, and so is the
+    // change when either mean is.
     std::optional<double> finalTotal, finalSd, change;
     if (total != nullptr && total->size() > 0) {
-        finalTotal = total->Mean.back();
-        finalSd = total->Sd.back();
-        change = (total->Mean.back() - total->Mean.front()) / total->Mean.front();
+        finalTotal = Given(total->Mean.back());
+        finalSd = Given(total->Sd.back());
+        if (finalTotal && Given(total->Mean.front()))
+            change = (total->Mean.back() - total->Mean.front()) / total->Mean.front();
     }
     Add(t, 12, finalTotal);
     Add(t, 13, finalSd);

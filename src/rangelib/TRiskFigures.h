@@ -26,8 +26,9 @@ class TRiskFigures {
     // minima), ema_sd (their standard deviation, n - 1), extinction_risk (the share of minima that
     // are 0), quasi_extinction_threshold, quasi_extinction_risk (the share of replications whose
     // total fell below it by the last year), explosion_threshold, explosion_risk (likewise above
-    // it), final_total, final_total_sd (the last line of "Pop. ALL"), total_change ((last mean
-    // total - first) / first).
+    // it), final_total, final_total_sd (the last line of "Pop. ALL"; missing where the line does
+    // not give the statistic), total_change ((last mean total - first) / first; missing where
+    // either line gives no mean).
     static TFigureTable* Summary(const TResultSections* sections);
     static const std::vector<const char*>& SummaryColumns();
 

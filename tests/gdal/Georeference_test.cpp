@@ -99,56 +99,85 @@ TEST_F(GeoreferenceOnTheRealModel, PlacesEveryPatchByTheFormula) {
     }
 }
 
-// Every coordinate figure is the affine image of the file's; shifts move by c/L with y turned
-// round; areas grow by (c/L)² and become km².
-TEST_F(GeoreferenceOnTheRealModel, MovesEveryFigureOfTheRangeTable) {
-    using Id = TRangeTable::TColumnId;
-    const TRangeTable plain(Patches.get(), TRangeSettings{}, {}, kExample);
-    const TRangeTable placed(Patches.get(), Settings, {}, kExample);
-    const double factor = kCell / kCellLength;
-    ASSERT_EQ(plain.RowCount(), placed.RowCount());
-    for (std::size_t c = 0; c < plain.Columns().size(); ++c) {
-        const TRangeTable::TColumn& from = plain.Columns()[c];
-        const TRangeTable::TColumn& to = placed.Columns()[c];
-        for (std::size_t row = 0; row < plain.RowCount(); ++row) {
-            if (from.IsInteger()) {
-                ASSERT_EQ(to.Integers[row], from.Integers[row]);
-                continue;
+// Every figure is computed on the raster's coordinates: the table is the one of the model whose
+// patches were placed on the raster by hand (the formula above), for either edge axis and with
+// cleaning and smoothing; the areas, computed in square metres there, are in km². The low edge
+// along Y is the southern one.
+TEST_F(GeoreferenceOnTheRealModel, ComputesEveryFigureOnTheRastersCoordinates) {
+    TPatches byHand;
+    Patches->ForEachPatch([&](const TPatch& patch) {
+        auto placed = std::make_unique<TPatch>(patch.Name, patch.Label, FormulaX(patch.GetX()),
+                                               FormulaY(patch.GetY()));
+        patch.DeepClone(placed.get());
+        byHand.AddPatch(placed.release());
+    });
+    for (const char axis : {'Y', 'X'}) {
+        SCOPED_TRACE(std::string("along ") + axis);
+        TRangeSettings plain;
+        plain.Axis = axis;
+        plain.Proportion = 0.15;
+        plain.CleanWindow = axis == 'X' ? 3 : 0;
+        plain.Smoothing = axis == 'X' ? TSmoothing::Median : TSmoothing::None;
+        TRangeSettings placed = plain;
+        placed.Georef = Settings.Georef;
+        const TRangeTable onTheRaster(Patches.get(), placed, {}, kExample);
+        const TRangeTable twin(&byHand, plain, {}, kExample);
+        ASSERT_EQ(onTheRaster.RowCount(), twin.RowCount());
+        for (std::size_t c = 0; c < twin.Columns().size(); ++c) {
+            const TRangeTable::TColumn& got = onTheRaster.Columns()[c];
+            const TRangeTable::TColumn& want = twin.Columns()[c];
+            ASSERT_EQ(got.Integers, want.Integers) << want.Name;
+            for (std::size_t row = 0; row < twin.RowCount(); ++row) {
+                ASSERT_EQ(got.IsMissing(row), want.IsMissing(row)) << want.Name;
+                if (want.IsInteger() || want.IsMissing(row)) continue;
+                const double expected = want.Id == TRangeTable::TColumnId::McpArea
+                                            ? want.Numbers[row] * 1e-6
+                                            : want.Numbers[row];
+                if (want.Id == TRangeTable::TColumnId::McpArea)
+                    ASSERT_DOUBLE_EQ(got.Numbers[row], expected) << twin.Years()[row];
+                else
+                    ASSERT_EQ(got.Numbers[row], expected)
+                        << want.Name << " in " << twin.Years()[row];
             }
-            ASSERT_EQ(to.IsMissing(row), from.IsMissing(row)) << from.Name;
-            if (from.IsMissing(row)) continue;
-            const double v = from.Numbers[row];
-            double expected = v;
-            switch (from.Id) {
-                case Id::CentroidX:
-                case Id::WeightedX:
-                case Id::LowEdgeX:
-                case Id::HighEdgeX:
-                    expected = FormulaX(v);
-                    break;
-                case Id::CentroidY:
-                case Id::WeightedY:
-                case Id::LowEdgeY:
-                case Id::HighEdgeY:
-                    expected = FormulaY(v);
-                    break;
-                case Id::ShiftX:
-                    expected = factor * v;
-                    break;
-                case Id::ShiftY:
-                    expected = -factor * v;
-                    break;
-                case Id::McpArea:
-                    expected = v * factor * factor / 1e6;
-                    break;
-                default:
-                    break;
-            }
-            ASSERT_NEAR(to.Numbers[row], expected, 1e-9 * std::max(1.0, std::fabs(expected)))
-                << from.Name << " in " << plain.Years()[row];
         }
+        EXPECT_EQ(onTheRaster.Corners(), twin.Corners());
+        EXPECT_TRUE(onTheRaster.Warnings().empty());
     }
-    EXPECT_TRUE(placed.Warnings().empty());
+    TRangeSettings alongY;
+    alongY.Georef = Settings.Georef;
+    const TRangeTable table(Patches.get(), alongY, {}, kExample);
+    for (std::size_t row = 0; row < table.RowCount(); ++row) {
+        const std::size_t low = 9, high = 11;  // low_edge_y, high_edge_y
+        ASSERT_EQ(table.Columns()[low].Name, "low_edge_y");
+        ASSERT_EQ(table.Columns()[high].Name, "high_edge_y");
+        EXPECT_LT(table.Columns()[low].Numbers[row], table.Columns()[high].Numbers[row]);
+    }
+}
+
+// RangeMetrics on a model and a raster writes, byte for byte, what it writes for the same model
+// with its patches placed on the raster by hand (a raster without a reference system, so that
+// the areas stay in its square units).
+TEST(GeoreferencedTable, IsTheTableOfTheModelPlacedByHand) {
+    TTempDir dir;
+    const std::string raster = dir.File("grid.tif");
+    gdaltest::WriteGrid(raster, 1000, 2000, 10, "");
+    const std::string fixtures = RANGELIB_FIXTURES;
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{},
+          {"--axis", "X", "--proportion", "0.3"},
+          {"--proportion", "0.25", "--smooth", "mean", "--window", "2", "--clean", "2"},
+          {"--table", "patches"}}) {
+        std::vector<std::string> placed = {
+            fixtures + "/nine_patches.mp", "2000", "--georef", raster, "--cell-length", "2"};
+        std::vector<std::string> byHand = {fixtures + "/nine_patches_placed.mp", "2000"};
+        placed.insert(placed.end(), options.begin(), options.end());
+        byHand.insert(byHand.end(), options.begin(), options.end());
+        const runprogram::TRun got = runprogram::RunOrFail(RANGELIB_RANGEMETRICS, placed);
+        const runprogram::TRun want = runprogram::RunOrFail(RANGELIB_RANGEMETRICS, byHand);
+        ASSERT_EQ(got.Status, 0) << got.Err;
+        EXPECT_EQ(got.Err, "");
+        EXPECT_EQ(got.Out, want.Out);
+    }
 }
 
 // A geographic raster gives coordinates in degrees, and no areas: the table says why.

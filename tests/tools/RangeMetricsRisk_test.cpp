@@ -257,4 +257,12 @@ TEST(RangeMetricsRisk, ReplicationColumnsOfFilesWithoutThem) {
     ASSERT_EQ(bare.Status, 0) << bare.Err;
     EXPECT_EQ(bare.Out, "year,total,total_sd,total_min\r\n1,50,,\r\n2,70,,\r\n");
     EXPECT_EQ(bare.Err, "");
+    // The summary's spread of such a file is an empty field too.
+    const TRun summary = RangeMetrics({"--table", "summary", single, "1"});
+    ASSERT_EQ(summary.Status, 0) << summary.Err;
+    EXPECT_EQ(summary.Out,
+              "replications,time_steps,first_year,last_year,simulated,ema,ema_sd,extinction_risk,"
+              "quasi_extinction_threshold,quasi_extinction_risk,explosion_threshold,"
+              "explosion_risk,final_total,final_total_sd,total_change\r\n"
+              ",2,1,2,,,,,,,,,70,,0.4\r\n");
 }

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 #include <rangelib/TCentroidTools.h>
+#include <rangelib/TGeoreference.h>
 #include <rangelib/TMPParser.h>
 #include <rangelib/TOccupiedListing.h>
 #include <rangelib/TOccupiedTable.h>
 #include <rangelib/TPointTools.h>
 #include <rangelib/TRangeTable.h>
+#include <rangelib/TTableWriter.h>
 #include <rangelib/detail/TNumberText.h>
 
 #include <cmath>
@@ -30,6 +32,10 @@ using rangetest::MakeCollection;
 using TColumnId = TRangeTable::TColumnId;
 
 const std::string kFourPatches = std::string(RANGELIB_FIXTURES) + "/four_patches.mp";
+// Nine patches on a 3 x 3 grid, and the same model with its coordinates placed by hand on a
+// raster of west edge 1000, north edge 2000 and cells of 10 for a cell length of 2.
+const std::string kNinePatches = std::string(RANGELIB_FIXTURES) + "/nine_patches.mp";
+const std::string kNinePlaced = std::string(RANGELIB_FIXTURES) + "/nine_patches_placed.mp";
 
 std::unique_ptr<TPatches> Load(const std::string& text, int32_t startYear = 2000) {
     std::istringstream input(text);
@@ -150,6 +156,109 @@ TEST(RangeTable, ScaleMultipliesCoordinatesAndAreasByItsSquare) {
     // in 2001, an area of 8; at 2.5 km a unit that is 50 km². The top tenth lies at y 2: 5 km.
     EXPECT_EQ(ColumnOf(two, TColumnId::McpArea).Numbers[1], 50.0);
     EXPECT_EQ(ColumnOf(two, TColumnId::HighEdgeY).Numbers[1], 5.0);
+}
+
+// Every column is described once: its name finds it, the default table is the described
+// defaults in order, and a table's header, formatting (whole numbers or not) and units follow the
+// description.
+TEST(RangeTable, ColumnsFollowTheirDescriptions) {
+    std::vector<TColumnId> defaults;
+    std::string names;
+    for (const TColumnId id : TRangeTable::EveryColumn()) {
+        const TRangeTable::TColumnDescription& column = TRangeTable::Describe(id);
+        EXPECT_EQ(column.Id, id);
+        EXPECT_EQ(TRangeTable::FindColumn(column.Name), id) << column.Name;
+        if (column.Default) defaults.push_back(id);
+        if (!names.empty()) names += ',';
+        names += column.Name;
+    }
+    EXPECT_EQ(TRangeTable::DefaultColumns(), defaults);
+    EXPECT_EQ(TRangeTable::ColumnNames(), names);
+    EXPECT_EQ(defaults.back(), TColumnId::ShiftY);
+
+    const auto patches = LoadFile(kFourPatches);
+    const TRangeTable table(patches.get(), TRangeSettings{}, TRangeTable::EveryColumn(), "m.mp");
+    TTableWriter writer(TTableWriter::TFormat::CommaSeparated);
+    table.AddHeader(writer);
+    writer.EndRow();
+    EXPECT_EQ(std::string(writer.Text()), names + "\r\n");
+    for (const TRangeTable::TColumn& column : table.Columns()) {
+        const TRangeTable::TColumnDescription& description = TRangeTable::Describe(column.Id);
+        EXPECT_EQ(column.Name, description.Name);
+        EXPECT_EQ(column.IsInteger(), description.Integer) << column.Name;
+        EXPECT_EQ(column.Unit, description.Unit) << column.Name;
+        EXPECT_EQ((column.IsInteger() ? column.Integers.size() : column.Numbers.size()),
+                  table.RowCount())
+            << column.Name;
+    }
+}
+
+// Two tables alike figure by figure (NaN where the other has NaN) and corner by corner, with as
+// many warnings (which name their own files).
+void ExpectSameTables(const TRangeTable& got, const TRangeTable& expected) {
+    ASSERT_EQ(got.Years(), expected.Years());
+    ASSERT_EQ(got.Columns().size(), expected.Columns().size());
+    for (std::size_t c = 0; c < got.Columns().size(); ++c) {
+        const TRangeTable::TColumn& a = got.Columns()[c];
+        const TRangeTable::TColumn& b = expected.Columns()[c];
+        ASSERT_EQ(a.Name, b.Name);
+        EXPECT_EQ(a.Integers, b.Integers) << a.Name;
+        for (std::size_t row = 0; row < got.RowCount(); ++row) {
+            EXPECT_EQ(a.IsMissing(row), b.IsMissing(row)) << a.Name << " row " << row;
+            if (a.IsInteger()) continue;
+            EXPECT_TRUE(rangetest::Same(a.Numbers[row], b.Numbers[row], 0))
+                << a.Name << " row " << row << ": " << a.Numbers[row] << " against "
+                << b.Numbers[row];
+        }
+    }
+    EXPECT_EQ(got.Corners(), expected.Corners());
+    EXPECT_EQ(got.Warnings().size(), expected.Warnings().size());
+}
+
+// With a georeference every figure is computed on the raster's coordinates: the table is the one
+// of the model whose coordinates were placed on the raster by hand, for either edge axis and with
+// cleaning and smoothing, and the low edge along Y is the southern one (the lower Y). The edges
+// cut through rows of patches of equal y, where the order along the axis decides what is taken.
+TEST(RangeTable, GeoreferencedFiguresAreThoseOfTheModelPlacedByHand) {
+    const auto model = LoadFile(kNinePatches);
+    const auto byHand = LoadFile(kNinePlaced);
+    struct TCase {
+        char Axis;
+        double Proportion;
+        int32_t Clean;
+        TSmoothing Smoothing;
+    };
+    const TCase cases[] = {{'Y', 0.1, 0, TSmoothing::None},
+                           {'Y', 0.3, 0, TSmoothing::None},
+                           {'X', 0.25, 0, TSmoothing::None},
+                           {'Y', 0.2, 2, TSmoothing::Mean},
+                           {'X', 0.4, 0, TSmoothing::Exponential}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(1, c.Axis) + " " + std::to_string(c.Proportion));
+        TRangeSettings plain;
+        plain.Axis = c.Axis;
+        plain.Proportion = c.Proportion;
+        plain.CleanWindow = c.Clean;
+        plain.Smoothing = c.Smoothing;
+        plain.Window = 2;
+        plain.Alpha = 0.3;
+        TRangeSettings placed = plain;
+        placed.Georef = TGeoreference(1000, 2000, 10, 2);
+        const TRangeTable onTheRaster(model.get(), placed, TRangeTable::EveryColumn(), "m.mp");
+        const TRangeTable twin(byHand.get(), plain, TRangeTable::EveryColumn(), "m.mp");
+        ExpectSameTables(onTheRaster, twin);
+        EXPECT_TRUE(onTheRaster.MapFrame().NorthUp());
+        if (c.Axis != 'Y' || c.Smoothing != TSmoothing::None) continue;
+        const auto& low = ColumnOf(onTheRaster, TColumnId::LowEdgeY).Numbers;
+        const auto& high = ColumnOf(onTheRaster, TColumnId::HighEdgeY).Numbers;
+        for (std::size_t row = 0; row < onTheRaster.RowCount(); ++row) {
+            EXPECT_LT(low[row], high[row]) << row;
+            // A tenth of the individuals lies within the southern row of patches, at Y 1985.
+            if (c.Proportion == 0.1) {
+                EXPECT_EQ(low[row], 1985.0) << row;
+            }
+        }
+    }
 }
 
 TEST(RangeTable, ScaleByResolutionUsesTheKmLineOrWarns) {

@@ -259,7 +259,9 @@ TEST(ResultSections, AMalformedSectionFailsOnlyTheFiguresThatNeedIt) {
     EXPECT_THROW(Own(TRiskFigures::Crossings(sections.get())), std::runtime_error);
 }
 
-// Value lines of one number (files of other programs) leave the spread missing, not wrong.
+// Value lines of one number (files of other programs) leave the spread missing, not wrong: an
+// empty field, never a NaN figure; a blank last line leaves the final total and the change
+// missing too.
 TEST(ResultSections, OneNumberPerLineLeavesTheSpreadMissing) {
     Model model;
     model.Total = "Pop. ALL\n100\n110\n90\n95\n80\n";
@@ -270,7 +272,13 @@ TEST(ResultSections, OneNumberPerLineLeavesTheSpreadMissing) {
     EXPECT_TRUE(std::isnan(sections->Occupancy()->Max[0]));
     const auto summary = Own(TRiskFigures::Summary(sections.get()));
     EXPECT_EQ(Number(*summary, "final_total"), 80);
-    EXPECT_TRUE(std::isnan(Number(*summary, "final_total_sd")));
+    EXPECT_TRUE(Column(*summary, "final_total_sd").IsMissing(0));
+    EXPECT_EQ(Number(*summary, "total_change"), -0.2);
+
+    model.Total = "Pop. ALL\n100 10 80 120\n110 11 85 130\n90 12 70 115\n95 13 0 125\n\n";
+    const auto blank = Own(TRiskFigures::Summary(ReadText(model.Text()).get()));
+    for (const char* name : {"final_total", "final_total_sd", "total_change"})
+        EXPECT_TRUE(Column(*blank, name).IsMissing(0)) << name;
 }
 
 // Inputs that end anywhere, or hold nothing of the results, read without failing.

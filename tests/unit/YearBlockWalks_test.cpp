@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <rangelib/TCentroidTools.h>
+#include <rangelib/TMapFrame.h>
 #include <rangelib/TPatches.h>
 #include <rangelib/TPointTools.h>
 #include <rangelib/detail/TYearWalk.h>
@@ -212,6 +213,48 @@ TEST_P(YearBlockEdges, TheOneWalkGivesTheToolkitsFigures) {
             corners.push_back(corner->Y());
         }
         ASSERT_EQ(walk.Corners()[k], corners) << "corners, year " << years[k];
+    }
+}
+
+// A walk in a frame that places the patches gives every figure of the collection whose
+// coordinates were placed by hand: here a frame that turns y round (X = x, Y = -y), so that the
+// edge at low Y is the one at high y, with the ties of the grid ordered as the placed
+// coordinates order them.
+TEST(YearBlockWalks, AWalkInAFrameIsTheWalkOfTheCollectionPlacedByHand) {
+    const TMapFrame turned = TMapFrame::Placed(0, 1, 0, -1);
+    TPatches byHand;
+    LargeCollection()->ForEachPatch([&](const TPatch& patch) {
+        auto placed = std::make_unique<TPatch>(patch.Name, patch.Label, 0 + 1 * patch.GetX(),
+                                               0 + -1 * patch.GetY());
+        patch.DeepClone(placed.get());
+        byHand.AddPatch(placed.release());
+    });
+    for (const char axis : {'X', 'Y'}) {
+        TYearWalk::TWanted wanted;
+        wanted.Totals = wanted.Occupied = wanted.Means = wanted.Weighted = wanted.Hulls = true;
+        wanted.LowEdge = wanted.HighEdge = true;
+        wanted.Proportion = 0.2;
+        wanted.Axis = axis;
+        const TYearWalk expected(&byHand, wanted);
+        wanted.Frame = &turned;
+        const TYearWalk walk(LargeCollection(), wanted);
+        const auto samePoints = [&](const std::vector<TPoint>& got, const std::vector<TPoint>& want,
+                                    const char* what) {
+            ASSERT_EQ(got.size(), want.size()) << what;
+            for (std::size_t k = 0; k < got.size(); ++k)
+                ASSERT_TRUE(Same(got[k].X(), want[k].X(), 0) && Same(got[k].Y(), want[k].Y(), 0))
+                    << what << " along " << axis << ", year " << walk.Years()[k];
+        };
+        samePoints(walk.Means(), expected.Means(), "centroid");
+        samePoints(walk.Weighted(), expected.Weighted(), "weighted centroid");
+        samePoints(walk.LowEdge(), expected.LowEdge(), "low edge");
+        samePoints(walk.HighEdge(), expected.HighEdge(), "high edge");
+        EXPECT_EQ(walk.Occupied(), expected.Occupied());
+        for (std::size_t k = 0; k < walk.Years().size(); ++k) {
+            ASSERT_TRUE(Same(walk.Totals()[k], expected.Totals()[k], 0)) << k;
+            ASSERT_TRUE(Same(walk.Areas()[k], expected.Areas()[k], 0)) << k;
+        }
+        EXPECT_EQ(walk.Corners(), expected.Corners());
     }
 }
 

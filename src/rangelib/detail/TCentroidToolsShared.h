@@ -26,6 +26,11 @@ class TCentroidToolsShared {
     // The patches' locations as plain values, so that walks over many years need not follow each
     // patch's pointer to its point again and again.
     static std::vector<TPoint> LocationsOf(const std::vector<const TPatch*>& inOrder);
+    // Where each entry ends up under a selection sort of the keys that exchanges position i with
+    // the first strictly smallest key from i on: result[i] is the original index of the entry
+    // left at i. The order of the patches along an axis (SortOnOrdinate) is this order of their
+    // coordinates.
+    static std::vector<std::size_t> SelectionSortOrder(std::vector<double> keys);
 
     // Per-year sums. Each sum adds what one patch contributes in one year; every caller feeds it
     // the patches in collection order, so a sum built for all years at once equals the one built

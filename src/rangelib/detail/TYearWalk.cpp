@@ -1,5 +1,6 @@
 #include <rangelib/TCentroidTools.h>
 #include <rangelib/TPointTools.h>
+#include <rangelib/detail/TCentroidToolsShared.h>
 #include <rangelib/detail/TYearBlock.h>
 #include <rangelib/detail/TYearWalk.h>
 
@@ -10,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace rangelib {
 
@@ -29,16 +31,14 @@ struct TWeightedSum {
     TPoint Point() const { return TPoint(X / Weight, Y / Weight); }
 };
 
-// The walk order of the edges as collection positions: TCentroidTools::SortOnOrdinate's order
-// of names, each name found among the collection's (which are ascending and distinct).
-std::vector<std::size_t> EdgeOrder(TPatches* patches, char axis) {
-    const std::vector<std::string> names = patches->GetNames();
-    std::vector<std::size_t> order;
-    order.reserve(names.size());
-    for (const std::string& name : TCentroidTools::SortOnOrdinate(patches, axis))
-        order.push_back(static_cast<std::size_t>(
-            std::lower_bound(names.begin(), names.end(), name) - names.begin()));
-    return order;
+// The walk order of the edges as collection positions: TCentroidTools::SortOnOrdinate's order,
+// the selection-sort order of the patches' coordinates along the axis, here of their locations
+// (the placed ones when the walk places the patches).
+std::vector<std::size_t> EdgeOrder(const std::vector<TPoint>& locations, char axis) {
+    std::vector<double> keys;
+    keys.reserve(locations.size());
+    for (const TPoint& at : locations) keys.push_back(axis == 'X' ? at.X() : at.Y());
+    return TCentroidToolsShared::SelectionSortOrder(std::move(keys));
 }
 
 // The fewest abundances a part of a parallel walk covers.
@@ -54,19 +54,23 @@ TYearWalk::TYearWalk(TPatches* patches, const TWanted& wanted)
                            wanted.Aoo != nullptr;
     if (YearList.empty() || !anyFigure) return;
     std::vector<const TPatch*> inOrder;
+    // Every figure is computed on the patches' locations in the frame.
+    const TMapFrame unplaced;
+    const TMapFrame& frame = wanted.Frame != nullptr ? *wanted.Frame : unplaced;
     std::vector<TPoint> locations;
     inOrder.reserve(static_cast<std::size_t>(patches->GetNumPatches()));
     locations.reserve(inOrder.capacity());
     bool allFinite = true;
     patches->ForEachPatch([&](const TPatch& patch) {
         inOrder.push_back(&patch);
-        locations.emplace_back(patch.GetX(), patch.GetY());
-        allFinite = allFinite && std::isfinite(patch.GetX()) && std::isfinite(patch.GetY());
+        const TPoint& at =
+            locations.emplace_back(frame.PlaceX(patch.GetX()), frame.PlaceY(patch.GetY()));
+        allFinite = allFinite && std::isfinite(at.X()) && std::isfinite(at.Y());
     });
     const std::size_t count = inOrder.size();
     const bool edges = wanted.LowEdge || wanted.HighEdge;
     const std::vector<std::size_t> walk =
-        edges ? EdgeOrder(patches, wanted.Axis) : std::vector<std::size_t>{};
+        edges ? EdgeOrder(locations, wanted.Axis) : std::vector<std::size_t>{};
 
     const std::size_t years = YearList.size();
     if (wanted.Totals) TotalList.resize(years);

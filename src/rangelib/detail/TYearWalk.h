@@ -1,6 +1,7 @@
 #pragma once
 
 #include <rangelib/TAreaOfOccupancy.h>
+#include <rangelib/TMapFrame.h>
 #include <rangelib/TPatches.h>
 #include <rangelib/TPoint.h>
 
@@ -15,7 +16,8 @@ namespace rangelib {
 // total, the occupied count, the plain and weighted centroids, the minimum convex polygon and
 // both edge centroids. Each figure is exactly what the toolkit's own function gives for the year
 // (TCentroidTools: SumPopulations, GetOccupiedCounts, Means, WeightedMeans, GetMCPAreas,
-// GetSubpopulationWeightedMeans): the sums add the same values in the same (collection) order.
+// GetSubpopulationWeightedMeans) for the collection whose patches lie where the frame places them:
+// the sums add the same values in the same (collection) order.
 // Figures not asked for stay empty; the others hold one entry per year of Years().
 class TYearWalk {
   public:
@@ -33,6 +35,9 @@ class TYearWalk {
         // order (ForEachPatch); nullptr: no AOO. Only lent: it must outlive the walk.
         const TAreaOfOccupancy* Aoo = nullptr;
         bool AooCells = false;  // with Aoo: also the cells at each year's origin
+        // Where the patches lie: every figure is computed on their places in this frame
+        // (TMapFrame::PlaceX, PlaceY), before scaling; nullptr: on the file's coordinates.
+        const TMapFrame* Frame = nullptr;
     };
 
     // Walks every year of the collection's year list (TCentroidTools::MakeYearList); the
@@ -48,9 +53,10 @@ class TYearWalk {
     const std::vector<TPoint>& Weighted() const { return WeightedList; }
     const std::vector<TPoint>& LowEdge() const { return LowEdgeList; }
     const std::vector<TPoint>& HighEdge() const { return HighEdgeList; }
-    // The area of each year's minimum convex polygon in the square of the file's coordinate unit.
+    // The area of each year's minimum convex polygon in the square of the (placed) coordinates'
+    // unit.
     const std::vector<double>& Areas() const { return AreaList; }
-    // The corners of each year's minimum convex polygon in the file's coordinates, x0, y0, x1,
+    // The corners of each year's minimum convex polygon in the (placed) coordinates, x0, y0, x1,
     // y1, ... as TPointTools::FindConvexHull orders them; empty when nothing is occupied or an
     // occupied patch has no finite location (no polygon can be drawn then).
     const std::vector<std::vector<double>>& Corners() const { return CornerList; }
