@@ -171,7 +171,8 @@ void DeclareOptions(CLI::App& app, TOptionTexts& texts, TSettings& settings) {
     app.add_option("--columns", texts.Columns,
                    "The columns of the years table to write, in this order, separated by commas "
                    "(default: all up to shift_y; the statistics across the replications, "
-                   "total_sd to occupied_max, only when listed): " +
+                   "total_sd to occupied_max, and the Red List's aoo and eoo in km\u00b2, which "
+                   "need --scale or --georef, only when listed): " +
                        AllColumnNames())
         ->delimiter(',')
         ->allow_extra_args(false)  // one list per use: the file names after it stay files
@@ -622,6 +623,15 @@ int RunTool(int argc, char** argv) {
         texts.Figures.ReadGeoreference(settings.Range);
     });
     if (read != TToolRun::kDone) return read;
+    if (settings.Table == TTableKind::Years) {
+        const std::string refusal =
+            TRangeTable::CheckUnits(LibraryColumns(settings.Slots), settings.Range, "--");
+        if (!refusal.empty()) {
+            std::fprintf(stderr, "RangeMetrics: %s\nRun with --help for more information.\n",
+                         refusal.c_str());
+            return TToolRun::kBadOption;
+        }
+    }
     return Run(settings, startYear);
 }
 

@@ -92,12 +92,13 @@ void TFigureOptions::Declare(CLI::App& app) {
         ->check(LibraryRule(TRangeOptions::kAlpha, "[0, 1]"))
         ->type_name("NUMBER")
         ->capture_default_str();
-    app.add_option(Dashed(TRangeOptions::kScale), Scale,
-                   "Multiply every coordinate figure by FACTOR and the areas by its square; "
-                   "'resolution' takes FACTOR from the MP file's map resolution")
-        ->transform(LibraryRule(TRangeOptions::kScale, "FACTOR|resolution"))
-        ->type_name("FACTOR|resolution")
-        ->capture_default_str();
+    ScaleOption =
+        app.add_option(Dashed(TRangeOptions::kScale), Scale,
+                       "Multiply every coordinate figure by FACTOR and the areas by its square; "
+                       "'resolution' takes FACTOR from the MP file's map resolution")
+            ->transform(LibraryRule(TRangeOptions::kScale, "FACTOR|resolution"))
+            ->type_name("FACTOR|resolution")
+            ->capture_default_str();
     CLI::Option* georef =
         app.add_option("--georef", Georef,
                        "Give every coordinate figure in the coordinates of the habitat RASTER the "
@@ -132,6 +133,7 @@ TRangeSettings TFigureOptions::Settings() const {
     TRangeOptions::Read(TRangeOptions::kWindow, Window, settings);
     TRangeOptions::Read(TRangeOptions::kAlpha, Alpha, settings);
     TRangeOptions::Read(TRangeOptions::kScale, Scale, settings);
+    settings.ScaleGiven = ScaleOption != nullptr && ScaleOption->count() > 0;
     return settings;
 }
 

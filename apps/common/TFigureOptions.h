@@ -45,6 +45,9 @@ class TFigureOptions {
     std::string Scale = "1";
     std::string Georef;  // the habitat raster; empty: none
     std::string CellLength;
+
+  private:
+    CLI::Option* ScaleOption = nullptr;  // whether --scale was given (TRangeSettings::ScaleGiven)
 };
 
 }  // namespace rangelib::apps
