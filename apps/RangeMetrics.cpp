@@ -15,6 +15,7 @@
 
 #include <rangelib/TErrorText.h>
 #include <rangelib/TMPParser.h>
+#include <rangelib/TOccupiedRows.h>
 #include <rangelib/TOccupiedTable.h>
 #include <rangelib/TPatches.h>
 #include <rangelib/TRangeOptions.h>
@@ -48,6 +49,7 @@
 
 #include "TFigureOptions.h"
 #include "TOutputFile.h"
+#include "TTableOutput.h"
 #include "TToolPlatform.h"
 #include "TToolRun.h"
 
@@ -351,15 +353,27 @@ void WriteYears(TPatches* patches, const std::string& file, const TSettings& set
     }
 }
 
+// Thrown through the formatting when the streamed table cannot be written: the output keeps the
+// failure and reports it, the file itself did not fail.
+struct TOutputStopped {};
+
+// The rows of the patches table: into the result, or (one file) straight into the output as they
+// are formatted on every core, since they may be many times the model's size.
 void WritePatches(TPatches* patches, const std::string& file, const TSettings& settings,
-                  bool withFile, TTableWriter& writer, TFileResult& result) {
-    const TOccupiedTable table(patches, settings.Range, file);
-    result.Warnings = table.Warnings;
-    for (std::size_t row = 0; row < table.RowCount(); ++row) {
-        if (withFile) writer.AddText(file);
-        table.AddRow(writer, row);
-        writer.EndRow();
+                  bool withFile, TTableOutput* streamed, TFileResult& result) {
+    const TOccupiedRows rows(
+        patches, settings.Range, settings.Format, file,
+        withFile ? std::vector<std::string>{file} : std::vector<std::string>{});
+    result.Warnings = rows.Warnings();
+    if (streamed == nullptr) {
+        rows.Write([&](std::string_view text) { result.Rows += text; }, 1);
+        return;
     }
+    rows.Write(
+        [&](std::string_view text) {
+            if (!streamed->Write(text)) throw TOutputStopped{};
+        },
+        settings.Jobs);
 }
 
 // The figures of the file's result sections: its summary row, its risk curves or its
@@ -384,8 +398,10 @@ void WriteSections(const std::string& file, int32_t startYear, const TSettings& 
     }
 }
 
-// Reads the file and writes its rows; every failure becomes the result's reason.
-TFileResult RunFile(const std::string& file, int32_t startYear, const TSettings& settings) {
+// Reads the file and writes its rows (into `streamed` when given, for the patches table); every
+// failure becomes the result's reason.
+TFileResult RunFile(const std::string& file, int32_t startYear, const TSettings& settings,
+                    TTableOutput* streamed) {
     TFileResult result;
     try {
         if (FromSections(settings.Table)) {
@@ -398,13 +414,16 @@ TFileResult RunFile(const std::string& file, int32_t startYear, const TSettings&
         TMPParser::TReading reading;
         if (settings.Jobs > 1 && settings.Files.size() > 1) reading.Threads = 1;
         const std::unique_ptr<TPatches> patches(TMPParser::LoadMP(file, startYear, reading));
-        TTableWriter writer(settings.Format);
-        if (settings.Table == TTableKind::Years) {
-            WriteYears(patches.get(), file, settings, writer, result);
-        } else {
-            WritePatches(patches.get(), file, settings, settings.Files.size() > 1, writer, result);
+        if (settings.Table == TTableKind::Patches) {
+            WritePatches(patches.get(), file, settings, settings.Files.size() > 1, streamed,
+                         result);
+            return result;
         }
+        TTableWriter writer(settings.Format);
+        WriteYears(patches.get(), file, settings, writer, result);
         result.Rows = std::string(writer.Text());
+        return result;
+    } catch (const TOutputStopped&) {
         return result;
     } catch (...) {
         result.Failure = TErrorText::Describe(std::current_exception());
@@ -467,23 +486,55 @@ class TProgressLine {
 };
 
 // Runs every file on up to settings.Jobs threads, each taking the next file not yet taken, so
-// that at most that many files are in memory; the results keep argument order.
+// that at most that many files are in memory; the results keep argument order. With `streamed`
+// the rows of each file go there, in argument order, as soon as the files before it are done,
+// and are then dropped; no file is begun more than twice the jobs ahead of the last written, so
+// that the rows waiting stay few. A single file of the patches table writes its rows itself.
 std::vector<TFileResult> RunFiles(const TSettings& settings, int32_t startYear,
-                                  TProgressLine& progress) {
+                                  TProgressLine& progress, TTableOutput* streamed) {
     const std::size_t count = settings.Files.size();
     std::vector<TFileResult> results(count);
-    std::atomic<std::size_t> next{0};
+    std::vector<char> finished(count, 0);
+    std::size_t next = 0;
+    std::size_t written = 0;
+    const bool inOrder = streamed != nullptr && count > 1;
+    const std::size_t window = inOrder ? 2 * std::size_t{settings.Jobs} : count;
+    TTableOutput* const own = inOrder ? nullptr : streamed;
     std::mutex mutex;
     std::condition_variable changed;
+    std::condition_variable free;
     std::size_t done = 0;
 
     const auto work = [&] {
-        for (std::size_t k = next++; k < count; k = next++) {
-            TFileResult result = RunFile(settings.Files[k], startYear, settings);
+        for (;;) {
+            std::size_t k = 0;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                free.wait(lock, [&] { return next >= count || next < written + window; });
+                if (next >= count) return;
+                k = next++;
+            }
+            TFileResult result = RunFile(settings.Files[k], startYear, settings, own);
             const std::lock_guard<std::mutex> lock(mutex);
             results[k] = std::move(result);
+            finished[k] = 1;
             ++done;
             changed.notify_one();
+        }
+    };
+    // On this thread: the rows of the files done, in order. A failed file without --keep-going
+    // fails the table, which is then given up whole: nothing more is written.
+    bool stopped = false;
+    const auto writeDone = [&](std::unique_lock<std::mutex>& lock) {
+        while (inOrder && written < count && finished[written] != 0) {
+            TFileResult& result = results[written];
+            lock.unlock();
+            if (result.Failed && !settings.KeepGoing) stopped = true;
+            if (!stopped) streamed->Write(result.Rows);
+            std::string().swap(result.Rows);
+            lock.lock();
+            ++written;
+            free.notify_all();
         }
     };
 
@@ -496,15 +547,28 @@ std::vector<TFileResult> RunFiles(const TSettings& settings, int32_t startYear,
             break;  // fewer threads than asked for: those running take every file
         }
     }
-    if (threads.empty()) work();
+    if (threads.empty()) {
+        // No thread to read on: the files are read here, each written before the next is begun.
+        for (std::size_t k = 0; k < count; ++k) {
+            results[k] = RunFile(settings.Files[k], startYear, settings, own);
+            finished[k] = 1;
+            ++done;
+            std::unique_lock<std::mutex> lock(mutex);
+            writeDone(lock);
+        }
+        next = count;
+    }
 
     // The clock moves on even while no file ends: the line is redrawn five times a second.
-    for (std::unique_lock<std::mutex> lock(mutex); done < count;) {
+    for (std::unique_lock<std::mutex> lock(mutex); done < count || (inOrder && written < count);) {
+        writeDone(lock);
         const std::size_t now = done;
         lock.unlock();
         progress.Draw(now);
         lock.lock();
-        changed.wait_for(lock, std::chrono::milliseconds(200), [&] { return done == count; });
+        changed.wait_for(lock, std::chrono::milliseconds(200), [&] {
+            return done == count || (inOrder && written < count && finished[written] != 0);
+        });
     }
     for (std::thread& thread : threads) thread.join();
     progress.Draw(count);
@@ -535,25 +599,13 @@ std::string Header(const TSettings& settings) {
     return std::string(writer.Text());
 }
 
-// Writes the table once the figures are ready: to standard output, or through the tools' output
-// writer, so that a run that fails at any point leaves an existing output file as it was.
-void WriteTable(const TSettings& settings, const std::vector<TFileResult>& results) {
-    if (!settings.OutputName.empty()) {
-        TOutputFile output(settings.OutputName);
-        output.Write(Header(settings));
-        for (const TFileResult& result : results) output.Write(result.Rows);
-        output.Commit();
-        return;
-    }
-    const auto fail = [] {
-        throw std::runtime_error(std::string("Cannot write the table: ") + std::strerror(errno));
-    };
-    const std::string header = Header(settings);
-    if (std::fwrite(header.data(), 1, header.size(), stdout) != header.size()) fail();
-    for (const TFileResult& result : results)
-        if (std::fwrite(result.Rows.data(), 1, result.Rows.size(), stdout) != result.Rows.size())
-            fail();
-    if (std::fflush(stdout) != 0) fail();
+// Whether the rows go into the output while the files are read: the patches table of one file,
+// whatever its size, and the tables of several files written to a file (into the one writer's
+// temporary file, which replaces the target only when the table is complete). Several files on
+// standard output are written at the end, so that a failing file leaves it empty, as ever.
+bool Streamed(const TSettings& settings) {
+    if (settings.Files.size() == 1) return settings.Table == TTableKind::Patches;
+    return !settings.OutputName.empty();
 }
 
 // Several files in one process: the memory of a file just done serves the next one, rather than
@@ -572,7 +624,11 @@ int Run(const TSettings& settings, int32_t startYear) {
                                (settings.Progress == TProgressMode::Auto &&
                                 settings.Files.size() > 1 && ::isatty(STDERR_FILENO) == 1);
     TProgressLine progress(progressShown, settings.Files.size());
-    const std::vector<TFileResult> results = RunFiles(settings, startYear, progress);
+    // A run that fails at any point leaves an existing output file as it was.
+    TTableOutput output(settings.OutputName, Header(settings));
+    const bool streamed = Streamed(settings);
+    const std::vector<TFileResult> results =
+        RunFiles(settings, startYear, progress, streamed ? &output : nullptr);
 
     const bool several = settings.Files.size() > 1;
     bool failed = false;
@@ -590,7 +646,9 @@ int Run(const TSettings& settings, int32_t startYear) {
     }
     if (failed && !settings.KeepGoing) return TToolRun::kFailed;
     return TToolRun::Catching([&] {
-        WriteTable(settings, results);
+        if (!streamed)
+            for (const TFileResult& result : results) output.Write(result.Rows);
+        output.Finish();
         return failed ? TToolRun::kFailed : TToolRun::kDone;
     });
 }

@@ -3,8 +3,9 @@
 //
 //   RangeReport [options] metapopfile startyear
 //
-// Every figure comes from the range-analysis library (TRangeReport); the page's style, script
-// and chart library are built into this program. Exit statuses as RangeMetrics: 0 after the
+// Every figure comes from the range-analysis library (TRangeReport); the page is written by the
+// report's page target (apps/report/TReportPage), which carries its style, script and chart
+// library. Exit statuses as RangeMetrics: 0 after the
 // page (or --help, --version), 1 for a bad option or value, 2 when the file cannot be read or
 // is malformed, or the page cannot be written.
 
@@ -32,22 +33,19 @@
 #include <utility>
 #include <vector>
 
-#include "ReportAssets.h"
 #include "TFigureOptions.h"
 #include "TOutputFile.h"
+#include "TReportPage.h"
+#include "TReportWriter.h"
 #include "TToolPlatform.h"
 #include "TToolRun.h"
 
 using namespace rangelib;
 using namespace rangelib::apps;
 
-#ifndef RANGELIB_VERSION
-#define RANGELIB_VERSION "unknown"
-#endif
-
 namespace {
 
-const std::string kGenerator = std::string("RangeReport ") + RANGELIB_VERSION;
+const std::string kGenerator = report::TReportPage::DefaultGenerator();
 
 // ---------------------------------------------------------------------------------------------
 // Options. Names, meanings and messages are those of RangeMetrics.
@@ -76,61 +74,37 @@ void DeclareOptions(CLI::App& app, TOptionTexts& texts) {
 
 // The output's name: as given, or the MP file's name with its extension replaced by .html.
 std::string OutputName(const TOptionTexts& texts) {
-    if (!texts.Output.empty()) return texts.Output;
-    std::filesystem::path path(texts.FileName);
-    path.replace_extension(".html");
-    // Never the MP file itself, should it end in .html.
-    return path.string() == texts.FileName ? texts.FileName + ".html" : path.string();
+    return texts.Output.empty() ? report::TReportPage::DefaultOutput(texts.FileName) : texts.Output;
 }
 
 // Reads the checked texts into the report's settings; throws CLI::ValidationError for what
 // depends on more than one option.
-TRangeReport::TSettings ReportSettings(const CLI::App& app, const TOptionTexts& texts) {
+struct TReportSettings {
+    TRangeReport::TSettings Report;
+    report::TReportPage::TSettings Page;
+};
+
+TReportSettings ReportSettings(const CLI::App& app, const TOptionTexts& texts) {
     const TFigureOptions& options = texts.Figures;
     options.CheckCombination(app);
-    TRangeReport::TSettings settings;
-    settings.Figures = options.Settings();
-    const TRangeSettings& figures = settings.Figures;
+    TReportSettings settings;
+    settings.Report.Figures = options.Settings();
+    const TRangeSettings& figures = settings.Report.Figures;
 
-    settings.FileName = texts.FileName;
-    settings.Title = texts.Title;
-    settings.Generator = kGenerator;
-    auto& shown = settings.Options;
-    shown.emplace_back("start year", texts.StartYear);
-    shown.emplace_back("--axis", options.Axis);
-    shown.emplace_back("--proportion", options.Proportion);
-    shown.emplace_back("--clean", options.Clean.empty() ? "off" : options.Clean);
-    std::string smoothing = options.Smooth;
-    if (TRangeOptions::TakesWindow(figures.Smoothing)) smoothing += " --window " + options.Window;
-    if (TRangeOptions::TakesAlpha(figures.Smoothing)) smoothing += " --alpha " + options.Alpha;
-    shown.emplace_back("--smooth", smoothing);
-    if (options.Georef.empty()) {
-        shown.emplace_back("--scale", options.Scale);
-    } else {
-        shown.emplace_back("--georef", options.Georef);
-        shown.emplace_back("--cell-length", options.CellLength);
-    }
+    settings.Report.FileName = texts.FileName;
+    settings.Page.Title = texts.Title;
+    settings.Page.Generator = kGenerator;
+    settings.Page.Options = report::TReportPage::ShownOptions(
+        {texts.StartYear, options.Axis, options.Proportion, options.Clean, options.Smooth,
+         options.Window, options.Alpha, options.Scale, options.Georef, options.CellLength},
+        figures.Smoothing);
     return settings;
 }
 
-void Run(const TRangeReport::TSettings& settings, const std::string& outputName,
-         int32_t startYear) {
-    // The mean abundances only (the spread of each patch is not shown); the sections after the
-    // population blocks, which the reader stops at, are read apart, as RangeMetrics reads them
-    // for its summary, risk and crossings tables.
-    std::unique_ptr<TPatches> patches(TMPParser::LoadMP(settings.FileName, startYear));
-    const std::unique_ptr<TResultSections> sections(
-        TResultSections::Read(settings.FileName, startYear));
-    const TRangeReport report(patches.get(), settings, sections.get());
-    for (const std::string& warning : report.Warnings())
-        std::fprintf(stderr, "%s\n", warning.c_str());
-    const TRangeReport::TPageParts parts{kReportPageText, kReportStyleText, kReportScriptText,
-                                         kChartLibraryText};
-    // Through the tools' output writer: a run that fails at any point leaves an existing page as
-    // it was.
-    TOutputFile output(outputName);
-    output.Write(report.Page(parts));
-    output.Commit();
+void Run(const TReportSettings& given, const std::string& outputName, int32_t startYear) {
+    report::TReportWriter::Write(
+        given.Report, startYear, given.Page, outputName,
+        [](const std::string& warning) { std::fprintf(stderr, "%s\n", warning.c_str()); });
 }
 
 int RunTool(int argc, char** argv) {
@@ -141,7 +115,7 @@ int RunTool(int argc, char** argv) {
     app.allow_windows_style_options(false);  // "/data/model.mp" is a file on every system
     TOptionTexts texts;
     DeclareOptions(app, texts);
-    TRangeReport::TSettings settings;
+    TReportSettings settings;
     try {
         app.parse(argc, argv);
         settings = ReportSettings(app, texts);
@@ -157,7 +131,7 @@ int RunTool(int argc, char** argv) {
 
     const std::string outputName = OutputName(texts);
     return TToolRun::WithStartYear(texts.StartYear, [&](int32_t startYear) {
-        texts.Figures.ReadGeoreference(settings.Figures);
+        texts.Figures.ReadGeoreference(settings.Report.Figures);
         Run(settings, outputName, startYear);
     });
 }

@@ -43,8 +43,9 @@ void WriteOrThrow(std::string_view text) {
 
 void ListOccupied(const std::string& fileName, int32_t startYear) {
     const std::unique_ptr<TPatches> patches(TMPParser::LoadMP(fileName, startYear));
-    TOccupiedListing listing(patches.get());
-    for (const int32_t year : listing.Years()) WriteOrThrow(listing.Line(year));
+    const TOccupiedListing listing(patches.get());
+    // Formatted on every core, written in year order as the runs of years are ready.
+    listing.Write(WriteOrThrow);
 }
 
 int Run(int argc, char** argv) {

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Makes r/ a complete R package: copies the library folder src/rangelib/ whole into r/src/rangelib/
-# and the shipped example model into r/inst/extdata/, sets the package's version to the project's
+# Makes r/ a complete R package: copies the library folder src/rangelib/ whole into r/src/rangelib/,
+# the report's page target (apps/report/, with the tools' output writer it writes through) into
+# r/src/report/ with the page's files and Chart.js embedded by cmake/EmbedFiles.cmake (as the CMake
+# build embeds them), and the shipped example model into r/inst/extdata/, sets the package's version to the project's
 # (project() in CMakeLists.txt), then regenerates the Rcpp glue when Rcpp is at hand. The copies
 # are not tracked (r/src/.gitignore); run this after every change to the library.
 #   bash scripts/prepare-r-package.sh
@@ -9,6 +11,15 @@ cd "$(dirname "$0")/.."
 
 rm -rf r/src/rangelib
 cp -r src/rangelib r/src/rangelib
+
+rm -rf r/src/report
+mkdir -p r/src/report
+cp apps/report/*.h apps/report/*.cpp apps/common/TOutputFile.h apps/common/TOutputFile.cpp r/src/report/
+chartjs=${RANGELIB_CHARTJS:-/usr/share/javascript/chart.js/chart.min.js}
+[ -f "$chartjs" ] || { echo "the report's page embeds Chart.js, and $chartjs is missing (Debian: libjs-chart.js)" >&2; exit 1; }
+cmake -DOUTPUT=r/src/report/ReportAssets.h -DNAMES='kReportPage|kReportStyle|kReportScript|kChartLibrary' \
+  "-DFILES=$PWD/apps/report/page.html|$PWD/apps/report/page.css|$PWD/apps/report/page.js|$chartjs" \
+  -P cmake/EmbedFiles.cmake
 mkdir -p r/inst/extdata
 cp examples/southward.mp r/inst/extdata/southward.mp
 

@@ -1,5 +1,6 @@
 #include "TOutputFile.h"
 
+#include <rangelib/TFileError.h>
 #include <rangelib/detail/TPlatform.h>
 
 #include <atomic>
@@ -102,7 +103,8 @@ void TOutputFile::Discard() noexcept {
 void TOutputFile::Fail(const char* what, int error) {
     Discard();
     Committed = true;  // nothing is left to discard
-    throw std::runtime_error(std::string(what) + " \"" + Name + "\": " + std::strerror(error));
+    // A TFileError, so that the packages raise their own kind of error for the system's reason.
+    throw TFileError(std::string(what) + " \"" + Name + "\": " + std::strerror(error), error, Name);
 }
 
 void TOutputFile::Write(std::string_view text) {

@@ -26,7 +26,8 @@ class TOutputFile {
     // file itself from a name (a GDAL driver) at TemporaryPath(), which does not exist yet.
     enum class TUse { Stream, Path };
 
-    // Prepares the output; throws std::runtime_error ("Cannot open ...") on failure.
+    // Prepares the output; throws TFileError (a std::runtime_error with the system's error number)
+    // ("Cannot open ...") on failure.
     explicit TOutputFile(std::string target, TUse use = TUse::Stream);
     TOutputFile(const TOutputFile&) = delete;
     TOutputFile& operator=(const TOutputFile&) = delete;
@@ -46,10 +47,10 @@ class TOutputFile {
         Companions = std::move(suffixes);
     }
 
-    // Writes through File(); throws std::runtime_error ("Cannot write ...") on failure.
+    // Writes through File(); throws TFileError ("Cannot write ...") on failure.
     void Write(std::string_view text);
     // Flushes, syncs and closes the file, then renames it over the target; throws
-    // std::runtime_error ("Cannot write ...") on failure, the target then as it was.
+    // TFileError ("Cannot write ...") on failure, the target then as it was.
     void Commit();
 
   private:

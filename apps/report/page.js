@@ -201,6 +201,31 @@
     return text.includes(".") ? text.replace(/0+$/, "").replace(/\.$/, "") : text;
   }
 
+  // Decimals of a coordinate or a distance where the unit's length is known: those that make
+  // about a metre (none for metres and feet, three for km, five for degrees); null otherwise.
+  const coordinateDecimals = (() => {
+    const metres =
+      data.lengthUnit === "km" ? 1000 : data.lengthUnit === "degree" ? 111320 : data.metresPerUnit;
+    return Number.isFinite(metres) && metres > 0 ? Math.max(0, Math.round(Math.log10(metres))) : null;
+  })();
+
+  // A coordinate or a distance as a reader of a map wants it: in plain notation with its digits
+  // in groups of three parted by a narrow space ("5 985 780", never "5.98578e+6"; a comma would
+  // read as the one between x and y), to about a metre where the unit's length is known, else to
+  // six significant digits.
+  function formatCoordinate(value) {
+    if (value === null || !Number.isFinite(value)) return formatFigure(value);
+    let decimals = coordinateDecimals;
+    if (decimals === null) {
+      const magnitude = value === 0 ? 0 : Math.floor(Math.log10(Math.abs(value)));
+      decimals = Math.min(20, Math.max(0, 5 - magnitude));
+    }
+    const text = value
+      .toLocaleString("en-US", { maximumFractionDigits: decimals })
+      .replace(/,/g, "\u202f");
+    return /^-0(\.0*)?$/.test(text) ? text.slice(1) : text;
+  }
+
   function formatLegend(value) {
     if (value >= 100) return String(Math.round(value));
     return String(Number(value.toPrecision(2)));
@@ -1183,17 +1208,20 @@
     state.lastRedrawMs = performance.now() - start;
   }
 
-  // The chosen year's figures beside the map, rounded as in the table.
+  // The chosen year's figures beside the map: counts and abundances rounded as in the table,
+  // coordinates and shifts as a map reader wants them (formatCoordinate).
   function showYearFigures(index) {
     const column = (name) => table.columns[name][index];
     const pair = (x, y) =>
-      column(x) === null ? "none" : "(" + formatFigure(column(x)) + ", " + formatFigure(column(y)) + ")";
+      column(x) === null
+        ? "none"
+        : "(" + formatCoordinate(column(x)) + ", " + formatCoordinate(column(y)) + ")";
     const figures = [
       ["occupied patches", table.texts.occupied[index] + " of " + patchCount.toLocaleString("en-US")],
       ["total abundance", table.texts.total[index]],
       ["weighted centroid", pair("weighted_x", "weighted_y")],
-      ["high edge (" + axis + ")", formatFigure(column("high_edge_" + axis))],
-      ["low edge (" + axis + ")", formatFigure(column("low_edge_" + axis))],
+      ["high edge (" + axis + ")", formatCoordinate(column("high_edge_" + axis))],
+      ["low edge (" + axis + ")", formatCoordinate(column("low_edge_" + axis))],
       ["polygon area", formatFigure(column("mcp_area")) + " " + data.areaUnit],
       ["shift of the centroid", index === 0 ? "none (first year)" : pair("shift_x", "shift_y")],
     ];

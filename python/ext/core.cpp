@@ -37,6 +37,8 @@
 #include <utility>
 #include <vector>
 
+#include "report.h"
+
 using namespace rangelib;
 
 namespace py = pybind11;
@@ -595,4 +597,5 @@ PYBIND11_MODULE(_core, module) {
         },
         py::arg("names"));
     module.def("naming_file", &NamingFile, py::arg("file"), py::arg("message"));
+    BindReport(module);
 }

@@ -65,3 +65,7 @@
     .Call(`_rangelib_ExactNumbers`, texts)
 }
 
+.report <- function(path, startYearValue, output, title, axis, proportion, clean, smooth, window, alpha, scale, scaleByResolution, georef, cellLength) {
+    .Call(`_rangelib_WriteReport`, path, startYearValue, output, title, axis, proportion, clean, smooth, window, alpha, scale, scaleByResolution, georef, cellLength)
+}
+

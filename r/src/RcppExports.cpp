@@ -206,6 +206,29 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
+// WriteReport
+SEXP WriteReport(std::string path, double startYearValue, std::string output, std::string title, std::string axis, double proportion, int clean, std::string smooth, double window, double alpha, double scale, bool scaleByResolution, std::string georef, double cellLength);
+RcppExport SEXP _rangelib_WriteReport(SEXP pathSEXP, SEXP startYearValueSEXP, SEXP outputSEXP, SEXP titleSEXP, SEXP axisSEXP, SEXP proportionSEXP, SEXP cleanSEXP, SEXP smoothSEXP, SEXP windowSEXP, SEXP alphaSEXP, SEXP scaleSEXP, SEXP scaleByResolutionSEXP, SEXP georefSEXP, SEXP cellLengthSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::traits::input_parameter< std::string >::type path(pathSEXP);
+    Rcpp::traits::input_parameter< double >::type startYearValue(startYearValueSEXP);
+    Rcpp::traits::input_parameter< std::string >::type output(outputSEXP);
+    Rcpp::traits::input_parameter< std::string >::type title(titleSEXP);
+    Rcpp::traits::input_parameter< std::string >::type axis(axisSEXP);
+    Rcpp::traits::input_parameter< double >::type proportion(proportionSEXP);
+    Rcpp::traits::input_parameter< int >::type clean(cleanSEXP);
+    Rcpp::traits::input_parameter< std::string >::type smooth(smoothSEXP);
+    Rcpp::traits::input_parameter< double >::type window(windowSEXP);
+    Rcpp::traits::input_parameter< double >::type alpha(alphaSEXP);
+    Rcpp::traits::input_parameter< double >::type scale(scaleSEXP);
+    Rcpp::traits::input_parameter< bool >::type scaleByResolution(scaleByResolutionSEXP);
+    Rcpp::traits::input_parameter< std::string >::type georef(georefSEXP);
+    Rcpp::traits::input_parameter< double >::type cellLength(cellLengthSEXP);
+    rcpp_result_gen = Rcpp::wrap(WriteReport(path, startYearValue, output, title, axis, proportion, clean, smooth, window, alpha, scale, scaleByResolution, georef, cellLength));
+    return rcpp_result_gen;
+END_RCPP
+}
 
 static const R_CallMethodDef CallEntries[] = {
     {"_rangelib_ReadModel", (DL_FUNC) &_rangelib_ReadModel, 3},
@@ -224,6 +247,7 @@ static const R_CallMethodDef CallEntries[] = {
     {"_rangelib_FigureTable", (DL_FUNC) &_rangelib_FigureTable, 5},
     {"_rangelib_GdalAvailable", (DL_FUNC) &_rangelib_GdalAvailable, 0},
     {"_rangelib_ExactNumbers", (DL_FUNC) &_rangelib_ExactNumbers, 1},
+    {"_rangelib_WriteReport", (DL_FUNC) &_rangelib_WriteReport, 14},
     {NULL, NULL, 0}
 };
 

@@ -9,8 +9,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
-#include <utility>
 #include <vector>
 
 namespace rangelib {
@@ -24,30 +22,15 @@ namespace rangelib {
 // here, with the library (TRangeTable, TRiskFigures, TYearBlock, TPointTools); the page's script
 // only draws what it is given.
 //
-// The page is assembled from parts that the caller supplies (TPageParts): the command embeds
-// them in its executable, so that the library itself carries no page and no chart library.
+// The library computes the figures only: the page itself (its data as JSON, its template, style,
+// script and chart library) is written beside the page's script, in apps/report/
+// (rangelib::report::TReportPage), which RangeReport and the Python and R packages link.
 class TRangeReport {
   public:
     struct TSettings {
         TRangeSettings Figures;
-        // The model's file name as the header shows it, and as messages name it.
+        // The model's file name as the page shows it, and as messages name it.
         std::string FileName;
-        // The heading of the page; empty: the file's name.
-        std::string Title;
-        // The options as the header lists them: name and value, in order.
-        std::vector<std::pair<std::string, std::string>> Options;
-        // The program and version that wrote the page, e.g. "RangeReport 1.0.0".
-        std::string Generator;
-    };
-
-    // The page's parts: an HTML template whose markers {{TITLE}}, {{GENERATOR}}, {{STYLE}},
-    // {{DATA}}, {{CHART_LIBRARY}} and {{SCRIPT}} the report fills in, its style sheet, its
-    // script and the chart library the script draws with.
-    struct TPageParts {
-        std::string_view Template;
-        std::string_view Style;
-        std::string_view Script;
-        std::string_view ChartLibrary;
     };
 
     // The number of abundance classes the map colours patches by.
@@ -87,28 +70,42 @@ class TRangeReport {
     const TFigureTable* RiskTable() const { return Risk.get(); }
     const TFigureTable* CrossingTable() const { return Crossings.get(); }
 
-    // The whole page. Throws std::invalid_argument when the template lacks a marker.
-    std::string Page(const TPageParts& parts) const;
+    // The settings the report was computed with.
+    const TSettings& Settings() const { return Given; }
 
-    // The JSON text of the page's data, as {{DATA}} receives it (the writer escapes "<", so
-    // that no text in it can end the script element that holds it).
-    std::string DataJson() const;
+    // The map's figures. Every patch's location, scaled as the figures are, in collection order.
+    const std::vector<double>& PatchX() const { return LocationX; }
+    const std::vector<double>& PatchY() const { return LocationY; }
+    // The patches left after cleaning (all of them without it).
+    std::size_t KeptPatches() const { return Kept; }
+    // Whether the coordinates are in km: scaled by the file's resolution.
+    bool ResolutionApplied() const { return ByResolution; }
+    // Per year of the table: a bit mask of the occupied patches (bit i % 8 of byte i / 8 for the
+    // patch i in collection order), then the abundance class (AbundanceClass) of each occupied
+    // patch, one byte each, in collection order.
+    const std::vector<std::string>& Occupied() const { return OccupiedBytes; }
+    // Per year of the table: the minimum convex polygon whose area the table gives, as x0, y0,
+    // x1, y1, ... counterclockwise.
+    const std::vector<std::vector<double>>& Hulls() const { return Polygons; }
+    // The extremes of the occupied abundances over every patch and year, which the classes span:
+    // 0 when nothing is occupied, HUGE_VAL when only infinite abundances are.
+    double SmallestAbundance() const { return Smallest; }
+    double LargestAbundance() const { return Largest; }
 
   private:
     void AddReplicationFigures(TPatches* patches, const TResultSections* sections);
 
-    TSettings Settings;
+    TSettings Given;
     std::unique_ptr<TRangeTable> Figures;
     std::vector<std::string> WarningTexts;
-    std::string TableText;       // the yearly table as CSV
-    std::vector<double> PatchX;  // every patch's location, scaled, in collection order
-    std::vector<double> PatchY;
-    std::size_t KeptPatches = 0;     // the patches left after --clean
-    bool ResolutionApplied = false;  // the coordinates are in km: scaled by the file's resolution
-    std::vector<std::string> Occupied;       // per year: bit mask of occupied patches, then classes
-    std::vector<std::vector<double>> Hulls;  // per year: x0, y0, x1, y1, ... counterclockwise
-    double SmallestAbundance = 0;            // over every occupied patch and year; 0 when none
-    double LargestAbundance = 0;
+    std::vector<double> LocationX;
+    std::vector<double> LocationY;
+    std::size_t Kept = 0;
+    bool ByResolution = false;
+    std::vector<std::string> OccupiedBytes;
+    std::vector<std::vector<double>> Polygons;
+    double Smallest = 0;
+    double Largest = 0;
     std::unique_ptr<TRangeTable> Spread;
     std::unique_ptr<TFigureTable> Summary;
     std::unique_ptr<TFigureTable> Risk;

@@ -308,3 +308,53 @@ def test_map_draws_raster_coordinates_north_up_with_a_georeference(reports, brow
     assert crs == "WGS 84 / UTM zone 33N (EPSG:32633)"
     assert "north up" in browser.script(
         "return document.getElementById('fact-units').textContent")
+
+
+def map_reader_text(value, decimals):
+    """A coordinate as the year panel writes it: plain notation, digits in groups of three parted
+    by a narrow no-break space, `decimals` at most (trailing zeros dropped); `decimals` None: six
+    significant digits."""
+    if decimals is None:
+        decimals = min(20, max(0, 5 - math.floor(math.log10(abs(value))))) if value else 0
+    text = f"{value:,.{decimals}f}"
+    if "." in text:
+        text = text.rstrip("0").rstrip(".")
+    return ("0" if text in ("-0", "") else text).replace(",", "\u202f")
+
+
+@pytest.mark.parametrize("units", ["metres", "km", "map units"])
+def test_year_panel_writes_coordinates_as_a_map_reader_wants(reports, browser, tmp_path, units):
+    """The chosen year's centroid, edges and shift: whole metres in digit groups on a metre
+    grid, metres' precision in km, six significant digits in map units; never 5.98578e+6."""
+    model, options, decimals = SOUTHWARD, [], None
+    if units == "metres":
+        raster = tmp_path / "habitat.tif"
+        made = run(["gdal_create", "-q", "-of", "GTiff", "-outsize", "20", "20", "-a_srs",
+                    "EPSG:32633", "-a_ullr", "600000", "5986000", "601000", "5985000",
+                    str(raster)])
+        assert made.returncode == 0, made.stderr.decode()
+        options, decimals = ["--georef", str(raster), "--cell-length", "9.975"], 0
+    elif units == "km":
+        model = tmp_path / "resolution.mp"
+        lines = SOUTHWARD.read_text().splitlines(keepends=True)
+        model.write_text("".join([lines[0], "0.5 km\n", *lines[1:]]))
+        options, decimals = ["--scale", "resolution"], 3
+    rows = parse_table(reports.table(model, 2000, options))
+    browser.open(reports.write(model, 2000, options))
+    row = next(r for r in rows[1:] if r["weighted_x"] != "" and r["shift_x"] != "")
+    browser.script("window.RangeReport.setYear(Number(arguments[0]))", row["year"])
+    shown = browser.script(
+        """
+        const list = document.getElementById('year-figures');
+        const terms = Array.from(list.querySelectorAll('dt'), (dt) => dt.textContent);
+        const values = Array.from(list.querySelectorAll('dd'), (dd) => dd.textContent);
+        return Object.fromEntries(terms.map((term, i) => [term, values[i]]));
+        """)
+    text = lambda name: map_reader_text(float(row[name]), decimals)  # noqa: E731
+    assert shown["weighted centroid"] == f"({text('weighted_x')}, {text('weighted_y')})"
+    assert shown["high edge (y)"] == text("high_edge_y")
+    assert shown["low edge (y)"] == text("low_edge_y")
+    assert shown["shift of the centroid"] == f"({text('shift_x')}, {text('shift_y')})"
+    assert not any("e+" in value or "e-" in value for value in shown.values()), shown
+    if units == "metres":
+        assert "\u202f" in shown["high edge (y)"]  # 5 984 xxx

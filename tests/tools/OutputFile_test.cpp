@@ -118,6 +118,141 @@ TEST(ToolOutput, AWriteThatFailsMidWayLeavesTheFileAsItWas) {
     sigaction(SIGXFSZ, &before, nullptr);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Streamed output: the patches table of one file and the tables of several files go into the
+// temporary file while they are made, formatted on every core for the patches table.
+
+// A model of several runs of years (its patches table about 7 MB) and two small ones.
+struct TStreamedModels {
+    TTempDir Dir;
+    std::string Big = Dir.File("big.mp");
+    std::vector<std::string> Several = {kFourPatches, "", kFourPatches};
+    TStreamedModels() {
+        runprogram::RunOrFail(RANGELIB_GENERATE, {Big, "100", "100", "40", "5", "--scattered"});
+        Several[1] = Big;
+    }
+};
+
+std::vector<std::string> Joined(std::vector<std::string> args,
+                                const std::vector<std::string>& more) {
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+// The text is the one of standard output and of one job, byte for byte, on any number of jobs.
+TEST(ToolOutput, StreamedTablesAreTheTablesOfOneJob) {
+    const TStreamedModels models;
+    TTempDir dir;
+    const std::string output = dir.File("out.csv");
+    struct TCase {
+        const char* What;
+        std::vector<std::string> Args;
+    };
+    const std::vector<TCase> cases = {
+        {"patches table", {models.Big, "2000", "--table", "patches"}},
+        {"patches table, tsv", {models.Big, "2000", "--table", "patches", "--format", "tsv"}},
+        {"years tables of several files", Joined(models.Several, {"2000"})},
+        {"patches tables of several files", Joined(models.Several, {"2000", "--table", "patches"})},
+        {"several files, one missing, --keep-going",
+         Joined(models.Several, {dir.File("missing.mp"), "2000", "--keep-going"})},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        const TRun one =
+            runprogram::RunOrFail(RANGELIB_RANGEMETRICS, Joined(c.Args, {"--jobs", "1"}));
+        EXPECT_GT(one.Out.size(), 1000u);
+        for (const std::string jobs : {"1", "3", "16"}) {
+            const TRun many =
+                runprogram::RunOrFail(RANGELIB_RANGEMETRICS, Joined(c.Args, {"--jobs", jobs}));
+            EXPECT_EQ(many.Out, one.Out) << jobs << " jobs";
+            EXPECT_EQ(many.Err, one.Err) << jobs << " jobs";
+            const TRun written = runprogram::RunOrFail(
+                RANGELIB_RANGEMETRICS, Joined(c.Args, {"--jobs", jobs, "--output", output}));
+            EXPECT_EQ(written.Status, one.Status) << jobs << " jobs";
+            EXPECT_EQ(written.Err, one.Err) << jobs << " jobs";
+            EXPECT_EQ(written.Out, "");
+            EXPECT_EQ(ReadFile(output), one.Out) << jobs << " jobs";
+            EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.csv"});
+        }
+    }
+}
+
+// The streamed outputs that fail: a write that fails once part of the table is in the temporary
+// file, and a failing file after the rows of one before it were written.
+std::vector<TWriter> StreamedWriters(const TStreamedModels& models, const std::string& output) {
+    return {
+        {"patches table",
+         RANGELIB_RANGEMETRICS,
+         {models.Big, "2000", "--table", "patches", "--output", output}},
+        {"several files", RANGELIB_RANGEMETRICS,
+         Joined(models.Several, {"2000", "--table", "patches", "--output", output})},
+    };
+}
+
+TEST(ToolOutput, AStreamedWriteThatFailsMidWayLeavesTheFileAsItWas) {
+    const std::optional<TRun> probe = runprogram::Run("prlimit", {"--fsize=1000", "true"});
+    if (!probe || probe->Status != 0) GTEST_SKIP() << "prlimit (util-linux) is not available";
+    struct sigaction ignore {
+    }, before{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &before);
+    const TStreamedModels models;
+    TTempDir dir;
+    const std::string output = dir.File("out.txt");
+    const std::string earlier(300000, 'e');  // larger than the limit: it must survive whole
+    for (const TWriter& writer : StreamedWriters(models, output)) {
+        SCOPED_TRACE(writer.Name);
+        dir.Write("out.txt", earlier);
+        const TRun run = runprogram::RunOrFail(
+            "prlimit", Joined({"--fsize=400000", writer.Program}, writer.Args));
+        EXPECT_EQ(run.Status, 2);
+        EXPECT_EQ(run.Err, "Cannot write \"" + output + "\": File too large\n");
+        EXPECT_EQ(ReadFile(output), earlier);
+        EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.txt"});
+    }
+    sigaction(SIGXFSZ, &before, nullptr);
+    // A file that fails after rows of the files before it were streamed.
+    dir.Write("out.txt", "an earlier file\n");
+    const std::string bad =
+        models.Dir.Write("bad.mp", "Pop A,1,2\nMigration\nPop. ALL\n10\nPop. 7\n10\n");
+    const TRun failing = runprogram::RunOrFail(
+        RANGELIB_RANGEMETRICS,
+        {models.Big, kFourPatches, bad, "2000", "--jobs", "1", "--output", output});
+    EXPECT_EQ(failing.Status, 2);
+    EXPECT_EQ(ReadFile(output), "an earlier file\n");
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.txt"});
+}
+
+// A full disk: the output folder is a small tmpfs, mounted in a user and mount namespace of the
+// test's own (unshare), where an earlier file of 20,000 bytes is written before the tool runs;
+// the tool's status, the earlier file's size and what in it is not that file's byte, and the
+// folder's names are read from inside the namespace.
+TEST(ToolOutput, AFullDiskLeavesTheFileAsItWas) {
+    TTempDir dir;
+    const std::string folder = dir.File("disk");
+    fs::create_directory(folder);
+    const std::string mount = "mount -t tmpfs -o size=200k tmpfs \"$0\"";
+    const std::optional<TRun> probe =
+        runprogram::Run("unshare", {"-rm", "sh", "-c", mount, folder});
+    if (!probe || probe->Status != 0)
+        GTEST_SKIP() << "no tmpfs can be mounted here (unshare -rm): " << (probe ? probe->Err : "");
+    const TStreamedModels models;
+    const std::string output = folder + "/out.txt";
+    const std::string script =
+        "dir=$1; shift; mount -t tmpfs -o size=200k tmpfs \"$dir\" || exit 99; "
+        "head -c 20000 /dev/zero | tr '\\000' e > \"$dir/out.txt\"; "
+        "\"$@\"; echo \"status $?\"; wc -c < \"$dir/out.txt\"; tr -d e < \"$dir/out.txt\" | wc -c; "
+        "ls \"$dir\"";
+    for (const TWriter& writer : StreamedWriters(models, output)) {
+        SCOPED_TRACE(writer.Name);
+        const TRun run = runprogram::RunOrFail(
+            "unshare",
+            Joined({"-rm", "sh", "-c", script, "sh", folder, writer.Program}, writer.Args));
+        EXPECT_EQ(run.Out, "status 2\n20000\n0\nout.txt\n");
+        EXPECT_EQ(run.Err, "Cannot write \"" + output + "\": No space left on device\n");
+    }
+}
+
 TEST(ToolOutput, ALinkStaysAndTheFileItNamesIsReplaced) {
     TTempDir dir;
     const std::string target = dir.Write("table.csv", "an earlier table\n");

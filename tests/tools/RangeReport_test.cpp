@@ -1,5 +1,5 @@
 // RangeReport from the outside (options, statuses, messages, where the page goes and what a
-// failed run leaves) and the report class's page assembly. What the page shows, and that it
+// failed run leaves) and the page's assembly (TReportPage). What the page shows, and that it
 // equals the tools' figures, is tested in a real browser: tests/browser.
 
 #include <gtest/gtest.h>
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "RunProgram.h"
+#include "TReportPage.h"
 
 using namespace rangelib;
 
@@ -258,12 +259,13 @@ class RangeReportPage : public ::testing::Test {
     void SetUp() override {
         Patches.reset(TMPParser::LoadMP(kFourPatches, 2000));
         Settings.FileName = "dir/four <patches>.mp";
-        Settings.Title = "</script><script>alert(1)</script> & </SCRIPT >";
-        Settings.Generator = "RangeReport test";
+        Page.Title = "</script><script>alert(1)</script> & </SCRIPT >";
+        Page.Generator = "RangeReport test";
     }
     std::unique_ptr<TPatches> Patches;
     TRangeReport::TSettings Settings;
-    TRangeReport::TPageParts Parts{
+    report::TReportPage::TSettings Page;
+    report::TReportPage::TPageParts Parts{
         "<title>{{TITLE}}</title><style>{{STYLE}}</style>"
         "<script>{{DATA}}</script><script>{{CHART_LIBRARY}}</script>"
         "<script>{{SCRIPT}}</script>{{GENERATOR}}",
@@ -273,7 +275,7 @@ class RangeReportPage : public ::testing::Test {
 // No title or file name can end a script element early: the page keeps its three scripts.
 TEST_F(RangeReportPage, TextsCannotCloseTheScripts) {
     const TRangeReport report(Patches.get(), Settings);
-    const std::string page = report.Page(Parts);
+    const std::string page = report::TReportPage(&report, Page).Text(Parts);
     EXPECT_EQ(Count(page, "</script>"), 3u);
     EXPECT_EQ(Count(page, "</SCRIPT"), 0u);
     EXPECT_EQ(page.rfind("<title>&lt;/script&gt;&lt;script&gt;alert(1)&lt;/script&gt; &amp; "
@@ -314,7 +316,7 @@ TEST_F(RangeReportPage, MalformedSectionLeavesOutOnlyItsFigures) {
         EXPECT_EQ(std::count(warnings.begin(), warnings.end(), warning), 1) << warning;
     EXPECT_EQ(warnings.size(), 4u);  // Occupancy, and no distributions, thresholds, crossings
 
-    const std::string data = report.DataJson();
+    const std::string data = report::TReportPage(&report, Page).DataJson();
     EXPECT_NE(data.find("\"replications\":{\"yearly\":\"year,total_sd,total_min,total_max\\r\\n"
                         "2000,0,40,40\\r\\n"),
               std::string::npos);
@@ -323,19 +325,20 @@ TEST_F(RangeReportPage, MalformedSectionLeavesOutOnlyItsFigures) {
 }
 
 TEST_F(RangeReportPage, RefusesPartsThatWouldBreakThePage) {
-    const TRangeReport report(Patches.get(), Settings);
-    TRangeReport::TPageParts parts = Parts;
+    const TRangeReport figures(Patches.get(), Settings);
+    const report::TReportPage report(&figures, Page);
+    report::TReportPage::TPageParts parts = Parts;
     parts.Script = "x = '</Script>'";
-    EXPECT_THROW(report.Page(parts), std::invalid_argument);
+    EXPECT_THROW(report.Text(parts), std::invalid_argument);
     parts = Parts;
     parts.Style = "</style>";
-    EXPECT_THROW(report.Page(parts), std::invalid_argument);
+    EXPECT_THROW(report.Text(parts), std::invalid_argument);
     parts = Parts;
     parts.Template = "<script>{{DATA}}</script>{{STYLE}}{{CHART_LIBRARY}}";  // no {{SCRIPT}}
-    EXPECT_THROW(report.Page(parts), std::invalid_argument);
+    EXPECT_THROW(report.Text(parts), std::invalid_argument);
     parts = Parts;
     parts.Template = "{{DATA}}{{STYLE}}{{CHART_LIBRARY}}{{SCRIPT}}{{LOGO}}";
-    EXPECT_THROW(report.Page(parts), std::invalid_argument);
+    EXPECT_THROW(report.Text(parts), std::invalid_argument);
 }
 
 }  // namespace

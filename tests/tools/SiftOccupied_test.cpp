@@ -227,7 +227,13 @@ TEST(SiftOccupiedTool, WriteFailureIsReported) {
 }
 
 TEST(SiftOccupiedTool, ListsModelFilesLikeAPlainReading) {
-    std::vector<std::string> paths = {std::string(RANGELIB_EXAMPLES) + "/southward.mp"};
+    // A generated model of many runs of years, which the listing formats on several threads.
+    TTempDir generated;
+    const std::string many = generated.File("many_runs.mp");
+    const TRun made =
+        runprogram::RunOrFail(RANGELIB_GENERATE, {many, "150", "100", "90", "3", "--scattered"});
+    ASSERT_EQ(made.Status, 0) << made.Err;
+    std::vector<std::string> paths = {std::string(RANGELIB_EXAMPLES) + "/southward.mp", many};
     const std::string real = std::string(RANGELIB_SHARED_DATA) + "/example.mp";
     if (std::filesystem::exists(real))
         paths.push_back(real);

@@ -7,6 +7,7 @@
     summary, risk_curves, crossings           the figures of the replications (RangeMetrics
                                               --table summary, risk, crossings)
     layers(source, start_year=None, ...)      the range as geopandas GeoDataFrames (RangeExport)
+    report(source, start_year=None, ...)      RangeReport's HTML page, written to a file
 
 The table functions and layers take georef (the habitat raster) and cell_length: every
 coordinate figure is then in the raster's reference system, as with the tools' --georef.
@@ -21,7 +22,7 @@ from importlib import metadata as _metadata
 from ._batch import range_tables
 from ._core import MPFileError, RasterError
 from ._layers import LAYERS, layers
-from ._model import (Model, RangeWarning, crossings, occupied, range_table, read_mp,
+from ._model import (Model, RangeWarning, crossings, occupied, range_table, read_mp, report,
                      risk_curves, summary)
 from ._options import COLUMNS, EVERY_COLUMN
 
@@ -41,6 +42,7 @@ __all__ = [
     "range_table",
     "range_tables",
     "read_mp",
+    "report",
     "risk_curves",
     "summary",
 ]

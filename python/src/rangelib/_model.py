@@ -1,5 +1,6 @@
 """A loaded MP file and the frames computed from it."""
 
+import os
 import warnings
 
 import numpy as np
@@ -306,3 +307,35 @@ def crossings(source, start_year=None):
     quasi_extinction, quasi_extinction_cumulative, explosion, explosion_cumulative, one row per
     interval of the file's "Time to cross" section, each interval counted once."""
     return _figure_frame(source, start_year, "crossings")
+
+
+def report(source, start_year=None, *, output=None, title=None, axis="Y", proportion=0.1,
+           clean=None, smooth=None, window=None, alpha=None, scale=1.0, georef=None,
+           cell_length=None):
+    """Writes RangeReport's page of an MP file: one HTML file that opens offline in any browser
+    (a map of the patches year by year, charts of the yearly figures, the yearly table and the
+    figures of the replications), byte for byte the page RangeReport writes for the same
+    request.
+
+    `source` is a path (then `start_year` is required) or a Model (its file is read again). The
+    page goes to `output`, else beside the model with .html in place of its extension; it is
+    written to a temporary file and renamed over the target when complete, so that a failure
+    leaves an existing page as it was. `title` is the page's heading (default: the file's
+    name). The figure options are those of range_table. The report's warnings are issued as
+    RangeWarning. Returns the page's path.
+    """
+    path, year = _source_of(source, start_year)
+    settings = _options.range_settings(axis=axis, proportion=proportion, clean=clean,
+                                       smooth=smooth, window=window, alpha=alpha, scale=scale,
+                                       georef=georef, cell_length=cell_length)
+    if output is not None:
+        _, output = _options.path_of(output)
+    if title is not None and not isinstance(title, str):
+        raise TypeError(f"title: expected a str, not {type(title).__name__}")
+    written, texts = _core.report(path, year, output, title, settings["axis"],
+                                  settings["proportion"], settings["clean"], settings["smooth"],
+                                  settings["window"], settings["alpha"], settings["scale"],
+                                  settings["scale_by_resolution"], settings["georef"],
+                                  settings["cell_length"])
+    _warn(texts, 2)
+    return os.fsdecode(written)

@@ -1,0 +1,447 @@
+#include "TReportPage.h"
+
+#include <rangelib/TFigureTable.h>
+#include <rangelib/TMapFrame.h>
+#include <rangelib/TRangeOptions.h>
+#include <rangelib/TRangeTable.h>
+#include <rangelib/TTableWriter.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <stdexcept>
+#include <utility>
+
+#include "ReportAssets.h"
+
+#ifndef RANGELIB_VERSION
+#define RANGELIB_VERSION "unknown"
+#endif
+
+namespace rangelib::report {
+
+namespace {
+
+constexpr double kNoFigure = std::numeric_limits<double>::quiet_NaN();
+
+// ---------------------------------------------------------------------------------------------
+// Texts of the page.
+
+// A JSON string. "<", ">" and "&" are written as escapes, so that the text cannot close the
+// script element that holds the data, whatever a title or a file name holds.
+void AppendJsonString(std::string& out, std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += '"';
+    for (const char ch : text) {
+        const auto byte = static_cast<unsigned char>(ch);
+        switch (ch) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (byte < 0x20 || ch == '<' || ch == '>' || ch == '&') {
+                    out += "\\u00";
+                    out += kHex[byte >> 4];
+                    out += kHex[byte & 0xF];
+                } else {
+                    out += ch;
+                }
+        }
+    }
+    out += '"';
+}
+
+// A finite number in its shortest round-trip text, as the tables write their figures.
+void AppendShortest(std::string& out, double value) {
+    char buffer[32];
+    out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+}
+
+void AppendInteger(std::string& out, int64_t value) {
+    char buffer[24];
+    out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+}
+
+// A JSON number in its shortest round-trip text; null for a figure without digits.
+void AppendJsonNumber(std::string& out, double value) {
+    if (!std::isfinite(value)) {
+        out += "null";
+        return;
+    }
+    AppendShortest(out, value);
+}
+
+void AppendJsonNumbers(std::string& out, const std::vector<double>& values) {
+    out += '[';
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i != 0) out += ',';
+        AppendJsonNumber(out, values[i]);
+    }
+    out += ']';
+}
+
+void AppendBase64(std::string& out, std::string_view bytes) {
+    static constexpr char kDigits[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::size_t i = 0;
+    auto at = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
+    for (; i + 3 <= bytes.size(); i += 3) {
+        const uint32_t group = (uint32_t{at(i)} << 16) | (uint32_t{at(i + 1)} << 8) | at(i + 2);
+        out += kDigits[group >> 18];
+        out += kDigits[(group >> 12) & 63];
+        out += kDigits[(group >> 6) & 63];
+        out += kDigits[group & 63];
+    }
+    const std::size_t left = bytes.size() - i;
+    if (left == 0) return;
+    const uint32_t group = (uint32_t{at(i)} << 16) | (left == 2 ? uint32_t{at(i + 1)} << 8 : 0);
+    out += kDigits[group >> 18];
+    out += kDigits[(group >> 12) & 63];
+    out += left == 2 ? kDigits[(group >> 6) & 63] : '=';
+    out += '=';
+}
+
+// Text for an HTML element's content or a quoted attribute.
+std::string HtmlEscaped(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char ch : text) {
+        switch (ch) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += ch;
+        }
+    }
+    return out;
+}
+
+bool ContainsNoCase(std::string_view text, std::string_view lowerNeedle) {
+    auto lower = [](char ch) {
+        return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
+    };
+    const auto found = std::search(text.begin(), text.end(), lowerNeedle.begin(), lowerNeedle.end(),
+                                   [&](char a, char b) { return lower(a) == b; });
+    return found != text.end();
+}
+
+std::string BaseName(const std::string& fileName) {
+    const std::string name = std::filesystem::path(fileName).filename().string();
+    return name.empty() ? fileName : name;
+}
+
+// A table as CSV text, as RangeMetrics writes it: the header row, then every row.
+template <typename Table>
+std::string CsvText(const Table& table) {
+    TTableWriter writer(TTableWriter::TFormat::CommaSeparated);
+    table.AddHeader(writer);
+    writer.EndRow();
+    for (std::size_t row = 0; row < table.RowCount(); ++row) {
+        table.AddRow(writer, row);
+        writer.EndRow();
+    }
+    return std::string(writer.Text());
+}
+
+template <typename Table>
+void AppendCsvOrNull(std::string& out, const Table* table) {
+    if (table == nullptr) {
+        out += "null";
+        return;
+    }
+    AppendJsonString(out, CsvText(*table));
+}
+
+// The figures of a column of a range table, NaN where the column has none; an empty list
+// when the table lacks the column.
+std::vector<double> FiguresOf(const TRangeTable* table, TRangeTable::TColumnId id) {
+    std::vector<double> figures;
+    if (table == nullptr) return figures;
+    for (const TRangeTable::TColumn& column : table->Columns()) {
+        if (column.Id != id) continue;
+        figures.assign(table->RowCount(), kNoFigure);
+        for (std::size_t row = 0; row < figures.size(); ++row)
+            if (!column.IsMissing(row))
+                figures[row] = column.IsInteger() ? static_cast<double>(column.Integers[row])
+                                                  : column.Numbers[row];
+    }
+    return figures;
+}
+
+// The edges of a band about a series, [mean - sd, mean + sd] in each year: the lower edges,
+// then the upper ones, as JSON arrays (null where either figure is missing); null when there
+// are no figures.
+void AppendBand(std::string& out, const std::vector<double>& mean, const std::vector<double>& sd) {
+    if (mean.empty() || sd.size() != mean.size() ||
+        std::none_of(sd.begin(), sd.end(), [](double v) { return std::isfinite(v); })) {
+        out += "null";
+        return;
+    }
+    std::vector<double> low(mean.size(), kNoFigure), high(mean.size(), kNoFigure);
+    for (std::size_t i = 0; i < mean.size(); ++i) {
+        if (!std::isfinite(mean[i]) || !std::isfinite(sd[i])) continue;
+        low[i] = mean[i] - sd[i];
+        high[i] = mean[i] + sd[i];
+    }
+    out += '[';
+    AppendJsonNumbers(out, low);
+    out += ',';
+    AppendJsonNumbers(out, high);
+    out += ']';
+}
+
+}  // namespace
+
+std::string TReportPage::DataJson() const {
+    const TRangeReport& report = *Report;
+    const TRangeReport::TSettings& given = report.Settings();
+    const TRangeTable& figures = report.Table();
+    const std::string tableText = CsvText(figures);
+    std::string out;
+    std::size_t occupiedSize = 0;
+    for (const std::string& bytes : report.Occupied()) occupiedSize += bytes.size() * 4 / 3 + 8;
+    out.reserve(occupiedSize + tableText.size() + 24 * (report.PatchX().size() + 1) * 2 +
+                (1 << 16));
+
+    const std::string fileName = BaseName(given.FileName);
+    std::string title = Settings.Title.empty() ? fileName : Settings.Title;
+    std::string csvName = std::filesystem::path(fileName).stem().string();
+    if (csvName.empty()) csvName = "figures";
+    csvName += ".csv";
+
+    out += "{\"title\":";
+    AppendJsonString(out, title);
+    out += ",\n\"file\":";
+    AppendJsonString(out, fileName);
+    out += ",\n\"csvName\":";
+    AppendJsonString(out, csvName);
+    out += ",\n\"generator\":";
+    AppendJsonString(out, Settings.Generator);
+    out += ",\n\"axis\":";
+    AppendJsonString(out, std::string(1, given.Figures.Axis == 'X' ? 'X' : 'Y'));
+
+    out += ",\n\"options\":[";
+    for (std::size_t i = 0; i < Settings.Options.size(); ++i) {
+        if (i != 0) out += ',';
+        out += '[';
+        AppendJsonString(out, Settings.Options[i].first);
+        out += ',';
+        AppendJsonString(out, Settings.Options[i].second);
+        out += ']';
+    }
+    out += "]";
+
+    // The unit of the figures: the file's coordinate unit times the scale.
+    const double scale = figures.Scale();
+    std::string length = "map units";
+    std::string area = "square map units";
+    const TMapFrame& frame = figures.MapFrame();
+    if (given.Figures.Georef) {
+        length = frame.LengthUnit().empty() ? "raster units" : frame.LengthUnit();
+        area = frame.AreasRefused()       ? "none (geographic reference system)"
+               : frame.AreaUnit().empty() ? "square raster units"
+                                          : frame.AreaUnit();
+    } else if (report.ResolutionApplied()) {
+        length = "km";
+        area = "km\u00b2";
+    } else if (scale != 1.0) {
+        std::string factor;
+        AppendShortest(factor, scale);
+        length = "map units \u00d7 " + factor;
+        area = "(map units \u00d7 " + factor + ")\u00b2";
+    }
+    out += ",\n\"lengthUnit\":";
+    AppendJsonString(out, length);
+    out += ",\n\"areaUnit\":";
+    AppendJsonString(out, area);
+    // Where the map's y grows: downward for the file's coordinates (rows from the top edge of
+    // the habitat map), northward (upward) for a georeference; then the reference system and
+    // how many metres a unit is, for the scale bar.
+    out += ",\n\"northUp\":";
+    out += frame.NorthUp() ? "true" : "false";
+    out += ",\n\"crs\":";
+    if (given.Figures.Georef)
+        AppendJsonString(out, given.Figures.Georef->CrsLabel());
+    else
+        out += "null";
+    out += ",\n\"metresPerUnit\":";
+    AppendJsonNumber(out, given.Figures.Georef && given.Figures.Georef->MetresPerUnit > 0
+                              ? given.Figures.Georef->MetresPerUnit
+                              : kNoFigure);
+
+    out += ",\n\"warnings\":[";
+    for (std::size_t i = 0; i < report.Warnings().size(); ++i) {
+        if (i != 0) out += ',';
+        AppendJsonString(out, report.Warnings()[i]);
+    }
+    out += "]";
+
+    out += ",\n\"keptPatches\":";
+    AppendInteger(out, static_cast<int64_t>(report.KeptPatches()));
+    out += ",\n\"csv\":";
+    AppendJsonString(out, tableText);
+    out += ",\n\"x\":";
+    AppendJsonNumbers(out, report.PatchX());
+    out += ",\n\"y\":";
+    AppendJsonNumbers(out, report.PatchY());
+
+    out += ",\n\"abundance\":{\"classes\":";
+    AppendInteger(out, TRangeReport::kAbundanceClasses);
+    // No finite extremes (nothing occupied, or only infinite abundances): no scale to show.
+    out += ",\"min\":";
+    AppendJsonNumber(out, report.LargestAbundance() > 0 ? report.SmallestAbundance() : kNoFigure);
+    out += ",\"max\":";
+    AppendJsonNumber(out, report.LargestAbundance() > 0 ? report.LargestAbundance() : kNoFigure);
+    out += "}";
+
+    // The figures of the replications: each table as the CSV text RangeMetrics writes, null when
+    // it is left out; the bands of mean ± sd about the total and the mean occupied count.
+    out += ",\n\"replications\":{\"yearly\":";
+    AppendCsvOrNull(out, report.SpreadTable());
+    out += ",\n\"totalBand\":";
+    AppendBand(out, FiguresOf(&figures, TRangeTable::TColumnId::Total),
+               FiguresOf(report.SpreadTable(), TRangeTable::TColumnId::TotalSd));
+    out += ",\n\"occupiedBand\":";
+    AppendBand(out, FiguresOf(report.SpreadTable(), TRangeTable::TColumnId::OccupiedMean),
+               FiguresOf(report.SpreadTable(), TRangeTable::TColumnId::OccupiedSd));
+    out += ",\n\"summary\":";
+    AppendCsvOrNull(out, report.SummaryTable());
+    out += ",\n\"risk\":";
+    AppendCsvOrNull(out, report.RiskTable());
+    out += ",\n\"crossings\":";
+    AppendCsvOrNull(out, report.CrossingTable());
+    out += "}";
+
+    out += ",\n\"hulls\":[";
+    for (std::size_t i = 0; i < report.Hulls().size(); ++i) {
+        if (i != 0) out += ',';
+        AppendJsonNumbers(out, report.Hulls()[i]);
+    }
+    out += "]";
+
+    out += ",\n\"occupied\":[";
+    for (std::size_t i = 0; i < report.Occupied().size(); ++i) {
+        out += i == 0 ? "\n\"" : ",\n\"";
+        AppendBase64(out, report.Occupied()[i]);
+        out += '"';
+    }
+    out += "]}";
+    return out;
+}
+
+std::string TReportPage::Text(const TPageParts& parts) const {
+    const TRangeReport::TSettings& given = Report->Settings();
+    if (ContainsNoCase(parts.Script, "</script") || ContainsNoCase(parts.ChartLibrary, "</script"))
+        throw std::invalid_argument("a script of the page holds \"</script\"");
+    if (ContainsNoCase(parts.Style, "</style"))
+        throw std::invalid_argument("the style sheet of the page holds \"</style\"");
+
+    const std::string fileName = BaseName(given.FileName);
+    const std::string title = Settings.Title.empty() ? fileName : Settings.Title;
+    const std::string data = DataJson();
+
+    std::string page;
+    page.reserve(parts.Template.size() + parts.Style.size() + parts.Script.size() +
+                 parts.ChartLibrary.size() + data.size() + title.size() * 2 + 256);
+    std::vector<std::string_view> filled;
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t open = parts.Template.find("{{", at);
+        if (open == std::string_view::npos) break;
+        const std::size_t close = parts.Template.find("}}", open + 2);
+        if (close == std::string_view::npos) break;
+        page += parts.Template.substr(at, open - at);
+        const std::string_view marker = parts.Template.substr(open + 2, close - open - 2);
+        if (marker == "TITLE")
+            page += HtmlEscaped(title);
+        else if (marker == "GENERATOR")
+            page += HtmlEscaped(Settings.Generator);
+        else if (marker == "STYLE")
+            page += parts.Style;
+        else if (marker == "DATA")
+            page += data;
+        else if (marker == "CHART_LIBRARY")
+            page += parts.ChartLibrary;
+        else if (marker == "SCRIPT")
+            page += parts.Script;
+        else
+            throw std::invalid_argument("the page template has an unknown marker {{" +
+                                        std::string(marker) + "}}");
+        filled.push_back(marker);
+        at = close + 2;
+    }
+    page += parts.Template.substr(at);
+    for (const std::string_view needed : {"STYLE", "DATA", "CHART_LIBRARY", "SCRIPT"})
+        if (std::find(filled.begin(), filled.end(), needed) == filled.end())
+            throw std::invalid_argument("the page template lacks the marker {{" +
+                                        std::string(needed) + "}}");
+    return page;
+}
+
+std::vector<std::pair<std::string, std::string>> TReportPage::ShownOptions(
+    const TOptionTexts& texts, TSmoothing smoothing) {
+    std::vector<std::pair<std::string, std::string>> shown;
+    shown.emplace_back("start year", texts.StartYear);
+    shown.emplace_back("--axis", texts.Axis);
+    shown.emplace_back("--proportion", texts.Proportion);
+    shown.emplace_back("--clean", texts.Clean.empty() ? "off" : texts.Clean);
+    std::string smooth = texts.Smooth;
+    if (TRangeOptions::TakesWindow(smoothing)) smooth += " --window " + texts.Window;
+    if (TRangeOptions::TakesAlpha(smoothing)) smooth += " --alpha " + texts.Alpha;
+    shown.emplace_back("--smooth", smooth);
+    if (texts.Georef.empty()) {
+        shown.emplace_back("--scale", texts.Scale);
+    } else {
+        shown.emplace_back("--georef", texts.Georef);
+        shown.emplace_back("--cell-length", texts.CellLength);
+    }
+    return shown;
+}
+
+std::string TReportPage::DefaultOutput(const std::string& fileName) {
+    std::filesystem::path path(fileName);
+    path.replace_extension(".html");
+    return path.string() == fileName ? fileName + ".html" : path.string();
+}
+
+std::string TReportPage::DefaultGenerator() {
+    return std::string("RangeReport ") + RANGELIB_VERSION;
+}
+
+TReportPage::TPageParts TReportPage::BuiltInParts() {
+    return {kReportPageText, kReportStyleText, kReportScriptText, kChartLibraryText};
+}
+
+TReportPage::TReportPage(const TRangeReport* report, TSettings settings)
+    : Report(report), Settings(std::move(settings)) {}
+
+std::string TReportPage::Text() const {
+    return Text(BuiltInParts());
+}
+
+}  // namespace rangelib::report

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <rangelib/TRangeReport.h>
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace rangelib::report {
+
+// The report's page: one HTML file, complete in itself, that shows the figures of a
+// TRangeReport. It is written here, beside the page's template, style sheet and script
+// (page.html, page.css, page.js), which are built into this target together with the chart
+// library the script draws with, so that the page's data and its only reader change together.
+// RangeReport and the Python and R packages write their pages with it, the same bytes for the
+// same report.
+class TReportPage {
+  public:
+    // What the page shows beside the report's figures.
+    struct TSettings {
+        // The heading of the page; empty: the file's name.
+        std::string Title;
+        // The options as the header lists them: name and value, in order.
+        std::vector<std::pair<std::string, std::string>> Options;
+        // The program and version that wrote the page, e.g. "RangeReport 1.0.0".
+        std::string Generator;
+    };
+
+    // The page's parts: an HTML template whose markers {{TITLE}}, {{GENERATOR}}, {{STYLE}},
+    // {{DATA}}, {{CHART_LIBRARY}} and {{SCRIPT}} the page fills in, its style sheet, its script
+    // and the chart library the script draws with.
+    struct TPageParts {
+        std::string_view Template;
+        std::string_view Style;
+        std::string_view Script;
+        std::string_view ChartLibrary;
+    };
+
+    // The options' texts as given (RangeReport's command line, or a package's arguments written
+    // as numbers are written: TNumberText). Clean empty: no cleaning; Georef empty: none.
+    struct TOptionTexts {
+        std::string StartYear;
+        std::string Axis;
+        std::string Proportion;
+        std::string Clean;
+        std::string Smooth;
+        std::string Window;
+        std::string Alpha;
+        std::string Scale;
+        std::string Georef;
+        std::string CellLength;
+    };
+    // The options as the page's header lists them (TSettings::Options): the start year, the
+    // figure options, the window or alpha only for the smoothing that takes it, the scale or the
+    // georeference.
+    static std::vector<std::pair<std::string, std::string>> ShownOptions(const TOptionTexts& texts,
+                                                                         TSmoothing smoothing);
+    // The page's file when none is asked for: the model's name with its extension replaced by
+    // .html; never the model itself, should its name end in .html.
+    static std::string DefaultOutput(const std::string& fileName);
+
+    // The program and version that the packages' pages name as their writer: RangeReport's, as
+    // the same request gives the same page.
+    static std::string DefaultGenerator();
+
+    // The parts built into this target: page.html, page.css, page.js and Chart.js.
+    static TPageParts BuiltInParts();
+
+    // A page of `report`, which must outlive it and is only read.
+    TReportPage(const TRangeReport* report, TSettings settings);
+
+    // The whole page, from the built-in parts or from `parts`. Throws std::invalid_argument when
+    // the template lacks a marker or has an unknown one, or when a part would end its element
+    // early.
+    std::string Text() const;
+    std::string Text(const TPageParts& parts) const;
+
+    // The JSON text of the page's data, as {{DATA}} receives it ("<", ">" and "&" escaped, so
+    // that no text in it can end the script element that holds it).
+    std::string DataJson() const;
+
+  private:
+    const TRangeReport* Report;
+    TSettings Settings;
+};
+
+}  // namespace rangelib::report
