@@ -43,7 +43,11 @@ void Counterclockwise(std::vector<double>& ring) {
 }  // namespace
 
 TRangeLayers::TRangeLayers(TPatches* patches, const TRangeSettings& settings, std::string source) {
-    Figures = std::make_unique<TRangeTable>(patches, settings, LayerColumns(), source);
+    // The Red List's figures where the coordinates are in km.
+    const bool inKm = TRangeTable::InKilometres(*patches, settings);
+    std::vector<TColumnId> columns = LayerColumns();
+    if (inKm) columns.insert(columns.end(), {TColumnId::Aoo, TColumnId::Eoo});
+    Figures = std::make_unique<TRangeTable>(patches, settings, columns, source);
     AddOnce(Warnings, Figures->Warnings());
     const TMapFrame& frame = Figures->MapFrame();
 
@@ -74,6 +78,8 @@ TRangeLayers::TRangeLayers(TPatches* patches, const TRangeSettings& settings, st
         OccupiedRows = std::make_unique<TOccupiedTable>(kept, settings, source);
     }
     AddOnce(Warnings, OccupiedRows->Warnings);
+    if (inKm)
+        AooGrid = std::make_unique<TAooCells>(kept, frame, TRangeTable::AooCellSide(settings));
 
     // Each year's polygon is the one whose area the table gives, its ring turned
     // counterclockwise on the map.

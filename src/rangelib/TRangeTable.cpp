@@ -469,6 +469,25 @@ std::string TRangeTable::CheckUnits(const std::vector<TColumnId>& columns,
         .Refusal;
 }
 
+namespace {
+
+bool UsableResolution(const TPatches& patches) {
+    return patches.HasResolution() && std::isfinite(patches.GetResolution()) &&
+           patches.GetResolution() > 0;
+}
+
+}  // namespace
+
+bool TRangeTable::InKilometres(const TPatches& patches, const TRangeSettings& settings) {
+    if (!CheckUnits({TColumnId::Aoo}, settings, "").empty()) return false;
+    return settings.Georef || !settings.ScaleByResolution || UsableResolution(patches);
+}
+
+double TRangeTable::AooCellSide(const TRangeSettings& settings) {
+    const TGeoreference* georef = settings.Georef ? &*settings.Georef : nullptr;
+    return TRedList::Units(georef, settings.ScaleGiven || settings.ScaleByResolution, "").CellSide;
+}
+
 void TRangeTable::CheckComplete(TPatches* patches, std::string_view source) {
     const std::vector<int32_t> years = TCentroidTools::MakeYearList(patches);
     if (years.empty())
@@ -529,17 +548,13 @@ TRangeTable::TRangeTable(TPatches* patches, const TRangeSettings& settings,
     // walk counts.
     std::unique_ptr<TAreaOfOccupancy> grid;
     if ((needs & kAoo) != 0) {
-        const TGeoreference* georef = settings.Georef ? &*settings.Georef : nullptr;
-        const TRedList::TUnits units =
-            TRedList::Units(georef, settings.ScaleGiven || settings.ScaleByResolution, "");
-        if (!units.Refusal.empty()) throw std::invalid_argument(units.Refusal);
-        if (!georef && settings.ScaleByResolution &&
-            !(patches->HasResolution() && std::isfinite(patches->GetResolution()) &&
-              patches->GetResolution() > 0))
+        const std::string refusal = CheckUnits({TColumnId::Aoo}, settings, "");
+        if (!refusal.empty()) throw std::invalid_argument(refusal);
+        if (!InKilometres(*patches, settings))
             throw std::runtime_error(Quoted(source) +
                                      " gives no usable map resolution (a \"km\" line): aoo and "
                                      "eoo need its coordinates in km");
-        grid.reset(TAreaOfOccupancy::OfPatches(used, Frame, units.CellSide));
+        grid.reset(TAreaOfOccupancy::OfPatches(used, Frame, AooCellSide(settings)));
     }
 
     // Every yearly figure from one walk over the collection, on the patches placed in the

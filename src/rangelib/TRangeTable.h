@@ -142,6 +142,13 @@ class TRangeTable {
     static std::string CheckUnits(const std::vector<TColumnId>& columns,
                                   const TRangeSettings& settings, std::string_view prefix);
 
+    // Whether the collection's figures are in km with these settings: CheckUnits takes them, and
+    // a scale taken from the file's resolution finds a usable one there.
+    static bool InKilometres(const TPatches& patches, const TRangeSettings& settings);
+    // The side of the AOO grid's cells in the coordinates of the figures (TRedList::Units): 2 for
+    // a scale, 2000 m in the raster's unit for a georeference; 0 where they are not in km.
+    static double AooCellSide(const TRangeSettings& settings);
+
     // Refuses a collection whose figures would be silently wrong, with a std::runtime_error
     // whose message names `source` (a file name, quoted in the message):
     //   "<source>": the file holds no simulation results      (no year at all)
