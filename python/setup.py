@@ -102,7 +102,9 @@ def report_sources():
                     "-DNAMES=kReportPage|kReportStyle|kReportScript|kChartLibrary",
                     "-DFILES=" + "|".join(str(path) for path in [*page, chartjs]),
                     "-P", str(checkout_file(TOP / "cmake" / "EmbedFiles.cmake"))], check=True)
-    sources = sorted(REPORT.glob("*.cpp")) + [checkout_file(COMMON / "TOutputFile.cpp")]
+    sources = sorted(REPORT.glob("*.cpp")) + [
+        checkout_file(COMMON / name) for name in ("TOutputFile.cpp", "TRemoveOnSignal.cpp")
+    ]
     includes = [REPORT, COMMON, generated]
     return ([os.path.relpath(path, HERE) for path in sources],
             [os.path.relpath(path, HERE) for path in includes],

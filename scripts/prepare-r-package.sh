@@ -14,7 +14,8 @@ cp -r src/rangelib r/src/rangelib
 
 rm -rf r/src/report
 mkdir -p r/src/report
-cp apps/report/*.h apps/report/*.cpp apps/common/TOutputFile.h apps/common/TOutputFile.cpp r/src/report/
+cp apps/report/*.h apps/report/*.cpp apps/common/TOutputFile.h apps/common/TOutputFile.cpp \
+  apps/common/TRemoveOnSignal.h apps/common/TRemoveOnSignal.cpp r/src/report/
 chartjs=${RANGELIB_CHARTJS:-/usr/share/javascript/chart.js/chart.min.js}
 [ -f "$chartjs" ] || { echo "the report's page embeds Chart.js, and $chartjs is missing (Debian: libjs-chart.js)" >&2; exit 1; }
 cmake -DOUTPUT=r/src/report/ReportAssets.h -DNAMES='kReportPage|kReportStyle|kReportScript|kChartLibrary' \

@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "TRemoveOnSignal.h"
+
 namespace rangelib::apps {
 
 namespace fs = std::filesystem;
@@ -80,6 +82,7 @@ TOutputFile::TOutputFile(std::string target, TUse use)
             Fail("Cannot open", error);
         }
     }
+    Held = TRemoveOnSignal::Hold(Temporary);
     if (use == TUse::Path) {
         // The name is reserved; the writer creates the file anew.
         std::fclose(Stream);
@@ -90,6 +93,12 @@ TOutputFile::TOutputFile(std::string target, TUse use)
 
 TOutputFile::~TOutputFile() {
     if (!Committed) Discard();
+    TRemoveOnSignal::Release(Held);
+}
+
+void TOutputFile::RemoveWithTemporary(std::vector<std::string> suffixes) {
+    Companions = std::move(suffixes);
+    TRemoveOnSignal::SetSuffixes(Held, Companions);
 }
 
 void TOutputFile::Discard() noexcept {
@@ -98,6 +107,8 @@ void TOutputFile::Discard() noexcept {
     if (Direct || Temporary.empty()) return;
     TPlatform::RemoveFile(Temporary);
     for (const std::string& suffix : Companions) TPlatform::RemoveFile(Temporary + suffix);
+    TRemoveOnSignal::Release(Held);
+    Held = -1;
 }
 
 void TOutputFile::Fail(const char* what, int error) {
@@ -139,6 +150,8 @@ void TOutputFile::Commit() {
         if (!TPlatform::RenameOver(Temporary, Final)) Fail("Cannot write", errno);
     }
     Committed = true;
+    TRemoveOnSignal::Release(Held);
+    Held = -1;
 }
 
 }  // namespace rangelib::apps

@@ -43,9 +43,7 @@ class TOutputFile {
 
     // Files a writer may leave beside the temporary file, named by a suffix of its name (SQLite's
     // "-journal", "-wal"): removed with it when the output is given up.
-    void RemoveWithTemporary(std::vector<std::string> suffixes) {
-        Companions = std::move(suffixes);
-    }
+    void RemoveWithTemporary(std::vector<std::string> suffixes);
 
     // Writes through File(); throws TFileError ("Cannot write ...") on failure.
     void Write(std::string_view text);
@@ -64,6 +62,7 @@ class TOutputFile {
     std::FILE* Stream = nullptr;
     bool Direct = false;
     bool Committed = false;
+    int Held = -1;  // the temporary file's entry in TRemoveOnSignal
 };
 
 }  // namespace rangelib::apps

@@ -7,9 +7,13 @@
 #include <cstdio>
 #include <exception>
 
+#include "TRemoveOnSignal.h"
+
 namespace rangelib::apps {
 
 int TToolRun::Catching(const std::function<int()>& work) {
+    // A signal that ends the tool mid-way takes its temporary output files with it.
+    TRemoveOnSignal::InstallHandler();
     try {
         return work();
     } catch (...) {

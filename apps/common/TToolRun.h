@@ -20,7 +20,8 @@ class TToolRun {
     // Runs `work` and returns its status; an exception that leaves it, of whatever type, is
     // written as the library describes it (TErrorText: an unknown one as an internal error) and
     // gives kFailed. Every tool's main runs in here, so that no exception ends a tool without
-    // its message.
+    // its message; it also installs the handler that removes the temporary output files when a
+    // signal ends the tool (TRemoveOnSignal).
     static int Catching(const std::function<int()>& work);
 
     // Reads the start year as strtoll reads it (leading white space, a sign, digits up to the first

@@ -5,12 +5,19 @@
 #include <gtest/gtest.h>
 #include <rangelib/TErrorText.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "RunProgram.h"
@@ -250,6 +257,49 @@ TEST(ToolOutput, AFullDiskLeavesTheFileAsItWas) {
             Joined({"-rm", "sh", "-c", script, "sh", folder, writer.Program}, writer.Args));
         EXPECT_EQ(run.Out, "status 2\n20000\n0\nout.txt\n");
         EXPECT_EQ(run.Err, "Cannot write \"" + output + "\": No space left on device\n");
+    }
+}
+
+// A signal that ends the tool mid-way (Ctrl-C, a run cancelled by the program that started it, a
+// closed terminal) leaves the old file and takes the temporary one with it. The tool is held
+// mid-way for certain: its second model is a named pipe that nobody writes, so that it waits
+// there with the temporary file of the first model's rows open.
+TEST(ToolOutput, ASignalThatEndsTheToolLeavesTheFileAsItWas) {
+    TTempDir dir;
+    const std::string output = dir.Write("out.csv", "an earlier table\n");
+    const std::string pipe = dir.File("pipe.mp");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        std::vector<std::string> args = {
+            RANGELIB_RANGEMETRICS, kFourPatches, pipe, "2000", "--jobs", "1", "--output", output};
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        // The child starts with the default actions, whatever the test runner set.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        for (const int s : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&defaults, s);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, &attributes, argv.data(), environ), 0);
+        posix_spawnattr_destroy(&attributes);
+        // Waits (up to a minute) for the temporary file beside the target.
+        bool temporary = false;
+        for (int wait = 0; wait < 6000 && !temporary; ++wait) {
+            temporary = dir.Names().size() == 3;
+            if (!temporary) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(temporary) << "no temporary file appeared";
+        kill(pid, signal);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        EXPECT_EQ(ReadFile(output), "an earlier table\n");
+        EXPECT_EQ(dir.Names(), (std::vector<std::string>{"out.csv", "pipe.mp"}));
     }
 }
 
