@@ -18,7 +18,7 @@ constexpr std::size_t kPointsPerThread = 4096;
 }  // namespace
 
 TAreaOfOccupancy::TCounter::TCounter(const TAreaOfOccupancy& area)
-    : Bits((area.CellList.size() + 63) / 64, 0) {}
+    : Bits((area.CellList.size() + 63) / 64, 0), AloneBits((area.Points + 63) / 64, 0) {}
 
 TAreaOfOccupancy::TAreaOfOccupancy(const double* xs, const double* ys, std::size_t count,
                                    double cellSide)
@@ -151,6 +151,20 @@ TAreaOfOccupancy::TAreaOfOccupancy(const double* xs, const double* ys, std::size
         }
     }
     Offsets[kOrigins] = static_cast<uint32_t>(CellList.size());
+
+    // The patches that share no cell with another at any origin: each adds one cell to every
+    // origin's count, which a count adds without marking their cells.
+    std::vector<uint32_t> holders(CellList.size(), 0);
+    for (const uint32_t cell : CellOf)
+        if (cell != kNoCell) ++holders[cell];
+    Alone.assign(count, 0);
+    for (std::size_t p = 0; p < count; ++p) {
+        if (located[p] == 0) continue;
+        bool alone = true;
+        for (int k = 0; k < kOrigins && alone; ++k)
+            alone = holders[CellOf[p * kOrigins + static_cast<std::size_t>(k)]] == 1;
+        Alone[p] = alone ? 1 : 0;
+    }
 }
 
 TAreaOfOccupancy* TAreaOfOccupancy::OfPatches(TPatches* patches, const TMapFrame& frame,
@@ -172,13 +186,25 @@ TAreaOfOccupancy::TCount TAreaOfOccupancy::Count(const std::size_t* points, std:
     // One bit per cell of every origin, set as the patches reach their cells and cleared again
     // below, so that the next count starts from nothing without clearing every word.
     uint64_t* bits = counter.Bits.data();
+    // A patch alone in its cells marks only its own bit, so that a position listed twice still
+    // counts once.
+    uint64_t* aloneBits = counter.AloneBits.data();
     int64_t counts[kOrigins] = {};
+    int64_t alone = 0;
     std::size_t marked = 0;
     for (; marked < count; ++marked) {
-        const uint32_t* cells = &CellOf[points[marked] * kOrigins];
+        const std::size_t point = points[marked];
+        const uint32_t* cells = &CellOf[point * kOrigins];
         if (cells[0] == kNoCell) {
             result.Located = false;
             break;
+        }
+        if (Alone[point] != 0) {
+            uint64_t& word = aloneBits[point >> 6];
+            const uint64_t bit = uint64_t{1} << (point & 63);
+            alone += (word & bit) == 0;
+            word |= bit;
+            continue;
         }
         for (int k = 0; k < kOrigins; ++k) {
             uint64_t& word = bits[cells[k] >> 6];
@@ -188,10 +214,16 @@ TAreaOfOccupancy::TCount TAreaOfOccupancy::Count(const std::size_t* points, std:
         }
     }
     for (std::size_t n = 0; n < marked; ++n) {
-        const uint32_t* cells = &CellOf[points[n] * kOrigins];
+        const std::size_t point = points[n];
+        if (Alone[point] != 0) {
+            aloneBits[point >> 6] = 0;
+            continue;
+        }
+        const uint32_t* cells = &CellOf[point * kOrigins];
         for (int k = 0; k < kOrigins; ++k) bits[cells[k] >> 6] = 0;
     }
     if (!result.Located) return result;
+    for (int64_t& cells : counts) cells += alone;
     result.Cells = counts[0];
     for (int k = 1; k < kOrigins; ++k) {
         if (counts[k] < result.Cells) {

@@ -54,6 +54,7 @@ class TAreaOfOccupancy {
       private:
         friend class TAreaOfOccupancy;
         std::vector<uint64_t> Bits;  // one per dense cell number of every origin, 0 between counts
+        std::vector<uint64_t> AloneBits;  // one per patch that is Alone, 0 between counts
     };
 
     // The patches at (xs[k], ys[k]), k = 0 .. count - 1, in the coordinates the cells are laid
@@ -98,6 +99,10 @@ class TAreaOfOccupancy {
     std::vector<uint32_t> Offsets;  // kOrigins + 1 entries
     // The cell of each dense number, over every origin.
     std::vector<TCell> CellList;
+    // Per patch, 1 when no other patch lies in any of its cells at any origin: it adds one cell
+    // to every origin's count, without marking them (a map whose patches lie farther apart than
+    // the cells then costs a bit per occupied patch).
+    std::vector<unsigned char> Alone;
 };
 
 }  // namespace rangelib

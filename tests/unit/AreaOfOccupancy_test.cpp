@@ -143,7 +143,9 @@ TEST(AreaOfOccupancy, AgreesWithAPlainCountOnRandomSets) {
     std::mt19937_64 random(25);
     for (int trial = 0; trial < 40; ++trial) {
         const double side = trial % 2 == 0 ? 2.0 : 2000.0;
-        const double spread = side * (trial % 5 + 1) * 3;
+        // Dense sets, and sparse ones where most patches are alone in their cells at every
+        // origin and a few share them.
+        const double spread = side * (trial % 5 + 1) * (trial % 3 == 0 ? 60 : 3);
         std::uniform_real_distribution<double> at(-spread, spread);
         // Some points exactly on quarter lines, where the origins' lines lie.
         std::uniform_int_distribution<int> quarter(-40, 40);
