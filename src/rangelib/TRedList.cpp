@@ -477,4 +477,48 @@ TFigureTable* TRedList::Table(const TYearly& yearly, const TResultSections* sect
     return table.release();
 }
 
+const std::vector<TRangeTable::TColumnId>& TRedList::YearlyColumns() {
+    using TId = TRangeTable::TColumnId;
+    static const std::vector<TId> columns = {TId::Year, TId::Total, TId::Occupied, TId::Aoo,
+                                             TId::Eoo};
+    return columns;
+}
+
+TRedList::TYearly TRedList::YearlyOf(const TRangeTable& table) {
+    TYearly yearly;
+    yearly.Years = table.Years();
+    for (const TRangeTable::TColumn& column : table.Columns()) {
+        switch (column.Id) {
+            case TRangeTable::TColumnId::Total:
+                yearly.Total = column.Numbers;
+                break;
+            case TRangeTable::TColumnId::Occupied:
+                yearly.Occupied = column.Integers;
+                break;
+            case TRangeTable::TColumnId::Aoo:
+                yearly.Aoo = column.Numbers;
+                break;
+            case TRangeTable::TColumnId::Eoo:
+                yearly.Eoo = column.Numbers;
+                break;
+            default:
+                break;
+        }
+    }
+    const std::size_t years = yearly.Years.size();
+    if (yearly.Total.size() != years || yearly.Occupied.size() != years ||
+        yearly.Aoo.size() != years || yearly.Eoo.size() != years)
+        throw std::invalid_argument("the range table lacks a column the Red List reads");
+    return yearly;
+}
+
+TFigureTable* TRedList::OfModel(TPatches* patches, const TRangeSettings& figures,
+                                const TResultSections* sections, const TSettings& settings,
+                                std::string_view source) {
+    const TRangeTable range(patches, figures, YearlyColumns(), std::string(source), sections);
+    std::unique_ptr<TFigureTable> table(Table(YearlyOf(range), sections, settings, source));
+    for (const std::string& warning : range.Warnings()) table->AddWarning(warning);
+    return table.release();
+}
+
 }  // namespace rangelib

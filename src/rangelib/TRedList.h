@@ -2,6 +2,8 @@
 
 #include <rangelib/TFigureTable.h>
 #include <rangelib/TGeoreference.h>
+#include <rangelib/TPatches.h>
+#include <rangelib/TRangeTable.h>
 #include <rangelib/TResultSections.h>
 
 #include <cstdint>
@@ -73,6 +75,17 @@ class TRedList {
     // its years for an assessment year outside them or a collection without years.
     static TFigureTable* Table(const TYearly& yearly, const TResultSections* sections,
                                const TSettings& settings, std::string_view source);
+
+    // The columns of the range table the criteria read: year, total, occupied, aoo, eoo.
+    static const std::vector<TRangeTable::TColumnId>& YearlyColumns();
+    // The yearly figures of a range table that has YearlyColumns.
+    static TYearly YearlyOf(const TRangeTable& table);
+    // The table of a model: its range table with YearlyColumns for `figures` (which must give
+    // km: TRangeTable::CheckUnits), then Table, with the range table's warnings after its own.
+    // Throws what TRangeTable and Table throw.
+    static TFigureTable* OfModel(TPatches* patches, const TRangeSettings& figures,
+                                 const TResultSections* sections, const TSettings& settings,
+                                 std::string_view source);
 
     // A window of `years` rounded up to whole years (at least 1).
     static int64_t WindowYears(double years);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <rangelib/TFigureTable.h>
+#include <rangelib/TMPParser.h>
+#include <rangelib/TRangeTable.h>
 #include <rangelib/TRedList.h>
 #include <rangelib/TResultSections.h>
 #include <rangelib/TRiskFigures.h>
@@ -344,4 +346,40 @@ TEST(RedList, TheUnitsTheFiguresNeed) {
     degrees.Kind = TGeoreference::TKind::None;
     EXPECT_NE(TRedList::Units(&degrees, true, "").Refusal.find("names no reference system"),
               std::string::npos);
+}
+
+// The table of a model reads its range table's total, occupied, aoo and eoo: the four-patch
+// fixture in km (2000: two patches 4 km apart, total 40; the last year, 2003, without
+// individuals), G = 1, so A3's window of 10 years is cut at 2003.
+TEST(RedList, OfAModelFromItsRangeTable) {
+    const std::string path = std::string(RANGELIB_FIXTURES) + "/four_patches.mp";
+    const std::unique_ptr<TPatches> patches(TMPParser::LoadMP(path, 2000));
+    TRangeSettings km;
+    km.ScaleGiven = true;
+    TRedList::TSettings settings;
+    settings.GenerationLength = 1;
+    const std::unique_ptr<TFigureTable> table(
+        TRedList::OfModel(patches.get(), km, nullptr, settings, path));
+    const TFigureTable::TColumn& criterion = table->Columns()[0];
+    const TFigureTable::TColumn& value = table->Columns()[2];
+    const TFigureTable::TColumn& last = table->Columns()[5];
+    const TFigureTable::TColumn& category = table->Columns()[6];
+    const auto row = [&](const std::string& name) {
+        for (std::size_t r = 0; r < table->RowCount(); ++r)
+            if (criterion.Texts[r] == name) return r;
+        ADD_FAILURE() << "no row " << name;
+        return std::size_t{0};
+    };
+    EXPECT_EQ(value.Numbers[row("A3")], 1.0);
+    EXPECT_EQ(last.Integers[row("A3")], 2003);
+    EXPECT_EQ(category.Texts[row("A3")], "CR");
+    EXPECT_EQ(value.Numbers[row("B1")], 8.0);  // the polygon of two patches raised to the aoo
+    EXPECT_EQ(value.Numbers[row("B2")], 8.0);
+    EXPECT_EQ(value.Numbers[row("Bb(iv)")], -1.0);
+    EXPECT_EQ(value.Numbers[row("D")], 40.0);
+    EXPECT_EQ(category.Texts[row("D")], "CR");
+
+    // Without km the range table refuses, as the front ends' check does.
+    EXPECT_THROW(delete TRedList::OfModel(patches.get(), TRangeSettings{}, nullptr, settings, path),
+                 std::invalid_argument);
 }
