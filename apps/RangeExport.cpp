@@ -23,6 +23,7 @@
 #include <rangelib/TMPParser.h>
 #include <rangelib/TPatches.h>
 #include <rangelib/TRangeLayers.h>
+#include <rangelib/TRangeRequest.h>
 #include <rangelib/TRangeTable.h>
 #include <rangelib/detail/TGdalScope.h>
 
@@ -36,8 +37,8 @@
 #include <system_error>
 #include <vector>
 
-#include "TFigureOptions.h"
 #include "TOutputFile.h"
+#include "TRequestOptions.h"
 #include "TToolPlatform.h"
 #include "TToolRun.h"
 
@@ -56,7 +57,7 @@ struct TOptionTexts {
     std::string FileName;
     std::string StartYear;
     std::string Output;
-    TFigureOptions Figures;
+    TRequestOptions Request;
 };
 
 void DeclareOptions(CLI::App& app, TOptionTexts& texts) {
@@ -67,7 +68,7 @@ void DeclareOptions(CLI::App& app, TOptionTexts& texts) {
     app.add_option("--output", texts.Output, "The GeoPackage to write (replaced when it exists)")
         ->type_name("FILE.gpkg")
         ->required();
-    texts.Figures.Declare(app);
+    texts.Request.AddFigureOptions(app);
     app.set_version_flag("--version", std::string("RangeExport ") + RANGELIB_VERSION);
 }
 
@@ -338,10 +339,13 @@ void WriteLayers(const TRangeLayers& layers, const TGeoreference* georef, const 
     gpkg.Close();
 }
 
-void Run(const TOptionTexts& texts, TRangeSettings settings, int32_t startYear) {
-    texts.Figures.ReadGeoreference(settings);
-    const std::unique_ptr<TPatches> patches(TMPParser::LoadMP(texts.FileName, startYear));
-    const TRangeLayers layers(patches.get(), settings, texts.FileName);
+void Run(const TOptionTexts& texts, TRangeRequest& request) {
+    request.SetStartYear(texts.StartYear);
+    request.ReadGeoreference();
+    const TRangeSettings& settings = request.Settings();
+    const std::unique_ptr<TPatches> patches(request.Load(texts.FileName));
+    const std::unique_ptr<TRangeLayers> made(request.Layers(patches.get(), texts.FileName));
+    const TRangeLayers& layers = *made;
     for (const std::string& warning : layers.Warnings)
         std::fprintf(stderr, "warning: %s\n", warning.c_str());
 
@@ -370,11 +374,10 @@ int RunTool(int argc, char** argv) {
     app.allow_windows_style_options(false);
     TOptionTexts texts;
     DeclareOptions(app, texts);
-    TRangeSettings settings;
+    TRangeRequest request(TRangeRequest::ToolSpelling(), TRangeRequest::TProduct::Layers);
     try {
         app.parse(argc, argv);
-        texts.Figures.CheckCombination(app);
-        settings = texts.Figures.Settings();
+        texts.Request.Fill(app, request);
     } catch (const CLI::CallForHelp& help) {
         return app.exit(help);
     } catch (const CLI::CallForVersion& version) {
@@ -384,8 +387,7 @@ int RunTool(int argc, char** argv) {
                      error.what());
         return TToolRun::kBadOption;
     }
-    return TToolRun::WithStartYear(texts.StartYear,
-                                   [&](int32_t startYear) { Run(texts, settings, startYear); });
+    return TToolRun::WithStartYear(texts.StartYear, [&](int32_t) { Run(texts, request); });
 }
 
 }  // namespace

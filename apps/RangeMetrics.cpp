@@ -3,10 +3,11 @@
 //
 //   RangeMetrics [options] metapopfile... startyear
 //
-// Every figure comes from the range-analysis library (TRangeTable, TOccupiedTable); this
-// program reads the options, runs the files on a few threads, and writes the tables in argument
-// order. Exit statuses: 0 after the table (or --help, --version), 1 for a bad option or value,
-// 2 when a file cannot be read or is malformed, or the table cannot be written.
+// Every figure comes from the range-analysis library (TRangeRequest: TRangeTable,
+// TOccupiedTable, TRiskFigures, TRedList); this program reads the options, runs the files on a few
+// threads, and writes the tables in argument order. Exit statuses: 0 after the table (or --help,
+// --version), 1 for a bad option or value, 2 when a file cannot be read or is malformed, or the
+// table cannot be written.
 
 #include <unistd.h>
 #ifdef __GLIBC__
@@ -14,14 +15,13 @@
 #endif
 
 #include <rangelib/TErrorText.h>
+#include <rangelib/TFigureTable.h>
 #include <rangelib/TMPParser.h>
 #include <rangelib/TOccupiedRows.h>
-#include <rangelib/TOccupiedTable.h>
 #include <rangelib/TPatches.h>
 #include <rangelib/TRangeOptions.h>
+#include <rangelib/TRangeRequest.h>
 #include <rangelib/TRangeTable.h>
-#include <rangelib/TResultSections.h>
-#include <rangelib/TRiskFigures.h>
 #include <rangelib/TTableWriter.h>
 
 #include <CLI/CLI.hpp>
@@ -47,8 +47,8 @@
 #include <thread>
 #include <vector>
 
-#include "TFigureOptions.h"
 #include "TOutputFile.h"
+#include "TRequestOptions.h"
 #include "TTableOutput.h"
 #include "TToolPlatform.h"
 #include "TToolRun.h"
@@ -62,8 +62,8 @@ using namespace rangelib::apps;
 
 namespace {
 
-// The column that names the file a row comes from; the library's tables know nothing of it.
-constexpr std::string_view kFileColumn = "file";
+// The column that names the file a row comes from.
+constexpr std::string_view kFileColumn = TRangeRequest::kFileColumn;
 
 // More threads than this would only queue for the two or few dozen cores a machine has.
 constexpr long long kMaxJobs = 1024;
@@ -71,13 +71,8 @@ constexpr long long kMaxJobs = 1024;
 // ---------------------------------------------------------------------------------------------
 // The settings.
 
-// Years and Patches come from the population blocks; the others from the result sections
-// after them (one row per file, per threshold, per interval of "Time to cross").
-enum class TTableKind { Years, Patches, Summary, Risk, Crossings };
+using TTableKind = TRangeRequest::TTable;
 
-bool FromSections(TTableKind kind) {
-    return kind == TTableKind::Summary || kind == TTableKind::Risk || kind == TTableKind::Crossings;
-}
 enum class TProgressMode { Auto, On, Off };
 
 // One column of the written table: the file name, or a column of the library's table.
@@ -87,43 +82,30 @@ struct TSlot {
 };
 
 struct TSettings {
-    std::vector<std::string> Files;
+    // The files, the start year, the table, its columns and the figures' options.
+    TRangeRequest Request{TRangeRequest::ToolSpelling()};
     std::string StartYearText;
-    TRangeSettings Range;
-    TTableKind Table = TTableKind::Years;
-    // The columns of the years table in the order written; empty: the default set (all, with
-    // `file` first when there are several files).
+    // The columns of the years table in the order written: the request's, with `file` first
+    // when there are several files and none are chosen.
     std::vector<TSlot> Slots;
-    bool ColumnsChosen = false;
     TTableWriter::TFormat Format = TTableWriter::TFormat::CommaSeparated;
     std::string OutputName;  // empty: standard output
-    // --thresholds: the thresholds of the risk table; none given: the distributions' values.
-    std::vector<double> Thresholds;
-    bool ThresholdsGiven = false;
     unsigned Jobs = 1;
     bool KeepGoing = false;
     TProgressMode Progress = TProgressMode::Auto;
+
+    const std::vector<std::string>& Files() const { return Request.Files; }
+    TTableKind Table() const { return Request.Table(); }
 };
 
 std::string AllColumnNames() {
     return std::string(kFileColumn) + "," + TRangeTable::ColumnNames();
 }
 
-CLI::Validator KnownColumn() {
-    return CLI::Validator(
-        [](std::string& name) -> std::string {
-            return TRangeOptions::CheckColumnName(name, kFileColumn);
-        },
-        "");
-}
-
 // The texts of the options, read into settings once CLI11 has checked them.
 struct TOptionTexts {
     std::vector<std::string> Arguments;  // the files, then the start year
-    TFigureOptions Figures;
-    std::string Table = "years";
-    std::vector<std::string> Columns;
-    std::vector<std::string> Thresholds;
+    TRequestOptions Request;
     std::string Format = "csv";
     std::string Jobs;
     bool Progress = false;
@@ -152,34 +134,32 @@ void DeclareOptions(CLI::App& app, TOptionTexts& texts, TSettings& settings) {
                    "SiftOccupied reads it). With several files the table gets a first column "
                    "'file'.")
         ->required();
-    texts.Figures.Declare(app);
-    app.add_option("--table", texts.Table,
-                   "years (the range statistics, one row per year), patches (one row per "
-                   "occupied patch and year: year,patch,x,y,abundance), summary (one row per "
-                   "file: replications, expected minimum abundance, risks), risk (risk curves, "
-                   "one row per threshold) or crossings (one row per interval of the time to "
-                   "cross the thresholds)")
-        ->transform(
-            CLI::IsMember({"years", "patches", "summary", "risk", "crossings"}, CLI::ignore_case))
-        ->type_name("TABLE")
-        ->capture_default_str();
-    app.add_option("--thresholds", texts.Thresholds,
-                   "The abundances at which --table risk gives the probabilities, separated by "
-                   "commas (default: every value of the replications' minima, maxima and final "
-                   "totals)")
-        ->delimiter(',')
-        ->allow_extra_args(false)
-        ->type_name("LIST");
-    app.add_option("--columns", texts.Columns,
-                   "The columns of the years table to write, in this order, separated by commas "
-                   "(default: all up to shift_y; the statistics across the replications, "
-                   "total_sd to occupied_max, and the Red List's aoo and eoo in km\u00b2, which "
-                   "need --scale or --georef, only when listed): " +
-                       AllColumnNames())
-        ->delimiter(',')
-        ->allow_extra_args(false)  // one list per use: the file names after it stay files
-        ->check(KnownColumn())
-        ->type_name("LIST");
+    texts.Request.AddFigureOptions(app);
+    texts.Request.AddTable(
+        app,
+        "years (the range statistics, one row per year), patches (one row per occupied patch and "
+        "year: year,patch,x,y,abundance), summary (one row per file: replications, expected "
+        "minimum abundance, risks), risk (risk curves, one row per threshold), crossings (one "
+        "row per interval of the time to cross the thresholds) or redlist (the Red List "
+        "criteria's figures, one row per figure; needs --generation-length and km)");
+    texts.Request.Add(app, "thresholds",
+                      "The abundances at which --table risk gives the probabilities, separated "
+                      "by commas (default: every value of the replications' minima, maxima and "
+                      "final totals)",
+                      "LIST");
+    texts.Request.Add(app, TRangeOptions::kColumns,
+                      "The columns of the years table to write, in this order, separated by "
+                      "commas (default: all up to shift_y; the statistics across the "
+                      "replications, total_sd to occupied_max, and the Red List's aoo and eoo in "
+                      "km\u00b2, which need --scale or --georef, only when listed): " +
+                          AllColumnNames(),
+                      "LIST");
+    texts.Request.Add(app, "generation_length",
+                      "The generation length in years, for --table redlist", "G");
+    texts.Request.Add(app, "assessment_year",
+                      "The year the Red List assessment stands at (default: the file's first "
+                      "year)",
+                      "Y");
     app.add_option("--format", texts.Format, "csv (RFC 4180) or tsv")
         ->transform(CLI::IsMember({"csv", "tsv"}, CLI::ignore_case))
         ->type_name("FORMAT")
@@ -190,7 +170,7 @@ void DeclareOptions(CLI::App& app, TOptionTexts& texts, TSettings& settings) {
     app.add_option("--jobs", texts.Jobs,
                    "Read and compute up to N files at once (default: the number of cores, " +
                        std::to_string(DefaultJobs()) + " here); at most N files are in memory")
-        ->check(TFigureOptions::WholeFrom(1, kMaxJobs))
+        ->check(TRequestOptions::WholeFrom(1, kMaxJobs))
         ->type_name("N");
     app.add_flag("--keep-going", settings.KeepGoing,
                  "Write the table of the files that could be read even when others fail (the "
@@ -203,40 +183,14 @@ void DeclareOptions(CLI::App& app, TOptionTexts& texts, TSettings& settings) {
     app.set_version_flag("--version", std::string("RangeMetrics ") + RANGELIB_VERSION);
 }
 
-void ReadColumns(const std::vector<std::string>& names, TSettings& settings) {
-    settings.ColumnsChosen = true;
-    bool file = false;
-    for (const std::string& name : names) {
-        TSlot slot;
-        if (name == kFileColumn) {
-            slot.IsFile = true;
-        } else {
-            slot.Column = *TRangeTable::FindColumn(name);
-        }
-        const bool twice =
-            slot.IsFile
-                ? file
-                : std::any_of(settings.Slots.begin(), settings.Slots.end(),
-                              [&](const TSlot& s) { return !s.IsFile && s.Column == slot.Column; });
-        if (twice) throw CLI::ValidationError("--columns", TRangeOptions::ListedTwice(name));
-        file = file || slot.IsFile;
-        settings.Slots.push_back(slot);
-    }
-}
-
 // Reads the checked texts into the settings; throws CLI::ValidationError for what depends on more
 // than one option or argument.
 void ApplyOptionTexts(const CLI::App& app, const TOptionTexts& texts, TSettings& settings) {
     if (texts.Arguments.size() < 2) throw CLI::ValidationError("startyear", "is required");
-    settings.Files.assign(texts.Arguments.begin(), texts.Arguments.end() - 1);
+    TRangeRequest& request = settings.Request;
+    request.Files.assign(texts.Arguments.begin(), texts.Arguments.end() - 1);
     settings.StartYearText = texts.Arguments.back();
 
-    settings.Range = texts.Figures.Settings();
-    settings.Table = texts.Table == "patches"     ? TTableKind::Patches
-                     : texts.Table == "summary"   ? TTableKind::Summary
-                     : texts.Table == "risk"      ? TTableKind::Risk
-                     : texts.Table == "crossings" ? TTableKind::Crossings
-                                                  : TTableKind::Years;
     settings.Format = texts.Format == "tsv" ? TTableWriter::TFormat::TabSeparated
                                             : TTableWriter::TFormat::CommaSeparated;
     settings.Jobs = DefaultJobs();
@@ -247,41 +201,12 @@ void ApplyOptionTexts(const CLI::App& app, const TOptionTexts& texts, TSettings&
     if (texts.Progress) settings.Progress = TProgressMode::On;
     if (texts.NoProgress) settings.Progress = TProgressMode::Off;
 
-    if (app.count("--thresholds") > 0 && settings.Table != TTableKind::Risk)
-        throw CLI::ValidationError("--thresholds", "applies only to --table risk");
-    for (const std::string& text : texts.Thresholds) {
-        double value = 0;
-        if (!TRangeOptions::ReadDecimal(text, value))
-            throw CLI::ValidationError("--thresholds", "'" + text + "' is not a number");
-        settings.Thresholds.push_back(value);
-    }
-    settings.ThresholdsGiven = app.count("--thresholds") > 0;
-    if (FromSections(settings.Table)) {
-        std::vector<std::string> refused = TFigureOptions::SeriesOptionNames();
-        refused.push_back("--columns");
-        for (const std::string& option : refused)
-            if (app.count(option) > 0)
-                throw CLI::ValidationError(option, "applies only to --table years");
-        for (const char* option : {"--scale", "--georef", "--cell-length"})
-            if (app.count(option) > 0)
-                throw CLI::ValidationError(option, "applies only to --table years and patches");
-        return;
-    }
-    if (settings.Table == TTableKind::Patches) {
-        std::vector<std::string> refused = TFigureOptions::SeriesOptionNames();
-        refused.push_back("--columns");
-        for (const std::string& option : refused)
-            if (app.count(option) > 0)
-                throw CLI::ValidationError(option, "applies only to --table years");
-        return;
-    }
-
-    texts.Figures.CheckCombination(app);
-
-    if (!texts.Columns.empty()) return ReadColumns(texts.Columns, settings);
-    if (settings.Files.size() > 1) settings.Slots.push_back(TSlot{true});
-    for (const TRangeTable::TColumnId id : TRangeTable::DefaultColumns())
-        settings.Slots.push_back(TSlot{false, id});
+    request.AllowFileColumn(true);
+    texts.Request.Fill(app, request);
+    if (request.Table() != TTableKind::Years) return;
+    if (!request.ColumnsChosen() && request.Files.size() > 1) settings.Slots.push_back(TSlot{true});
+    for (const auto& slot : request.ColumnSlots())
+        settings.Slots.push_back(slot ? TSlot{false, *slot} : TSlot{true});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -294,16 +219,6 @@ struct TFileResult {
     bool Failed = false;
 };
 
-std::vector<TRangeTable::TColumnId> LibraryColumns(const std::vector<TSlot>& slots) {
-    std::vector<TRangeTable::TColumnId> columns;
-    for (const TSlot& slot : slots)
-        if (!slot.IsFile) columns.push_back(slot.Column);
-    // A table of the file column alone still has a row per year: the year column is the
-    // cheapest that gives them (an empty list would compute every column).
-    if (columns.empty()) columns.push_back(TRangeTable::TColumnId::Year);
-    return columns;
-}
-
 bool FileFirstThenAll(const std::vector<TSlot>& slots, std::size_t libraryColumns) {
     const std::size_t skip = !slots.empty() && slots[0].IsFile ? 1 : 0;
     return std::none_of(slots.begin() + static_cast<std::ptrdiff_t>(skip), slots.end(),
@@ -311,20 +226,10 @@ bool FileFirstThenAll(const std::vector<TSlot>& slots, std::size_t libraryColumn
            slots.size() - skip == libraryColumns;
 }
 
-void WriteYears(TPatches* patches, const std::string& file, const TSettings& settings,
-                TTableWriter& writer, TFileResult& result) {
-    const std::vector<TRangeTable::TColumnId> columns = LibraryColumns(settings.Slots);
-    // "Occupancy" lies after the population blocks, which the reader stops at: the file's
-    // sections are read apart, only for the columns that need them.
-    std::unique_ptr<TResultSections> sections;
-    if (TRangeTable::NeedsSections(columns)) {
-        const TResultSections* kept = patches->GetResults();
-        sections.reset(TResultSections::Read(file, kept != nullptr ? kept->FirstYear() : 0));
-    }
-    const TRangeTable table(patches, settings.Range, columns, file, sections.get());
-    result.Warnings = table.Warnings();
+void WriteYears(const TRangeTable& table, const std::string& file, const TSettings& settings,
+                TTableWriter& writer) {
     const bool fileFirst = !settings.Slots.empty() && settings.Slots[0].IsFile;
-    if (FileFirstThenAll(settings.Slots, columns.size())) {
+    if (FileFirstThenAll(settings.Slots, table.Columns().size())) {
         for (std::size_t row = 0; row < table.RowCount(); ++row) {
             if (fileFirst) writer.AddText(file);
             table.AddRow(writer, row);
@@ -353,6 +258,17 @@ void WriteYears(TPatches* patches, const std::string& file, const TSettings& set
     }
 }
 
+// The rows of a table with a row writer of its own (the summary, risk and crossings tables), the
+// file in front of each row of a table of several files.
+void WriteRows(const TFigureTable& table, const std::string& file, bool withFile,
+               TTableWriter& writer) {
+    for (std::size_t row = 0; row < table.RowCount(); ++row) {
+        if (withFile) writer.AddText(file);
+        table.AddRow(writer, row);
+        writer.EndRow();
+    }
+}
+
 // Thrown through the formatting when the streamed table cannot be written: the output keeps the
 // failure and reports it, the file itself did not fail.
 struct TOutputStopped {};
@@ -362,7 +278,7 @@ struct TOutputStopped {};
 void WritePatches(TPatches* patches, const std::string& file, const TSettings& settings,
                   bool withFile, TTableOutput* streamed, TFileResult& result) {
     const TOccupiedRows rows(
-        patches, settings.Range, settings.Format, file,
+        patches, settings.Request.Settings(), settings.Format, file,
         withFile ? std::vector<std::string>{file} : std::vector<std::string>{});
     result.Warnings = rows.Warnings();
     if (streamed == nullptr) {
@@ -376,51 +292,29 @@ void WritePatches(TPatches* patches, const std::string& file, const TSettings& s
         settings.Jobs);
 }
 
-// The figures of the file's result sections: its summary row, its risk curves or its
-// crossings; the population blocks are skipped, not read.
-void WriteSections(const std::string& file, int32_t startYear, const TSettings& settings,
-                   TTableWriter& writer, TFileResult& result) {
-    const std::unique_ptr<TResultSections> sections(TResultSections::Read(file, startYear));
-    std::unique_ptr<TFigureTable> table;
-    if (settings.Table == TTableKind::Summary) {
-        table.reset(TRiskFigures::Summary(sections.get()));
-    } else if (settings.Table == TTableKind::Risk) {
-        table.reset(TRiskFigures::RiskCurves(
-            sections.get(), settings.ThresholdsGiven ? &settings.Thresholds : nullptr));
-    } else {
-        table.reset(TRiskFigures::Crossings(sections.get()));
-    }
-    result.Warnings = table->Warnings();
-    for (std::size_t row = 0; row < table->RowCount(); ++row) {
-        if (settings.Files.size() > 1) writer.AddText(file);
-        table->AddRow(writer, row);
-        writer.EndRow();
-    }
-}
-
 // Reads the file and writes its rows (into `streamed` when given, for the patches table); every
 // failure becomes the result's reason.
-TFileResult RunFile(const std::string& file, int32_t startYear, const TSettings& settings,
-                    TTableOutput* streamed) {
+TFileResult RunFile(const std::string& file, const TSettings& settings, TTableOutput* streamed) {
     TFileResult result;
     try {
-        if (FromSections(settings.Table)) {
-            TTableWriter writer(settings.Format);
-            WriteSections(file, startYear, settings, writer, result);
-            result.Rows = std::string(writer.Text());
-            return result;
-        }
         // Files read side by side already keep the cores busy: each is then read on one thread.
         TMPParser::TReading reading;
-        if (settings.Jobs > 1 && settings.Files.size() > 1) reading.Threads = 1;
-        const std::unique_ptr<TPatches> patches(TMPParser::LoadMP(file, startYear, reading));
-        if (settings.Table == TTableKind::Patches) {
-            WritePatches(patches.get(), file, settings, settings.Files.size() > 1, streamed,
-                         result);
+        if (settings.Jobs > 1 && settings.Files().size() > 1) reading.Threads = 1;
+        const bool withFile = settings.Files().size() > 1;
+        if (settings.Table() == TTableKind::Patches) {
+            const std::unique_ptr<TPatches> patches(settings.Request.Load(file, reading));
+            WritePatches(patches.get(), file, settings, withFile, streamed, result);
             return result;
         }
+        const std::unique_ptr<TRangeRequest::TResult> table(
+            settings.Request.Compute(nullptr, file, reading));
+        result.Warnings = table->Warnings();
         TTableWriter writer(settings.Format);
-        WriteYears(patches.get(), file, settings, writer, result);
+        if (table->Years) {
+            WriteYears(*table->Years, file, settings, writer);
+        } else {
+            WriteRows(*table->Figures, file, withFile, writer);
+        }
         result.Rows = std::string(writer.Text());
         return result;
     } catch (const TOutputStopped&) {
@@ -490,9 +384,9 @@ class TProgressLine {
 // the rows of each file go there, in argument order, as soon as the files before it are done,
 // and are then dropped; no file is begun more than twice the jobs ahead of the last written, so
 // that the rows waiting stay few. A single file of the patches table writes its rows itself.
-std::vector<TFileResult> RunFiles(const TSettings& settings, int32_t startYear,
-                                  TProgressLine& progress, TTableOutput* streamed) {
-    const std::size_t count = settings.Files.size();
+std::vector<TFileResult> RunFiles(const TSettings& settings, TProgressLine& progress,
+                                  TTableOutput* streamed) {
+    const std::size_t count = settings.Files().size();
     std::vector<TFileResult> results(count);
     std::vector<char> finished(count, 0);
     std::size_t next = 0;
@@ -514,7 +408,7 @@ std::vector<TFileResult> RunFiles(const TSettings& settings, int32_t startYear,
                 if (next >= count) return;
                 k = next++;
             }
-            TFileResult result = RunFile(settings.Files[k], startYear, settings, own);
+            TFileResult result = RunFile(settings.Files()[k], settings, own);
             const std::lock_guard<std::mutex> lock(mutex);
             results[k] = std::move(result);
             finished[k] = 1;
@@ -550,7 +444,7 @@ std::vector<TFileResult> RunFiles(const TSettings& settings, int32_t startYear,
     if (threads.empty()) {
         // No thread to read on: the files are read here, each written before the next is begun.
         for (std::size_t k = 0; k < count; ++k) {
-            results[k] = RunFile(settings.Files[k], startYear, settings, own);
+            results[k] = RunFile(settings.Files()[k], settings, own);
             finished[k] = 1;
             ++done;
             std::unique_lock<std::mutex> lock(mutex);
@@ -581,19 +475,12 @@ std::vector<TFileResult> RunFiles(const TSettings& settings, int32_t startYear,
 
 std::string Header(const TSettings& settings) {
     TTableWriter writer(settings.Format);
-    if (FromSections(settings.Table)) {
-        if (settings.Files.size() > 1) writer.AddText(kFileColumn);
-        const std::vector<const char*>& names =
-            settings.Table == TTableKind::Summary ? TRiskFigures::SummaryColumns()
-            : settings.Table == TTableKind::Risk  ? TRiskFigures::RiskColumns()
-                                                  : TRiskFigures::CrossingColumns();
-        for (const char* name : names) writer.AddText(name);
-    } else if (settings.Table == TTableKind::Patches) {
-        if (settings.Files.size() > 1) writer.AddText(kFileColumn);
-        for (const std::string_view name : TOccupiedTable::ColumnNames()) writer.AddText(name);
-    } else {
+    if (settings.Table() == TTableKind::Years) {
         for (const TSlot& slot : settings.Slots)
             writer.AddText(slot.IsFile ? kFileColumn : TRangeTable::ColumnName(slot.Column));
+    } else {
+        if (settings.Files().size() > 1) writer.AddText(kFileColumn);
+        for (const std::string_view name : settings.Request.ColumnNames()) writer.AddText(name);
     }
     writer.EndRow();
     return std::string(writer.Text());
@@ -604,7 +491,7 @@ std::string Header(const TSettings& settings) {
 // temporary file, which replaces the target only when the table is complete). Several files on
 // standard output are written at the end, so that a failing file leaves it empty, as ever.
 bool Streamed(const TSettings& settings) {
-    if (settings.Files.size() == 1) return settings.Table == TTableKind::Patches;
+    if (settings.Files().size() == 1) return settings.Table() == TTableKind::Patches;
     return !settings.OutputName.empty();
 }
 
@@ -618,19 +505,19 @@ void KeepFreedMemory() {
 #endif
 }
 
-int Run(const TSettings& settings, int32_t startYear) {
-    if (settings.Files.size() > 1) KeepFreedMemory();
+int Run(const TSettings& settings) {
+    if (settings.Files().size() > 1) KeepFreedMemory();
     const bool progressShown = settings.Progress == TProgressMode::On ||
                                (settings.Progress == TProgressMode::Auto &&
-                                settings.Files.size() > 1 && ::isatty(STDERR_FILENO) == 1);
-    TProgressLine progress(progressShown, settings.Files.size());
+                                settings.Files().size() > 1 && ::isatty(STDERR_FILENO) == 1);
+    TProgressLine progress(progressShown, settings.Files().size());
     // A run that fails at any point leaves an existing output file as it was.
     TTableOutput output(settings.OutputName, Header(settings));
     const bool streamed = Streamed(settings);
     const std::vector<TFileResult> results =
-        RunFiles(settings, startYear, progress, streamed ? &output : nullptr);
+        RunFiles(settings, progress, streamed ? &output : nullptr);
 
-    const bool several = settings.Files.size() > 1;
+    const bool several = settings.Files().size() > 1;
     bool failed = false;
     for (std::size_t k = 0; k < results.size(); ++k) {
         for (const std::string& warning : results[k].Warnings)
@@ -640,7 +527,7 @@ int Run(const TSettings& settings, int32_t startYear) {
             // One of several files is named, unless the reason names it already.
             const std::string& reason = results[k].Failure;
             std::fprintf(stderr, "%s\n",
-                         several ? TErrorText::NamingFile(settings.Files[k], reason).c_str()
+                         several ? TErrorText::NamingFile(settings.Files()[k], reason).c_str()
                                  : reason.c_str());
         }
     }
@@ -675,22 +562,15 @@ int RunTool(int argc, char** argv) {
         return TToolRun::kBadOption;
     }
 
-    int32_t startYear = 0;
-    const int read = TToolRun::WithStartYear(settings.StartYearText, [&](int32_t year) {
-        startYear = year;
-        texts.Figures.ReadGeoreference(settings.Range);
-    });
+    const int read = TToolRun::WithStartYear(
+        settings.StartYearText,
+        [&](int32_t) {
+            settings.Request.SetStartYear(settings.StartYearText);
+            settings.Request.ReadGeoreference();
+        },
+        "RangeMetrics");
     if (read != TToolRun::kDone) return read;
-    if (settings.Table == TTableKind::Years) {
-        const std::string refusal =
-            TRangeTable::CheckUnits(LibraryColumns(settings.Slots), settings.Range, "--");
-        if (!refusal.empty()) {
-            std::fprintf(stderr, "RangeMetrics: %s\nRun with --help for more information.\n",
-                         refusal.c_str());
-            return TToolRun::kBadOption;
-        }
-    }
-    return Run(settings, startYear);
+    return Run(settings);
 }
 
 }  // namespace

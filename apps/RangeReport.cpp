@@ -3,40 +3,21 @@
 //
 //   RangeReport [options] metapopfile startyear
 //
-// Every figure comes from the range-analysis library (TRangeReport); the page is written by the
-// report's page target (apps/report/TReportPage), which carries its style, script and chart
-// library. Exit statuses as RangeMetrics: 0 after the
-// page (or --help, --version), 1 for a bad option or value, 2 when the file cannot be read or
-// is malformed, or the page cannot be written.
+// Every figure comes from the range-analysis library (TRangeRequest, TRangeReport); the page is
+// written by the report's page target (apps/report/: TReportWriter, TReportPage), which carries
+// its style, script and chart library. Exit statuses as RangeMetrics: 0 after the page (or
+// --help, --version), 1 for a bad option or value, 2 when the file cannot be read or is
+// malformed, or the page cannot be written.
 
-#include <rangelib/TMPParser.h>
-#include <rangelib/TPatches.h>
-#include <rangelib/TRangeOptions.h>
-#include <rangelib/TRangeReport.h>
-#include <rangelib/TRangeTable.h>
-#include <rangelib/TResultSections.h>
+#include <rangelib/TRangeRequest.h>
 
 #include <CLI/CLI.hpp>
-#include <cerrno>
-#include <charconv>
-#include <climits>
-#include <cmath>
-#include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <memory>
-#include <stdexcept>
 #include <string>
-#include <string_view>
-#include <system_error>
-#include <utility>
-#include <vector>
 
-#include "TFigureOptions.h"
-#include "TOutputFile.h"
 #include "TReportPage.h"
 #include "TReportWriter.h"
+#include "TRequestOptions.h"
 #include "TToolPlatform.h"
 #include "TToolRun.h"
 
@@ -55,7 +36,7 @@ struct TOptionTexts {
     std::string StartYear;
     std::string Output;
     std::string Title;
-    TFigureOptions Figures;
+    TRequestOptions Request;
 };
 
 void DeclareOptions(CLI::App& app, TOptionTexts& texts) {
@@ -68,43 +49,23 @@ void DeclareOptions(CLI::App& app, TOptionTexts& texts) {
         ->type_name("FILE");
     app.add_option("--title", texts.Title, "The heading of the page (default: the file's name)")
         ->type_name("TEXT");
-    texts.Figures.Declare(app);
+    texts.Request.AddFigureOptions(app);
+    texts.Request.Add(app, "generation_length",
+                      "Add a Red List section: the criteria's figures (as RangeMetrics --table "
+                      "redlist) for a generation length of G years, and charts of the EOO, AOO "
+                      "and total; needs km (--scale or --georef)",
+                      "G");
+    texts.Request.Add(app, "assessment_year",
+                      "The year the Red List assessment stands at (default: the file's first "
+                      "year)",
+                      "Y");
     app.set_version_flag("--version", kGenerator);
 }
 
-// The output's name: as given, or the MP file's name with its extension replaced by .html.
-std::string OutputName(const TOptionTexts& texts) {
-    return texts.Output.empty() ? report::TReportPage::DefaultOutput(texts.FileName) : texts.Output;
-}
-
-// Reads the checked texts into the report's settings; throws CLI::ValidationError for what
-// depends on more than one option.
-struct TReportSettings {
-    TRangeReport::TSettings Report;
-    report::TReportPage::TSettings Page;
-};
-
-TReportSettings ReportSettings(const CLI::App& app, const TOptionTexts& texts) {
-    const TFigureOptions& options = texts.Figures;
-    options.CheckCombination(app);
-    TReportSettings settings;
-    settings.Report.Figures = options.Settings();
-    const TRangeSettings& figures = settings.Report.Figures;
-
-    settings.Report.FileName = texts.FileName;
-    settings.Page.Title = texts.Title;
-    settings.Page.Generator = kGenerator;
-    settings.Page.Options = report::TReportPage::ShownOptions(
-        {texts.StartYear, options.Axis, options.Proportion, options.Clean, options.Smooth,
-         options.Window, options.Alpha, options.Scale, options.Georef, options.CellLength},
-        figures.Smoothing);
-    return settings;
-}
-
-void Run(const TReportSettings& given, const std::string& outputName, int32_t startYear) {
+void Run(const TRangeRequest& request, const TOptionTexts& texts) {
     report::TReportWriter::Write(
-        given.Report, startYear, given.Page, outputName,
-        [](const std::string& warning) { std::fprintf(stderr, "%s\n", warning.c_str()); });
+        request, texts.FileName, {texts.Title, kGenerator, texts.Output},
+        [](const std::string& warning) { std::fprintf(stderr, "warning: %s\n", warning.c_str()); });
 }
 
 int RunTool(int argc, char** argv) {
@@ -115,10 +76,10 @@ int RunTool(int argc, char** argv) {
     app.allow_windows_style_options(false);  // "/data/model.mp" is a file on every system
     TOptionTexts texts;
     DeclareOptions(app, texts);
-    TReportSettings settings;
+    TRangeRequest request(TRangeRequest::ToolSpelling(), TRangeRequest::TProduct::Report);
     try {
         app.parse(argc, argv);
-        settings = ReportSettings(app, texts);
+        texts.Request.Fill(app, request);
     } catch (const CLI::CallForHelp& help) {
         return app.exit(help);
     } catch (const CLI::CallForVersion& version) {
@@ -129,11 +90,14 @@ int RunTool(int argc, char** argv) {
         return TToolRun::kBadOption;
     }
 
-    const std::string outputName = OutputName(texts);
-    return TToolRun::WithStartYear(texts.StartYear, [&](int32_t startYear) {
-        texts.Figures.ReadGeoreference(settings.Report.Figures);
-        Run(settings, outputName, startYear);
-    });
+    return TToolRun::WithStartYear(
+        texts.StartYear,
+        [&](int32_t) {
+            request.SetStartYear(texts.StartYear);
+            request.ReadGeoreference();
+            Run(request, texts);
+        },
+        "RangeReport");
 }
 
 }  // namespace

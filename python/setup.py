@@ -117,7 +117,7 @@ VERSION = project_version()
 
 core = Pybind11Extension(
     "rangelib._core",
-    ["ext/core.cpp", "ext/report.cpp", *REPORT_SOURCES, *library_sources()],
+    ["ext/core.cpp", *REPORT_SOURCES, *library_sources()],
     include_dirs=[os.path.relpath(LIBRARY.parent, HERE), *REPORT_INCLUDES],
     define_macros=[("RANGELIB_VERSION", f'"{VERSION}"')],
     # A changed page rebuilds the extension (the page's files reach it through this header).

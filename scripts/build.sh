@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds SiftOccupied, the library and the tests (Release) in build/.
+# Builds the library, the four tools (SiftOccupied, RangeMetrics, RangeReport, RangeExport), the
+# model generators and the tests (Release) in build/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh

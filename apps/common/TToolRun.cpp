@@ -1,7 +1,7 @@
 #include "TToolRun.h"
 
 #include <rangelib/TErrorText.h>
-#include <rangelib/detail/TNumberText.h>
+#include <rangelib/TRangeRequest.h>
 
 #include <climits>
 #include <cstdio>
@@ -28,17 +28,23 @@ int TToolRun::Catching(const std::function<int()>& work) {
 }
 
 int TToolRun::WithStartYear(const std::string& startYearText,
-                            const std::function<void(int32_t startYear)>& work) {
-    const long long startYear = TNumberText::ParseLong(startYearText);
-    if (startYear < INT32_MIN || startYear > INT32_MAX) {
-        std::fprintf(stderr,
-                     "The start year %s lies outside the range of years, -2147483648 to "
-                     "2147483647\n",
-                     startYearText.c_str());
+                            const std::function<void(int32_t startYear)>& work,
+                            const std::string& tool) {
+    TRangeRequest request;
+    const std::string refused = request.SetStartYear(startYearText);
+    if (!refused.empty()) {
+        std::fprintf(stderr, "%s\n", refused.c_str());
         return kFailed;
     }
     return Catching([&] {
-        work(static_cast<int32_t>(startYear));
+        try {
+            work(request.StartYear());
+        } catch (const TRangeRequest::TRequestError& error) {
+            if (tool.empty()) throw;
+            std::fprintf(stderr, "%s: %s\nRun with --help for more information.\n", tool.c_str(),
+                         error.what());
+            return kBadOption;
+        }
         return kDone;
     });
 }

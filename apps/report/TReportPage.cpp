@@ -2,7 +2,6 @@
 
 #include <rangelib/TFigureTable.h>
 #include <rangelib/TMapFrame.h>
-#include <rangelib/TRangeOptions.h>
 #include <rangelib/TRangeTable.h>
 #include <rangelib/TTableWriter.h>
 
@@ -401,26 +400,6 @@ std::string TReportPage::Text(const TPageParts& parts) const {
             throw std::invalid_argument("the page template lacks the marker {{" +
                                         std::string(needed) + "}}");
     return page;
-}
-
-std::vector<std::pair<std::string, std::string>> TReportPage::ShownOptions(
-    const TOptionTexts& texts, TSmoothing smoothing) {
-    std::vector<std::pair<std::string, std::string>> shown;
-    shown.emplace_back("start year", texts.StartYear);
-    shown.emplace_back("--axis", texts.Axis);
-    shown.emplace_back("--proportion", texts.Proportion);
-    shown.emplace_back("--clean", texts.Clean.empty() ? "off" : texts.Clean);
-    std::string smooth = texts.Smooth;
-    if (TRangeOptions::TakesWindow(smoothing)) smooth += " --window " + texts.Window;
-    if (TRangeOptions::TakesAlpha(smoothing)) smooth += " --alpha " + texts.Alpha;
-    shown.emplace_back("--smooth", smooth);
-    if (texts.Georef.empty()) {
-        shown.emplace_back("--scale", texts.Scale);
-    } else {
-        shown.emplace_back("--georef", texts.Georef);
-        shown.emplace_back("--cell-length", texts.CellLength);
-    }
-    return shown;
 }
 
 std::string TReportPage::DefaultOutput(const std::string& fileName) {

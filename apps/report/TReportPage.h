@@ -37,25 +37,6 @@ class TReportPage {
         std::string_view ChartLibrary;
     };
 
-    // The options' texts as given (RangeReport's command line, or a package's arguments written
-    // as numbers are written: TNumberText). Clean empty: no cleaning; Georef empty: none.
-    struct TOptionTexts {
-        std::string StartYear;
-        std::string Axis;
-        std::string Proportion;
-        std::string Clean;
-        std::string Smooth;
-        std::string Window;
-        std::string Alpha;
-        std::string Scale;
-        std::string Georef;
-        std::string CellLength;
-    };
-    // The options as the page's header lists them (TSettings::Options): the start year, the
-    // figure options, the window or alpha only for the smoothing that takes it, the scale or the
-    // georeference.
-    static std::vector<std::pair<std::string, std::string>> ShownOptions(const TOptionTexts& texts,
-                                                                         TSmoothing smoothing);
     // The page's file when none is asked for: the model's name with its extension replaced by
     // .html; never the model itself, should its name end in .html.
     static std::string DefaultOutput(const std::string& fileName);

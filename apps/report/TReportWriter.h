@@ -1,46 +1,36 @@
 #pragma once
 
-#include <rangelib/TRangeReport.h>
-#include <rangelib/TRangeTable.h>
+#include <rangelib/TRangeRequest.h>
 
-#include <cstdint>
 #include <functional>
 #include <string>
-#include <vector>
-
-#include "TReportPage.h"
 
 namespace rangelib::report {
 
 // A report's run from the file to the page on disk, the same for RangeReport and the Python and
-// R packages: the model is read (the mean abundances only, and the result sections after the
-// population blocks), its report computed and its page written through the tools' one output
-// writer (apps/common/TOutputFile), so that a run that fails at any point leaves an existing page
-// as it was.
+// R packages: the model is read with the request's start year (the mean abundances only), its
+// report computed by the request (TRangeRequest::Report) and its page, whose header lists the
+// request's options (TRangeRequest::ShownOptions), written through the tools' one output writer
+// (apps/common/TOutputFile), so that a run that fails at any point leaves an existing page as it
+// was. The front ends only fill the request: every default, rule and message is the library's.
 class TReportWriter {
   public:
     TReportWriter() = delete;
 
-    // The figure options of `texts` (all but the georeference, which the caller reads with its
-    // own errors), read as the tools read their command line. Throws std::invalid_argument
-    // "<option>: <reason>" (the packages' names of the options) for a value the library refuses.
-    static TRangeSettings ReadSettings(const TReportPage::TOptionTexts& texts);
+    // What the page shows beside the request's figures and options, and where it goes.
+    struct TPage {
+        std::string Title;      // the page's heading; empty: the file's name
+        std::string Generator;  // the program that writes it (TReportPage::DefaultGenerator)
+        std::string Output;     // the page's file; empty: TReportPage::DefaultOutput(file)
+    };
 
-    // The options' texts of a package's checked values: numbers in their shortest text that
-    // reads back the same (as the tools' tables write figures), a clean window of 0 as none,
-    // "resolution" for the file's map resolution, an empty `georef` for none.
-    static TReportPage::TOptionTexts OptionTexts(int32_t startYear, const std::string& axis,
-                                                 double proportion, int64_t clean,
-                                                 const std::string& smooth, int64_t window,
-                                                 double alpha, double scale, bool scaleByResolution,
-                                                 const std::string& georef, double cellLength);
-
-    // Reads `settings.FileName` with `startYear`, computes the report and writes its page to
-    // `output`; `warn` receives each of the report's warnings before the page is written.
-    // Throws what the reader, the report and the output writer throw.
-    static void Write(const TRangeReport::TSettings& settings, int32_t startYear,
-                      const TReportPage::TSettings& page, const std::string& output,
-                      const std::function<void(const std::string&)>& warn);
+    // Reads `file` as `request` (checked, its start year set and its georeference read) asks,
+    // computes the report and writes its page; `warn` receives each of the report's warnings
+    // before the page is written. Returns the page's file. Throws what the reader, the report
+    // and the output writer throw.
+    static std::string Write(const TRangeRequest& request, const std::string& file,
+                             const TPage& page,
+                             const std::function<void(const std::string&)>& warn);
 };
 
 }  // namespace rangelib::report

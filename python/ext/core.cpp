@@ -1,7 +1,9 @@
 // rangelib._core: the range-analysis library seen from Python. This layer only converts: it
+// fills the library's request (TRangeRequest) with the options as the Python layer converts them,
 // reads files and computes tables with the library, with the GIL released, and hands the
-// results over as numpy arrays; the package's Python layer checks options and builds the pandas
-// and geopandas frames. Every exception of the library leaves here as a Python exception.
+// results over as numpy arrays; the package's Python layer builds the pandas and geopandas
+// frames. The library decides every default, rule and message; every exception of the library
+// leaves here as a Python exception.
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -15,7 +17,7 @@
 #include <rangelib/TPatch.h>
 #include <rangelib/TPatches.h>
 #include <rangelib/TRangeLayers.h>
-#include <rangelib/TRangeOptions.h>
+#include <rangelib/TRangeRequest.h>
 #include <rangelib/TRangeTable.h>
 #include <rangelib/TResultSections.h>
 #include <rangelib/TRiskFigures.h>
@@ -37,7 +39,8 @@
 #include <utility>
 #include <vector>
 
-#include "report.h"
+#include "TReportPage.h"
+#include "TReportWriter.h"
 
 using namespace rangelib;
 
@@ -75,39 +78,94 @@ py::array_t<T> ToArray(std::vector<T>&& values) {
 // after loading, so several threads may use one model at once.
 class TModel {
   public:
-    TModel(std::unique_ptr<TPatches> patches, std::string source)
-        : Collection(std::move(patches)), Source(std::move(source)) {}
+    TModel(std::unique_ptr<TPatches> patches, std::string source, int32_t startYear)
+        : Collection(std::move(patches)), Source(std::move(source)), Year(startYear) {}
     TModel(const TModel&) = delete;
     TModel& operator=(const TModel&) = delete;
 
     TPatches* Patches() const { return Collection.get(); }
     const std::string& Name() const { return Source; }
+    int32_t StartYear() const { return Year; }
 
   private:
     std::unique_ptr<TPatches> Collection;
     std::string Source;
+    int32_t Year;
 };
 
-void CheckYear(int64_t startYear) {
-    if (startYear < std::numeric_limits<int32_t>::min() ||
-        startYear > std::numeric_limits<int32_t>::max())
-        throw std::invalid_argument("start_year " + std::to_string(startYear) +
-                                    " lies outside the range of years, -2147483648 to "
-                                    "2147483647");
+using TValue = TRangeRequest::TValue;
+
+// A value as the Python layer converts it: (form, payload, shown), the form one of "text"
+// (bytes), "number" (float), "texts" (bytes each), "numbers" (floats) and "other" (a value no
+// option takes); `shown` is its repr, as messages show it.
+TValue ValueOf(const py::tuple& value) {
+    const std::string form = value[0].cast<std::string>();
+    std::string shown = value[2].cast<std::string>();
+    if (form == "text") return TValue::OfText(value[1].cast<std::string>(), std::move(shown));
+    if (form == "number") return TValue::OfNumber(value[1].cast<double>(), std::move(shown));
+    if (form == "texts")
+        return TValue::OfTexts(value[1].cast<std::vector<std::string>>(), std::move(shown));
+    if (form == "numbers")
+        return TValue::OfNumbers(value[1].cast<std::vector<double>>(), std::move(shown));
+    return TValue::OfOther(std::move(shown));
 }
 
-std::unique_ptr<TModel> Load(const std::string& path, int64_t startYear, bool keepSpread) {
-    CheckYear(startYear);
+// What a function of the package asks for: a table by the library's name, "layers" or
+// "report".
+std::unique_ptr<TRangeRequest> MakeRequest(const std::string& kind) {
+    if (kind == "layers")
+        return std::make_unique<TRangeRequest>(TRangeRequest::PythonSpelling(),
+                                               TRangeRequest::TProduct::Layers);
+    if (kind == "report")
+        return std::make_unique<TRangeRequest>(TRangeRequest::PythonSpelling(),
+                                               TRangeRequest::TProduct::Report);
+    auto request = std::make_unique<TRangeRequest>(TRangeRequest::PythonSpelling());
+    const std::vector<std::string_view>& names = TRangeRequest::TableNames();
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] == kind) request->SetTable(static_cast<TRangeRequest::TTable>(i));
+    return request;
+}
+
+// The request of `kind` with the options [(name, form, payload, shown)], checked: ValueError
+// with the library's message for a request it refuses.
+std::unique_ptr<TRangeRequest> Checked(const std::string& kind, const py::list& options) {
+    std::unique_ptr<TRangeRequest> request = MakeRequest(kind);
+    for (const py::handle item : options) {
+        const py::tuple option = py::reinterpret_borrow<py::tuple>(item);
+        request->Give(option[0].cast<std::string>(),
+                      ValueOf(py::make_tuple(option[1], option[2], option[3])));
+    }
+    request->Check();
+    return request;
+}
+
+// The start year from its converted value: ValueError with the library's message when it is
+// refused.
+int32_t StartYearOf(TRangeRequest& request, const py::tuple& value) {
+    const std::string refused = request.SetStartYear(ValueOf(value));
+    if (!refused.empty()) throw std::invalid_argument(refused);
+    return request.StartYear();
+}
+
+// A path holding a null byte would name another file to the system.
+void CheckPath(const std::string& path, std::string_view name = "path") {
     if (path.find('\0') != std::string::npos)
-        throw std::invalid_argument("path: the path holds a null byte");
+        throw std::invalid_argument(std::string(name) + ": the path holds a null byte");
+}
+
+std::unique_ptr<TModel> Load(const std::string& path, const py::tuple& startYearValue,
+                             bool keepSpread) {
+    CheckPath(path);
+    TRangeRequest request(TRangeRequest::PythonSpelling());
+    StartYearOf(request, startYearValue);
     std::unique_ptr<TPatches> patches;
     {
         py::gil_scoped_release unlocked;
         TMPParser::TReading reading;
         reading.KeepSpread = keepSpread;
-        patches.reset(TMPParser::LoadMP(path, static_cast<int32_t>(startYear), reading));
+        patches.reset(request.Load(path, reading));
     }
-    return std::make_unique<TModel>(std::move(patches), path);
+    return std::make_unique<TModel>(std::move(patches), path, request.StartYear());
 }
 
 std::vector<const TPatch*> PatchList(const TPatches& patches) {
@@ -196,30 +254,36 @@ py::object Spread(const TModel& model) {
     return out;
 }
 
+// The georeference of a checked request, read by the library with GDAL (with the GIL held: only
+// the raster's header is read). A raster the library refuses (unreadable, rotated, cells not
+// square, or a build without GDAL) raises RasterError with the library's message; a raster that
+// cannot be opened at all raises the OSError of its system error.
+void ReadGeoreference(TRangeRequest& request) {
+    try {
+        request.ReadGeoreference();
+    } catch (const TFileError& error) {
+        if (error.Errno() != 0) throw;
+        PyErr_SetObject(RasterError, Text(error.what()).ptr());
+        throw py::error_already_set();
+    }
+}
+
 // ([(name, kind, values, missing or None)], warnings): a table of the file's replications
 // ("summary", "risk" or "crossings"), read from its result sections. Whole-number columns come
 // as int64 arrays, numbers as float64 arrays (NaN where missing), texts as lists.
-py::tuple FigureTable(const std::string& path, int64_t startYear, const std::string& kind,
-                      std::optional<std::vector<double>> thresholds) {
-    CheckYear(startYear);
-    if (path.find('\0') != std::string::npos)
-        throw std::invalid_argument("path: the path holds a null byte");
-    if (kind != "summary" && kind != "risk" && kind != "crossings")
+py::tuple FigureTable(const std::string& path, const py::tuple& startYear, const std::string& kind,
+                      const py::list& options) {
+    CheckPath(path);
+    const std::unique_ptr<TRangeRequest> request = Checked(kind, options);
+    if (!request->FromSections())
         throw std::invalid_argument("kind: '" + kind + "' is none of summary, risk, crossings");
-    std::unique_ptr<TFigureTable> table;
+    StartYearOf(*request, startYear);
+    std::unique_ptr<TRangeRequest::TResult> result;
     {
         py::gil_scoped_release unlocked;
-        const std::unique_ptr<TResultSections> sections(
-            TResultSections::Read(path, static_cast<int32_t>(startYear)));
-        if (kind == "summary") {
-            table.reset(TRiskFigures::Summary(sections.get()));
-        } else if (kind == "risk") {
-            table.reset(
-                TRiskFigures::RiskCurves(sections.get(), thresholds ? &*thresholds : nullptr));
-        } else {
-            table.reset(TRiskFigures::Crossings(sections.get()));
-        }
+        result.reset(request->Compute(nullptr, path));
     }
+    const TFigureTable* table = result->Figures.get();
     py::list columns;
     for (const TFigureTable::TColumn& column : table->Columns()) {
         py::object values;
@@ -248,125 +312,19 @@ py::tuple FigureTable(const std::string& path, int64_t startYear, const std::str
     return py::make_tuple(columns, warnings);
 }
 
-// Python names the options as the library does; a smoothing option set to values reads
-// smooth="median" or "mean".
-constexpr TRangeOptions::TSpelling kPythonSpelling{"", "=", "\""};
-
-// Raises ValueError "<option>: <reason>" for a value the library refuses.
-void Refuse(std::string_view option, const std::string& reason) {
-    if (!reason.empty()) throw std::invalid_argument(std::string(option) + ": " + reason);
-}
-
-// A number as messages show it when the Python layer gives no text of its own.
-std::string Shown(double value) {
-    char text[32];
-    const auto written = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, written.ptr);
-}
-
-// The value an option takes, as Python holds it: the name as the library lists it (axis,
-// smooth, scale "resolution"), a float, or an int (clean, window).
-py::object OptionValue(std::string_view option, const TRangeSettings& settings) {
-    if (option == TRangeOptions::kAxis) return py::str(std::string(1, settings.Axis));
-    if (option == TRangeOptions::kSmooth)
-        return py::str(std::string(TRangeOptions::SmoothingName(settings.Smoothing)));
-    if (option == TRangeOptions::kProportion) return py::float_(settings.Proportion);
-    if (option == TRangeOptions::kAlpha) return py::float_(settings.Alpha);
-    if (option == TRangeOptions::kClean) return py::int_(settings.CleanWindow);
-    if (option == TRangeOptions::kWindow) return py::int_(settings.Window);
-    if (settings.ScaleByResolution) return py::str("resolution");
-    return py::float_(settings.Scale);
-}
-
-// An option given as text, read as the tools read it.
-py::object ReadOption(const std::string& option, const std::string& text) {
-    TRangeSettings settings;
-    Refuse(option, TRangeOptions::Read(option, text, settings));
-    return OptionValue(option, settings);
-}
-
-// A numeric option given as a number; `shown` is the value as Python shows it.
-py::object TakeOption(const std::string& option, double value, const std::string& shown) {
-    TRangeSettings settings;
-    Refuse(option, TRangeOptions::Take(option, value, shown, settings));
-    return OptionValue(option, settings);
-}
-
-// Raises ValueError when `option`, given, does not apply to the smoothing.
-void CheckApplies(const std::string& option, const std::string& smooth) {
-    TRangeSettings settings;
-    Refuse(TRangeOptions::kSmooth, TRangeOptions::Read(TRangeOptions::kSmooth, smooth, settings));
-    Refuse(option, TRangeOptions::CheckApplies(option, settings.Smoothing, kPythonSpelling));
-}
-
-// The habitat raster as the georeference of the settings: read with GDAL by the library (with
-// the GIL held: only the raster's header is read). A raster the library refuses (unreadable,
-// rotated, cells not square, or a build without GDAL) raises RasterError with the library's
-// message; a raster that cannot be opened at all raises the OSError of its system error.
-void ReadGeoreference(TRangeSettings& settings, const std::optional<std::string>& georef,
-                      std::optional<double> cellLength) {
-    if (!georef) {
-        if (cellLength) throw std::invalid_argument("cell_length: applies only with georef");
-        return;
-    }
-    if (!cellLength)
-        throw std::invalid_argument(
-            "cell_length: required with georef (the cell length the "
-            "patches were identified with)");
-    if (georef->find('\0') != std::string::npos)
-        throw std::invalid_argument("georef: the path holds a null byte");
-    if (settings.Scale != 1.0 || settings.ScaleByResolution)
-        throw std::invalid_argument("scale and georef exclude each other");
-    std::unique_ptr<TGeoreference> read;
-    try {
-        read.reset(TGeoreference::Read(*georef, *cellLength));
-    } catch (const TFileError& error) {
-        if (error.Errno() != 0) throw;
-        PyErr_SetObject(RasterError, Text(error.what()).ptr());
-        throw py::error_already_set();
-    }
-    settings.Georef = *read;
-}
-
-std::vector<TRangeTable::TColumnId> ColumnIds(const std::vector<std::string>& names) {
-    std::vector<TRangeTable::TColumnId> ids;
-    Refuse(TRangeOptions::kColumns, TRangeOptions::ReadColumns(names, ids));
-    return ids;
-}
-
-// The settings as the Python layer passes them, checked again here by the same rules, so that no
-// call into this module hands the library what it does not take.
-TRangeSettings Settings(const std::string& axis, double proportion, int64_t clean,
-                        const std::string& smooth, int64_t window, double alpha, double scale,
-                        bool scaleByResolution, const std::optional<std::string>& georef,
-                        std::optional<double> cellLength) {
-    TRangeSettings settings;
-    Refuse(TRangeOptions::kAxis, TRangeOptions::Read(TRangeOptions::kAxis, axis, settings));
-    Refuse(TRangeOptions::kProportion, TRangeOptions::Take(TRangeOptions::kProportion, proportion,
-                                                           Shown(proportion), settings));
-    if (clean != 0)
-        Refuse(TRangeOptions::kClean,
-               TRangeOptions::Take(TRangeOptions::kClean, static_cast<double>(clean),
-                                   std::to_string(clean), settings));
-    Refuse(TRangeOptions::kSmooth, TRangeOptions::Read(TRangeOptions::kSmooth, smooth, settings));
-    Refuse(TRangeOptions::kWindow,
-           TRangeOptions::Take(TRangeOptions::kWindow, static_cast<double>(window),
-                               std::to_string(window), settings));
-    Refuse(TRangeOptions::kAlpha,
-           TRangeOptions::Take(TRangeOptions::kAlpha, alpha, Shown(alpha), settings));
-    if (scaleByResolution)
-        settings.ScaleByResolution = true;
-    else
-        Refuse(TRangeOptions::kScale,
-               TRangeOptions::Take(TRangeOptions::kScale, scale, Shown(scale), settings));
-    ReadGeoreference(settings, georef, cellLength);
-    return settings;
-}
-
 py::list Texts(const std::vector<std::string>& texts) {
     py::list list;
     for (const std::string& text : texts) list.append(Text(text));
     return list;
+}
+
+// The checked request of `kind` for a model: its start year the model's, its georeference read.
+std::unique_ptr<TRangeRequest> ModelRequest(const TModel& model, const std::string& kind,
+                                            const py::list& options) {
+    std::unique_ptr<TRangeRequest> request = Checked(kind, options);
+    request->SetStartYear(TValue::OfNumber(model.StartYear(), std::to_string(model.StartYear())));
+    ReadGeoreference(*request);
+    return request;
 }
 
 // The reference system of the figures: its WKT, or None without a georeference or when the
@@ -379,24 +337,15 @@ py::object CrsOf(const TRangeSettings& settings) {
 // ([(name, values, missing or None)], warnings, applied scale, reference system). Whole-number
 // columns come as int64 arrays, the others as float64 arrays with NaN where a figure is missing;
 // `missing` is a bool array, given when some figure of the column is missing.
-py::tuple RangeTable(const TModel& model, const std::string& axis, double proportion, int64_t clean,
-                     const std::string& smooth, int64_t window, double alpha, double scale,
-                     bool scaleByResolution, const std::vector<std::string>& columns,
-                     const std::optional<std::string>& georef, std::optional<double> cellLength) {
-    const TRangeSettings settings = Settings(axis, proportion, clean, smooth, window, alpha, scale,
-                                             scaleByResolution, georef, cellLength);
-    std::vector<TRangeTable::TColumnId> ids = ColumnIds(columns);
-    std::optional<TRangeTable> table;
+py::tuple RangeTable(const TModel& model, const py::list& options) {
+    const std::unique_ptr<TRangeRequest> request = ModelRequest(model, "years", options);
+    const TRangeSettings& settings = request->Settings();
+    std::unique_ptr<TRangeRequest::TResult> result;
     {
         py::gil_scoped_release unlocked;
-        // "Occupancy" lies after the population blocks, which the reader stops at: the model's
-        // file is read for it, only when its columns are asked for.
-        std::unique_ptr<TResultSections> sections;
-        const TResultSections* kept = model.Patches()->GetResults();
-        if (TRangeTable::NeedsSections(ids) && kept != nullptr)
-            sections.reset(TResultSections::Read(model.Name(), kept->FirstYear()));
-        table.emplace(model.Patches(), settings, std::move(ids), model.Name(), sections.get());
+        result.reset(request->Compute(model.Patches(), model.Name()));
     }
+    const TRangeTable* table = result->Years.get();
     py::list out;
     for (const TRangeTable::TColumn& column : table->Columns()) {
         py::object values;
@@ -423,16 +372,15 @@ py::tuple RangeTable(const TModel& model, const std::string& axis, double propor
 
 // (years, patch positions, x, y, abundance, patch names, warnings, applied scale, reference
 // system).
-py::tuple OccupiedTable(const TModel& model, double scale, bool scaleByResolution,
-                        const std::optional<std::string>& georef,
-                        std::optional<double> cellLength) {
-    const TRangeSettings settings =
-        Settings("Y", 0.1, 0, "none", 3, 0.5, scale, scaleByResolution, georef, cellLength);
-    std::optional<TOccupiedTable> table;
+py::tuple OccupiedTable(const TModel& model, const py::list& options) {
+    const std::unique_ptr<TRangeRequest> request = ModelRequest(model, "patches", options);
+    const TRangeSettings& settings = request->Settings();
+    std::unique_ptr<TRangeRequest::TResult> result;
     {
         py::gil_scoped_release unlocked;
-        table.emplace(model.Patches(), settings, model.Name());
+        result.reset(request->Compute(model.Patches(), model.Name()));
     }
+    TOccupiedTable* table = result->Patches.get();
     return py::make_tuple(ToArray(std::move(table->Years)), ToArray(std::move(table->PatchIndex)),
                           ToArray(std::move(table->X)), ToArray(std::move(table->Y)),
                           ToArray(std::move(table->Abundance)), Texts(table->PatchNames),
@@ -451,16 +399,13 @@ std::vector<double> Copy(const std::vector<double>& values) {
 //   hulls     [float64 array x0, y0, x1, y1, ...] per year (fewer than 3 corners: no polygon)
 //   track     (float64 array x0, y0, ..., first year, last year)
 //   warnings, crs (WKT or None)
-py::dict Layers(const TModel& model, const std::string& axis, double proportion, int64_t clean,
-                const std::string& smooth, int64_t window, double alpha, double scale,
-                bool scaleByResolution, const std::optional<std::string>& georef,
-                std::optional<double> cellLength) {
-    const TRangeSettings settings = Settings(axis, proportion, clean, smooth, window, alpha, scale,
-                                             scaleByResolution, georef, cellLength);
+py::dict Layers(const TModel& model, const py::list& options) {
+    const std::unique_ptr<TRangeRequest> request = ModelRequest(model, "layers", options);
+    const TRangeSettings& settings = request->Settings();
     std::unique_ptr<TRangeLayers> layers;
     {
         py::gil_scoped_release unlocked;
-        layers = std::make_unique<TRangeLayers>(model.Patches(), settings, model.Name());
+        layers.reset(request->Layers(model.Patches(), model.Name()));
     }
     py::dict out;
     py::list patchNames;
@@ -488,6 +433,30 @@ py::dict Layers(const TModel& model, const std::string& axis, double proportion,
 }
 
 // The default table's columns, or with `every` all there are.
+// (the page's file, the report's warnings): RangeReport's page of the file, written by the
+// report's page target (apps/report/, the one RangeReport links) for the request of the
+// options, so that the same request gives the same bytes. The page goes to `output`, else
+// beside the model (TReportPage::DefaultOutput), through the tools' output writer.
+py::tuple Report(const std::string& path, const py::tuple& startYear,
+                 const std::optional<std::string>& output, const std::optional<std::string>& title,
+                 const py::list& options) {
+    CheckPath(path);
+    if (output) CheckPath(*output, "output");
+    const std::unique_ptr<TRangeRequest> request = Checked("report", options);
+    StartYearOf(*request, startYear);
+    ReadGeoreference(*request);
+    const report::TReportWriter::TPage page{
+        title.value_or(""), report::TReportPage::DefaultGenerator(), output.value_or("")};
+    std::string written;
+    std::vector<std::string> warnings;
+    {
+        py::gil_scoped_release unlocked;
+        written = report::TReportWriter::Write(
+            *request, path, page, [&](const std::string& warning) { warnings.push_back(warning); });
+    }
+    return py::make_tuple(py::bytes(written), Texts(warnings));
+}
+
 py::list ColumnNames(bool every) {
     py::list names;
     for (TRangeTable::TColumnId id :
@@ -569,33 +538,30 @@ PYBIND11_MODULE(_core, module) {
 
     module.def("load", &Load, py::arg("path"), py::arg("start_year"),
                py::arg("keep_spread") = false);
+    module.def(
+        "start_year",
+        [](const py::tuple& value) {
+            TRangeRequest request(TRangeRequest::PythonSpelling());
+            return StartYearOf(request, value);
+        },
+        py::arg("value"));
+    module.def(
+        "check",
+        [](const std::string& kind, const py::list& options) {
+            py::list names;
+            for (const std::string_view name : Checked(kind, options)->ColumnNames())
+                names.append(Text(name));
+            return names;
+        },
+        py::arg("kind"), py::arg("options"));
     module.def("figure_table", &FigureTable, py::arg("path"), py::arg("start_year"),
-               py::arg("kind"), py::arg("thresholds") = py::none());
-    module.def("range_table", &RangeTable, py::arg("model"), py::arg("axis"), py::arg("proportion"),
-               py::arg("clean"), py::arg("smooth"), py::arg("window"), py::arg("alpha"),
-               py::arg("scale"), py::arg("scale_by_resolution"), py::arg("columns"),
-               py::arg("georef") = py::none(), py::arg("cell_length") = py::none());
-    module.def("occupied", &OccupiedTable, py::arg("model"), py::arg("scale"),
-               py::arg("scale_by_resolution"), py::arg("georef") = py::none(),
-               py::arg("cell_length") = py::none());
-    module.def("layers", &Layers, py::arg("model"), py::arg("axis"), py::arg("proportion"),
-               py::arg("clean"), py::arg("smooth"), py::arg("window"), py::arg("alpha"),
-               py::arg("scale"), py::arg("scale_by_resolution"), py::arg("georef") = py::none(),
-               py::arg("cell_length") = py::none());
+               py::arg("kind"), py::arg("options"));
+    module.def("range_table", &RangeTable, py::arg("model"), py::arg("options"));
+    module.def("occupied", &OccupiedTable, py::arg("model"), py::arg("options"));
+    module.def("layers", &Layers, py::arg("model"), py::arg("options"));
     module.def("gdal_available", &TGeoreference::Available);
     module.def("column_names", &ColumnNames, py::arg("every") = false);
-    module.def("read_option", &ReadOption, py::arg("option"), py::arg("text"));
-    module.def("take_option", &TakeOption, py::arg("option"), py::arg("value"), py::arg("shown"));
-    module.def("check_applies", &CheckApplies, py::arg("option"), py::arg("smooth"));
-    module.def(
-        "read_columns",
-        [](const std::vector<std::string>& names) {
-            py::list read;
-            for (TRangeTable::TColumnId id : ColumnIds(names))
-                read.append(Text(TRangeTable::ColumnName(id)));
-            return read;
-        },
-        py::arg("names"));
     module.def("naming_file", &NamingFile, py::arg("file"), py::arg("message"));
-    BindReport(module);
+    module.def("report", &Report, py::arg("path"), py::arg("start_year"), py::arg("output"),
+               py::arg("title"), py::arg("options"));
 }

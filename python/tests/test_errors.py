@@ -3,6 +3,7 @@ OSError subclasses for a file that cannot be opened, ValueError naming a bad opt
 
 import errno
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -153,9 +154,18 @@ def test_window_and_alpha_only_with_their_smoothings():
 
 
 def test_bad_start_years_and_sources(write_mp):
-    for year in (2**31, -(2**31) - 1, 2000.0, "2000", None):
-        with pytest.raises(ValueError, match="^start_year: "):
+    for year, message in ((2**31, "The start year 2147483648 lies outside the range of years, "
+                                  "-2147483648 to 2147483647"),
+                          (-(2**31) - 1, "The start year -2147483649 lies outside the range of "
+                                         "years, -2147483648 to 2147483647"),
+                          (2000.5, "start_year: 2000.5 is not a whole number"),
+                          ("2000", "start_year: '2000' is not a whole number"),
+                          (None, "start_year: None is not a whole number")):
+        with pytest.raises(ValueError) as raised:
             rangelib.read_mp(support.EXAMPLE, year)
+        assert str(raised.value) == message
+    # A whole number is a start year, of whatever type.
+    assert rangelib.read_mp(support.EXAMPLE, 2000.0).start_year == 2000
     model = rangelib.read_mp(support.EXAMPLE, 2000)
     with pytest.raises(ValueError, match="^start_year: "):
         rangelib.range_table(model, 2000)
@@ -214,28 +224,96 @@ def test_the_interpreter_survives_the_fuzz_inputs(tmp_path):
     assert done.returncode == 0 and done.stdout == "survived\n", done.stderr
 
 
+def write_large_model(path, patches=4000, steps=5000):
+    """20 million values (160 MB once read) in 60 MB of text."""
+    block = "10\n" * steps
+    with open(path, "w") as out:
+        out.write("Metapopulation input file (5.1)\nToo large for the limit\n1.0\n")
+        out.write("".join(f"Pop {p},{p % 64},{p // 64}\n" for p in range(1, patches + 1)))
+        out.write("Migration\nPop. ALL\n" + block)
+        for p in range(1, patches + 1):
+            out.write(f"Pop. {p}\n{block}")
+
+
+@pytest.mark.skipif(not sys.platform.startswith("linux"), reason="needs /proc and RLIMIT_AS")
+def test_a_file_too_large_for_the_memory_is_a_memory_error(tmp_path):
+    # In a child interpreter whose address space is limited to 32 MB more than it holds once the
+    # package is imported: the model needs some 160 MB. One arena of the C library's allocator,
+    # so that where the limit is met does not depend on the threads' timing.
+    path = tmp_path / "large.mp"
+    write_large_model(path)
+    script = textwrap.dedent("""
+        import resource, sys, rangelib
+
+        held = next(int(line.split()[1]) for line in open("/proc/self/status")
+                    if line.startswith("VmSize:"))
+        hard = resource.getrlimit(resource.RLIMIT_AS)[1]
+        resource.setrlimit(resource.RLIMIT_AS, ((held + (32 << 10)) << 10, hard))
+        for call in (lambda: rangelib.read_mp(sys.argv[1], 2000),
+                     lambda: rangelib.range_table(sys.argv[1], 2000)):
+            try:
+                call()
+                print("read")
+            except MemoryError as error:
+                print(error)
+    """)
+    done = subprocess.run([sys.executable, "-c", script, str(path)], capture_output=True,
+                          text=True, timeout=300, env={**os.environ, "MALLOC_ARENA_MAX": "1"})
+    assert done.returncode == 0, done.stderr
+    lines = done.stdout.splitlines()
+    assert len(lines) == 2, done.stdout
+    for line in lines:
+        assert re.fullmatch(re.escape(f'"{path}": not enough memory to read the file (it needs '
+                                      'about ') + r"1[5-9]0 MB\)", line), line
+
+
 def test_the_extension_checks_its_own_arguments():
-    # The Python layer checks options first; the extension checks them again, so that a direct
-    # call hands the library nothing it does not take.
+    # The extension hands the library every option it is given, as the Python layer converts
+    # them: a direct call is refused for the same reasons.
     from rangelib import _core
 
-    model = _core.load(os.fsencode(support.EXAMPLE), 2000)
-    good = dict(axis="Y", proportion=0.1, clean=0, smooth="none", window=3, alpha=0.5, scale=1.0,
-                scale_by_resolution=False, columns=["year"])
-    for change in ({"axis": "Q"}, {"axis": ""}, {"proportion": 0.0}, {"clean": -1},
-                   {"smooth": "fast"}, {"window": 0}, {"alpha": float("nan")},
-                   {"scale": float("inf")}, {"columns": ["area"]}, {"georef": b"r.tif"},
-                   {"cell_length": 1.0}, {"georef": b"r.tif", "cell_length": -1.0},
-                   {"georef": b"r.tif", "cell_length": 1.0, "scale": 2.0}):
-        with pytest.raises(ValueError):
-            _core.range_table(model, **{**good, **change})
-    layers = {key: value for key, value in good.items() if key != "columns"}
-    with pytest.raises(ValueError, match="scale and georef exclude each other"):
-        _core.layers(model, **{**layers, "scale": 2.0, "georef": b"r.tif", "cell_length": 1.0})
+    model = _core.load(os.fsencode(support.EXAMPLE), ("number", 2000.0, "2000"))
+    for options, message in (
+            ([("axis", "text", b"Q", "'Q'")], "axis: Q not in {X,Y}"),
+            ([("proportion", "number", 0.0, "0.0")], "proportion: 0.0 lies outside (0, 1]"),
+            ([("alpha", "number", float("nan"), "nan")], "alpha: nan is not a decimal number"),
+            ([("columns", "texts", [b"area"], "['area']")],
+             "columns: 'area' is no column; the columns are " + ",".join(rangelib.EVERY_COLUMN)),
+            ([("cell_length", "number", 1.0, "1.0")], "cell_length requires georef"),
+            ([("georef", "text", b"r.tif", "'r.tif'"), ("cell_length", "number", 1.0, "1.0"),
+              ("scale", "number", 2.0, "2.0")], "scale excludes georef"),
+            ([("colour", "text", b"red", "'red'")],
+             "colour: no such option; the options are axis, proportion, clean, smooth, window, "
+             "alpha, scale, georef, cell_length, thresholds, columns")):
+        with pytest.raises(ValueError) as raised:
+            _core.range_table(model, options)
+        assert str(raised.value) == message
+    with pytest.raises(ValueError, match="applies only to range_table"):
+        _core.layers(model, [("columns", "texts", [b"year"], "['year']")])
     with pytest.raises(ValueError):
-        _core.occupied(model, -1.0, False)
+        _core.occupied(model, [("scale", "number", -1.0, "-1.0")])
     for year in (2**31, -(2**31) - 1):
         with pytest.raises(ValueError):
-            _core.load(os.fsencode(support.EXAMPLE), year)
+            _core.load(os.fsencode(support.EXAMPLE), ("number", float(year), str(year)))
     with pytest.raises(ValueError):
-        _core.load(b"a\0b", 2000)
+        _core.load(b"a\0b", ("number", 2000.0, "2000"))
+
+
+def test_options_that_do_not_apply_are_refused_by_name():
+    # Every function takes the options of RangeMetrics by name; the library refuses those that do
+    # not apply to its table, as RangeMetrics refuses them for --table.
+    for call, message in (
+            (lambda: rangelib.occupied(support.EXAMPLE, 2000, smooth="mean"),
+             "smooth: applies only to range_table()"),
+            (lambda: rangelib.summary(support.EXAMPLE, 2000, columns="year"),
+             "columns: applies only to range_table()"),
+            (lambda: rangelib.range_table(support.EXAMPLE, 2000, thresholds=[1]),
+             "thresholds: applies only to risk_curves()"),
+            (lambda: rangelib.layers(support.EXAMPLE, 2000, columns="year"),
+             "columns: applies only to range_table()"),
+            (lambda: rangelib.range_table(support.EXAMPLE, 2000, colour="red"),
+             "colour: no such option; the options are axis, proportion, clean, smooth, window, "
+             "alpha, scale, georef, cell_length, thresholds, columns")):
+        with pytest.raises(ValueError) as raised:
+            call()
+        assert str(raised.value) == message

@@ -271,18 +271,18 @@ def test_a_missing_raster_is_a_missing_file(rasters):
 
 
 @pytest.mark.parametrize("options, message", [
-    ({"georef": "r.tif"}, "cell_length: required with georef"),
-    ({"cell_length": 10}, "cell_length: applies only with georef"),
-    ({"georef": "r.tif", "cell_length": 0}, "cell_length: 0 is not a positive number"),
-    ({"georef": "r.tif", "cell_length": math.inf}, "cell_length: inf is not a positive number"),
-    ({"georef": "r.tif", "cell_length": "9"}, "cell_length: '9' is not a number"),
-    ({"georef": "r.tif", "cell_length": 10, "scale": 2}, "scale and georef exclude each other"),
-    ({"georef": "r.tif", "cell_length": 10, "scale": "resolution"},
-     "scale and georef exclude each other"),
-    ({"georef": "r\0.tif", "cell_length": 10}, "georef: 'r\\\\x00.tif' holds a null byte"),
+    ({"georef": "r.tif"}, "georef requires cell_length"),
+    ({"cell_length": 10}, "cell_length requires georef"),
+    ({"georef": "r.tif", "cell_length": 0}, "cell_length: 0 lies outside (0, inf)"),
+    ({"georef": "r.tif", "cell_length": math.inf}, "cell_length: inf is not a decimal number"),
+    ({"georef": "r.tif", "cell_length": "9"}, "cell_length: '9' is not a decimal number"),
+    ({"georef": "r.tif", "cell_length": 10, "scale": 2}, "scale excludes georef"),
+    ({"georef": "r.tif", "cell_length": 10, "scale": "resolution"}, "scale excludes georef"),
+    ({"georef": "r\0.tif", "cell_length": 10}, "georef: the path holds a null byte"),
 ])
 def test_georeference_options_the_package_refuses(options, message):
     for call in (rangelib.range_table, rangelib.occupied, rangelib.layers):
-        with pytest.raises(ValueError, match=message):
+        with pytest.raises(ValueError) as raised:
             call(support.EXAMPLE, 2000, **options)
+        assert str(raised.value) == message
 

@@ -19,7 +19,8 @@ def range_report(tmp_path, model, start, arguments):
     page = tmp_path / "tool.html"
     status, _, err = support.run("RangeReport", model, start, "--output", page, *arguments)
     assert status == 0, err
-    return page.read_bytes(), err.splitlines()
+    # RangeReport writes its warnings as every tool does, "warning: " in front.
+    return page.read_bytes(), [line.removeprefix("warning: ") for line in err.splitlines()]
 
 
 def package_report(tmp_path, model, start, options):

@@ -21,40 +21,36 @@
     .Call(`_rangelib_ModelAbundance`, pointer, statistic)
 }
 
-.range_table <- function(pointer, axis, proportion, clean, smooth, window, alpha, scale, scaleByResolution, columns, georef, cellLength) {
-    .Call(`_rangelib_RangeTable`, pointer, axis, proportion, clean, smooth, window, alpha, scale, scaleByResolution, columns, georef, cellLength)
+.range_table <- function(pointer, options, shown) {
+    .Call(`_rangelib_RangeTable`, pointer, options, shown)
 }
 
-.read_option <- function(option, text) {
-    .Call(`_rangelib_ReadOption`, option, text)
+.check <- function(kind, options, shown) {
+    .Call(`_rangelib_Check`, kind, options, shown)
 }
 
-.take_option <- function(option, value, shown) {
-    .Call(`_rangelib_TakeOption`, option, value, shown)
+.start_year <- function(value, shown) {
+    .Call(`_rangelib_StartYear`, value, shown)
 }
 
-.check_applies <- function(option, smooth) {
-    .Call(`_rangelib_CheckApplies`, option, smooth)
-}
-
-.read_columns <- function(names) {
-    .Call(`_rangelib_ReadColumns`, names)
+.report <- function(path, startYearValue, output, title, options, shown) {
+    .Call(`_rangelib_Report`, path, startYearValue, output, title, options, shown)
 }
 
 .naming_file <- function(file, message) {
     .Call(`_rangelib_NamingFile`, file, message)
 }
 
-.occupied <- function(pointer, scale, scaleByResolution, georef, cellLength) {
-    .Call(`_rangelib_Occupied`, pointer, scale, scaleByResolution, georef, cellLength)
+.occupied <- function(pointer, options, shown) {
+    .Call(`_rangelib_Occupied`, pointer, options, shown)
 }
 
-.layers <- function(pointer, axis, proportion, clean, smooth, window, alpha, scale, scaleByResolution, georef, cellLength) {
-    .Call(`_rangelib_Layers`, pointer, axis, proportion, clean, smooth, window, alpha, scale, scaleByResolution, georef, cellLength)
+.layers <- function(pointer, options, shown) {
+    .Call(`_rangelib_Layers`, pointer, options, shown)
 }
 
-.figure_table <- function(path, startYearValue, kind, thresholds, thresholdsGiven) {
-    .Call(`_rangelib_FigureTable`, path, startYearValue, kind, thresholds, thresholdsGiven)
+.figure_table <- function(path, startYearValue, kind, options, shown) {
+    .Call(`_rangelib_FigureTable`, path, startYearValue, kind, options, shown)
 }
 
 .gdal_available <- function() {
@@ -63,9 +59,5 @@
 
 .exact_numbers <- function(texts) {
     .Call(`_rangelib_ExactNumbers`, texts)
-}
-
-.report <- function(path, startYearValue, output, title, axis, proportion, clean, smooth, window, alpha, scale, scaleByResolution, georef, cellLength) {
-    .Call(`_rangelib_WriteReport`, path, startYearValue, output, title, axis, proportion, clean, smooth, window, alpha, scale, scaleByResolution, georef, cellLength)
 }
 

@@ -1,21 +1,14 @@
 # The range of a model as sf objects: the layers RangeExport writes to a GeoPackage. The library
 # computes every coordinate and figure (TRangeLayers); this turns them into simple features.
 
-layers <- function(x, start_year = NULL, axis = "Y", proportion = 0.1, clean = NULL,
-                   smooth = c("none", "median", "mean", "exponential"), window = 3,
-                   alpha = 0.5, scale = 1, georef = NULL, cell_length = NULL) {
+layers <- function(x, start_year = NULL, ...) {
   call <- sys.call()
   if (!requireNamespace("sf", quietly = TRUE)) {
     fail("layers: needs the package sf (Debian: r-cran-sf)", call)
   }
-  options <- table_options(call, axis, proportion, clean, smooth, window, alpha, scale, NULL,
-                           georef, cell_length, window_given = !missing(window),
-                           alpha_given = !missing(alpha))
+  options <- request_options(list(...), "layers", call)
   model <- model_from(x, start_year, call)
-  data <- checked(.layers(model, options$axis, options$proportion, options$clean,
-                          options$smooth, options$window, options$alpha, options$scale$factor,
-                          options$scale$by_resolution, options$georef$path,
-                          options$georef$cell_length), call)
+  data <- checked(.layers(model, options$values, options$shown), call)
   crs <- if (nzchar(data$crs)) sf::st_crs(data$crs) else sf::NA_crs_
   notes <- data$warnings
   undated <- FALSE

@@ -62,18 +62,10 @@ path_argument <- function(path, call) {
   path.expand(path)
 }
 
-# The calendar year of the first time step: a whole number within the 32-bit range, as the tools
-# take it.
+# The calendar year of the first time step, as the library takes it: a whole number within the
+# 32-bit range.
 start_year_argument <- function(start_year, call) {
-  if (!is.numeric(start_year) || length(start_year) != 1 || is.na(start_year) ||
-      start_year != trunc(start_year)) {
-    fail("start_year: give the calendar year of the first time step as one whole number", call)
-  }
-  if (start_year < -2147483648 || start_year > 2147483647) {
-    fail(sprintf("The start year %s lies outside the range of years, -2147483648 to 2147483647",
-                 format(start_year, scientific = FALSE)), call)
-  }
-  as.double(start_year)  # -2147483648 has no R integer
+  checked(.start_year(start_year, shown_value(start_year)), call)
 }
 
 model_argument <- function(m, call) {

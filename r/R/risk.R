@@ -19,25 +19,22 @@ figure_source <- function(x, start_year, call) {
   fail("x: give a model made by read_mp or the name of an MP file", call)
 }
 
-figure_table <- function(x, start_year, kind, thresholds, call) {
+figure_table <- function(x, start_year, kind, options, call) {
+  options <- request_options(options, kind, call)
   source <- figure_source(x, start_year, call)
-  given <- !is.null(thresholds)
-  if (given && (!is.numeric(thresholds) || anyNA(thresholds))) {
-    fail("thresholds: give the abundances as a numeric vector without NA", call)
-  }
-  table <- checked(.figure_table(source$path, source$year, kind,
-                                 if (given) as.double(thresholds) else double(0), given), call)
+  table <- checked(.figure_table(source$path, source$year, kind, options$values, options$shown),
+                   call)
   with_warnings(table, call)
 }
 
-risk_summary <- function(x, start_year = NULL) {
-  figure_table(x, start_year, "summary", NULL, sys.call())
+risk_summary <- function(x, start_year = NULL, ...) {
+  figure_table(x, start_year, "summary", list(...), sys.call())
 }
 
-risk_curves <- function(x, start_year = NULL, thresholds = NULL) {
-  figure_table(x, start_year, "risk", thresholds, sys.call())
+risk_curves <- function(x, start_year = NULL, ...) {
+  figure_table(x, start_year, "risk", list(...), sys.call())
 }
 
-crossings <- function(x, start_year = NULL) {
-  figure_table(x, start_year, "crossings", NULL, sys.call())
+crossings <- function(x, start_year = NULL, ...) {
+  figure_table(x, start_year, "crossings", list(...), sys.call())
 }

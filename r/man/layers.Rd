@@ -8,15 +8,18 @@ of every year, each year's minimum convex polygon, weighted centroid and edge ce
 track of the weighted centroid.
 }
 \usage{
-layers(x, start_year = NULL, axis = "Y", proportion = 0.1, clean = NULL,
-       smooth = c("none", "median", "mean", "exponential"), window = 3,
-       alpha = 0.5, scale = 1, georef = NULL, cell_length = NULL)
+layers(x, start_year = NULL, ...)
 }
 \arguments{
   \item{x}{a model made by \code{\link{read_mp}}, or the name of an MP file.}
   \item{start_year}{the calendar year of the first time step: needed with a file name.}
-  \item{axis, proportion, clean, smooth, window, alpha, scale, georef, cell_length}{as in
-    \code{\link{range_table}}.}
+  \item{\dots}{options by name, as \code{RangeMetrics} takes them (\code{cell_length} for
+    \code{--cell-length}); an option left out or \code{NULL} takes the library's default, and
+    the library refuses an option that does not apply, with \code{RangeMetrics}'s reason:
+    \describe{
+      \item{\code{axis}, \code{proportion}, \code{clean}, \code{smooth}, \code{window}, \code{alpha}, \code{scale}, \code{georef}, \code{cell_length}}{as in
+        \code{\link{range_table}}.}
+    }}
 }
 \value{
 A named list of \code{sf} objects, each with its geometry in the column \code{geom}:

@@ -7,9 +7,7 @@ opens offline in any browser, with a map of the patches year by year, charts of 
 figures, the yearly table and the figures of the replications.
 }
 \usage{
-report(x, start_year = NULL, output = NULL, title = NULL, axis = "Y", proportion = 0.1,
-       clean = NULL, smooth = c("none", "median", "mean", "exponential"), window = 3,
-       alpha = 0.5, scale = 1, georef = NULL, cell_length = NULL)
+report(x, start_year = NULL, output = NULL, title = NULL, ...)
 }
 \arguments{
   \item{x}{the name of an MP file, or a model made by \code{\link{read_mp}} (its file is read
@@ -18,8 +16,10 @@ report(x, start_year = NULL, output = NULL, title = NULL, axis = "Y", proportion
   \item{output}{the page's file; by default the model's name with \code{.html} in place of its
     extension.}
   \item{title}{the heading of the page; by default the file's name.}
-  \item{axis, proportion, clean, smooth, window, alpha, scale, georef, cell_length}{as in
-    \code{\link{range_table}}.}
+  \item{...}{the options of \code{RangeReport}, named as in \code{\link{range_table}}:
+    \code{axis}, \code{proportion}, \code{clean}, \code{smooth}, \code{window},
+    \code{alpha}, \code{scale}, \code{georef}, \code{cell_length}, with its defaults and its
+    rules.}
 }
 \value{
 The page's file name, invisibly. The page is written to a temporary file beside it and renamed

@@ -10,15 +10,17 @@ expected minimum abundance, the extinction risk, the probabilities of falling be
 above the thresholds.
 }
 \usage{
-risk_summary(x, start_year = NULL)
-risk_curves(x, start_year = NULL, thresholds = NULL)
-crossings(x, start_year = NULL)
+risk_summary(x, start_year = NULL, ...)
+risk_curves(x, start_year = NULL, ...)
+crossings(x, start_year = NULL, ...)
 }
 \arguments{
   \item{x}{a model made by \code{\link{read_mp}}, or the name of an MP file.}
   \item{start_year}{the calendar year of the first time step: needed with a file name.}
-  \item{thresholds}{abundances at which to give the risk curves; \code{NULL}: every distinct value
-    of the replications' minima, maxima and final totals, ascending.}
+  \item{\dots}{options by name, as \code{RangeMetrics} takes them: for \code{risk_curves},
+    \code{thresholds}, the abundances at which to give the risk curves (left out or \code{NULL}:
+    every distinct value of the replications' minima, maxima and final totals, ascending); the
+    library refuses an option that does not apply, with \code{RangeMetrics}'s reason.}
 }
 \value{
 \code{risk_summary}: one row with \code{replications}, \code{time_steps}, \code{first_year},

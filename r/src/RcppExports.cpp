@@ -64,67 +64,52 @@ BEGIN_RCPP
 END_RCPP
 }
 // RangeTable
-SEXP RangeTable(SEXP pointer, std::string axis, double proportion, int clean, std::string smooth, double window, double alpha, double scale, bool scaleByResolution, std::vector<std::string> columns, std::string georef, double cellLength);
-RcppExport SEXP _rangelib_RangeTable(SEXP pointerSEXP, SEXP axisSEXP, SEXP proportionSEXP, SEXP cleanSEXP, SEXP smoothSEXP, SEXP windowSEXP, SEXP alphaSEXP, SEXP scaleSEXP, SEXP scaleByResolutionSEXP, SEXP columnsSEXP, SEXP georefSEXP, SEXP cellLengthSEXP) {
+SEXP RangeTable(SEXP pointer, SEXP options, std::vector<std::string> shown);
+RcppExport SEXP _rangelib_RangeTable(SEXP pointerSEXP, SEXP optionsSEXP, SEXP shownSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::traits::input_parameter< SEXP >::type pointer(pointerSEXP);
-    Rcpp::traits::input_parameter< std::string >::type axis(axisSEXP);
-    Rcpp::traits::input_parameter< double >::type proportion(proportionSEXP);
-    Rcpp::traits::input_parameter< int >::type clean(cleanSEXP);
-    Rcpp::traits::input_parameter< std::string >::type smooth(smoothSEXP);
-    Rcpp::traits::input_parameter< double >::type window(windowSEXP);
-    Rcpp::traits::input_parameter< double >::type alpha(alphaSEXP);
-    Rcpp::traits::input_parameter< double >::type scale(scaleSEXP);
-    Rcpp::traits::input_parameter< bool >::type scaleByResolution(scaleByResolutionSEXP);
-    Rcpp::traits::input_parameter< std::vector<std::string> >::type columns(columnsSEXP);
-    Rcpp::traits::input_parameter< std::string >::type georef(georefSEXP);
-    Rcpp::traits::input_parameter< double >::type cellLength(cellLengthSEXP);
-    rcpp_result_gen = Rcpp::wrap(RangeTable(pointer, axis, proportion, clean, smooth, window, alpha, scale, scaleByResolution, columns, georef, cellLength));
+    Rcpp::traits::input_parameter< SEXP >::type options(optionsSEXP);
+    Rcpp::traits::input_parameter< std::vector<std::string> >::type shown(shownSEXP);
+    rcpp_result_gen = Rcpp::wrap(RangeTable(pointer, options, shown));
     return rcpp_result_gen;
 END_RCPP
 }
-// ReadOption
-SEXP ReadOption(std::string option, std::string text);
-RcppExport SEXP _rangelib_ReadOption(SEXP optionSEXP, SEXP textSEXP) {
+// Check
+SEXP Check(std::string kind, SEXP options, std::vector<std::string> shown);
+RcppExport SEXP _rangelib_Check(SEXP kindSEXP, SEXP optionsSEXP, SEXP shownSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
-    Rcpp::traits::input_parameter< std::string >::type option(optionSEXP);
-    Rcpp::traits::input_parameter< std::string >::type text(textSEXP);
-    rcpp_result_gen = Rcpp::wrap(ReadOption(option, text));
+    Rcpp::traits::input_parameter< std::string >::type kind(kindSEXP);
+    Rcpp::traits::input_parameter< SEXP >::type options(optionsSEXP);
+    Rcpp::traits::input_parameter< std::vector<std::string> >::type shown(shownSEXP);
+    rcpp_result_gen = Rcpp::wrap(Check(kind, options, shown));
     return rcpp_result_gen;
 END_RCPP
 }
-// TakeOption
-SEXP TakeOption(std::string option, double value, std::string shown);
-RcppExport SEXP _rangelib_TakeOption(SEXP optionSEXP, SEXP valueSEXP, SEXP shownSEXP) {
+// StartYear
+SEXP StartYear(SEXP value, std::string shown);
+RcppExport SEXP _rangelib_StartYear(SEXP valueSEXP, SEXP shownSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
-    Rcpp::traits::input_parameter< std::string >::type option(optionSEXP);
-    Rcpp::traits::input_parameter< double >::type value(valueSEXP);
+    Rcpp::traits::input_parameter< SEXP >::type value(valueSEXP);
     Rcpp::traits::input_parameter< std::string >::type shown(shownSEXP);
-    rcpp_result_gen = Rcpp::wrap(TakeOption(option, value, shown));
+    rcpp_result_gen = Rcpp::wrap(StartYear(value, shown));
     return rcpp_result_gen;
 END_RCPP
 }
-// CheckApplies
-SEXP CheckApplies(std::string option, std::string smooth);
-RcppExport SEXP _rangelib_CheckApplies(SEXP optionSEXP, SEXP smoothSEXP) {
+// Report
+SEXP Report(std::string path, double startYearValue, std::string output, std::string title, SEXP options, std::vector<std::string> shown);
+RcppExport SEXP _rangelib_Report(SEXP pathSEXP, SEXP startYearValueSEXP, SEXP outputSEXP, SEXP titleSEXP, SEXP optionsSEXP, SEXP shownSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
-    Rcpp::traits::input_parameter< std::string >::type option(optionSEXP);
-    Rcpp::traits::input_parameter< std::string >::type smooth(smoothSEXP);
-    rcpp_result_gen = Rcpp::wrap(CheckApplies(option, smooth));
-    return rcpp_result_gen;
-END_RCPP
-}
-// ReadColumns
-SEXP ReadColumns(std::vector<std::string> names);
-RcppExport SEXP _rangelib_ReadColumns(SEXP namesSEXP) {
-BEGIN_RCPP
-    Rcpp::RObject rcpp_result_gen;
-    Rcpp::traits::input_parameter< std::vector<std::string> >::type names(namesSEXP);
-    rcpp_result_gen = Rcpp::wrap(ReadColumns(names));
+    Rcpp::traits::input_parameter< std::string >::type path(pathSEXP);
+    Rcpp::traits::input_parameter< double >::type startYearValue(startYearValueSEXP);
+    Rcpp::traits::input_parameter< std::string >::type output(outputSEXP);
+    Rcpp::traits::input_parameter< std::string >::type title(titleSEXP);
+    Rcpp::traits::input_parameter< SEXP >::type options(optionsSEXP);
+    Rcpp::traits::input_parameter< std::vector<std::string> >::type shown(shownSEXP);
+    rcpp_result_gen = Rcpp::wrap(Report(path, startYearValue, output, title, options, shown));
     return rcpp_result_gen;
 END_RCPP
 }
@@ -140,50 +125,40 @@ BEGIN_RCPP
 END_RCPP
 }
 // Occupied
-SEXP Occupied(SEXP pointer, double scale, bool scaleByResolution, std::string georef, double cellLength);
-RcppExport SEXP _rangelib_Occupied(SEXP pointerSEXP, SEXP scaleSEXP, SEXP scaleByResolutionSEXP, SEXP georefSEXP, SEXP cellLengthSEXP) {
+SEXP Occupied(SEXP pointer, SEXP options, std::vector<std::string> shown);
+RcppExport SEXP _rangelib_Occupied(SEXP pointerSEXP, SEXP optionsSEXP, SEXP shownSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::traits::input_parameter< SEXP >::type pointer(pointerSEXP);
-    Rcpp::traits::input_parameter< double >::type scale(scaleSEXP);
-    Rcpp::traits::input_parameter< bool >::type scaleByResolution(scaleByResolutionSEXP);
-    Rcpp::traits::input_parameter< std::string >::type georef(georefSEXP);
-    Rcpp::traits::input_parameter< double >::type cellLength(cellLengthSEXP);
-    rcpp_result_gen = Rcpp::wrap(Occupied(pointer, scale, scaleByResolution, georef, cellLength));
+    Rcpp::traits::input_parameter< SEXP >::type options(optionsSEXP);
+    Rcpp::traits::input_parameter< std::vector<std::string> >::type shown(shownSEXP);
+    rcpp_result_gen = Rcpp::wrap(Occupied(pointer, options, shown));
     return rcpp_result_gen;
 END_RCPP
 }
 // Layers
-SEXP Layers(SEXP pointer, std::string axis, double proportion, int clean, std::string smooth, double window, double alpha, double scale, bool scaleByResolution, std::string georef, double cellLength);
-RcppExport SEXP _rangelib_Layers(SEXP pointerSEXP, SEXP axisSEXP, SEXP proportionSEXP, SEXP cleanSEXP, SEXP smoothSEXP, SEXP windowSEXP, SEXP alphaSEXP, SEXP scaleSEXP, SEXP scaleByResolutionSEXP, SEXP georefSEXP, SEXP cellLengthSEXP) {
+SEXP Layers(SEXP pointer, SEXP options, std::vector<std::string> shown);
+RcppExport SEXP _rangelib_Layers(SEXP pointerSEXP, SEXP optionsSEXP, SEXP shownSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::traits::input_parameter< SEXP >::type pointer(pointerSEXP);
-    Rcpp::traits::input_parameter< std::string >::type axis(axisSEXP);
-    Rcpp::traits::input_parameter< double >::type proportion(proportionSEXP);
-    Rcpp::traits::input_parameter< int >::type clean(cleanSEXP);
-    Rcpp::traits::input_parameter< std::string >::type smooth(smoothSEXP);
-    Rcpp::traits::input_parameter< double >::type window(windowSEXP);
-    Rcpp::traits::input_parameter< double >::type alpha(alphaSEXP);
-    Rcpp::traits::input_parameter< double >::type scale(scaleSEXP);
-    Rcpp::traits::input_parameter< bool >::type scaleByResolution(scaleByResolutionSEXP);
-    Rcpp::traits::input_parameter< std::string >::type georef(georefSEXP);
-    Rcpp::traits::input_parameter< double >::type cellLength(cellLengthSEXP);
-    rcpp_result_gen = Rcpp::wrap(Layers(pointer, axis, proportion, clean, smooth, window, alpha, scale, scaleByResolution, georef, cellLength));
+    Rcpp::traits::input_parameter< SEXP >::type options(optionsSEXP);
+    Rcpp::traits::input_parameter< std::vector<std::string> >::type shown(shownSEXP);
+    rcpp_result_gen = Rcpp::wrap(Layers(pointer, options, shown));
     return rcpp_result_gen;
 END_RCPP
 }
 // FigureTable
-SEXP FigureTable(std::string path, double startYearValue, std::string kind, std::vector<double> thresholds, bool thresholdsGiven);
-RcppExport SEXP _rangelib_FigureTable(SEXP pathSEXP, SEXP startYearValueSEXP, SEXP kindSEXP, SEXP thresholdsSEXP, SEXP thresholdsGivenSEXP) {
+SEXP FigureTable(std::string path, double startYearValue, std::string kind, SEXP options, std::vector<std::string> shown);
+RcppExport SEXP _rangelib_FigureTable(SEXP pathSEXP, SEXP startYearValueSEXP, SEXP kindSEXP, SEXP optionsSEXP, SEXP shownSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::traits::input_parameter< std::string >::type path(pathSEXP);
     Rcpp::traits::input_parameter< double >::type startYearValue(startYearValueSEXP);
     Rcpp::traits::input_parameter< std::string >::type kind(kindSEXP);
-    Rcpp::traits::input_parameter< std::vector<double> >::type thresholds(thresholdsSEXP);
-    Rcpp::traits::input_parameter< bool >::type thresholdsGiven(thresholdsGivenSEXP);
-    rcpp_result_gen = Rcpp::wrap(FigureTable(path, startYearValue, kind, thresholds, thresholdsGiven));
+    Rcpp::traits::input_parameter< SEXP >::type options(optionsSEXP);
+    Rcpp::traits::input_parameter< std::vector<std::string> >::type shown(shownSEXP);
+    rcpp_result_gen = Rcpp::wrap(FigureTable(path, startYearValue, kind, options, shown));
     return rcpp_result_gen;
 END_RCPP
 }
@@ -206,29 +181,6 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
-// WriteReport
-SEXP WriteReport(std::string path, double startYearValue, std::string output, std::string title, std::string axis, double proportion, int clean, std::string smooth, double window, double alpha, double scale, bool scaleByResolution, std::string georef, double cellLength);
-RcppExport SEXP _rangelib_WriteReport(SEXP pathSEXP, SEXP startYearValueSEXP, SEXP outputSEXP, SEXP titleSEXP, SEXP axisSEXP, SEXP proportionSEXP, SEXP cleanSEXP, SEXP smoothSEXP, SEXP windowSEXP, SEXP alphaSEXP, SEXP scaleSEXP, SEXP scaleByResolutionSEXP, SEXP georefSEXP, SEXP cellLengthSEXP) {
-BEGIN_RCPP
-    Rcpp::RObject rcpp_result_gen;
-    Rcpp::traits::input_parameter< std::string >::type path(pathSEXP);
-    Rcpp::traits::input_parameter< double >::type startYearValue(startYearValueSEXP);
-    Rcpp::traits::input_parameter< std::string >::type output(outputSEXP);
-    Rcpp::traits::input_parameter< std::string >::type title(titleSEXP);
-    Rcpp::traits::input_parameter< std::string >::type axis(axisSEXP);
-    Rcpp::traits::input_parameter< double >::type proportion(proportionSEXP);
-    Rcpp::traits::input_parameter< int >::type clean(cleanSEXP);
-    Rcpp::traits::input_parameter< std::string >::type smooth(smoothSEXP);
-    Rcpp::traits::input_parameter< double >::type window(windowSEXP);
-    Rcpp::traits::input_parameter< double >::type alpha(alphaSEXP);
-    Rcpp::traits::input_parameter< double >::type scale(scaleSEXP);
-    Rcpp::traits::input_parameter< bool >::type scaleByResolution(scaleByResolutionSEXP);
-    Rcpp::traits::input_parameter< std::string >::type georef(georefSEXP);
-    Rcpp::traits::input_parameter< double >::type cellLength(cellLengthSEXP);
-    rcpp_result_gen = Rcpp::wrap(WriteReport(path, startYearValue, output, title, axis, proportion, clean, smooth, window, alpha, scale, scaleByResolution, georef, cellLength));
-    return rcpp_result_gen;
-END_RCPP
-}
 
 static const R_CallMethodDef CallEntries[] = {
     {"_rangelib_ReadModel", (DL_FUNC) &_rangelib_ReadModel, 3},
@@ -236,18 +188,16 @@ static const R_CallMethodDef CallEntries[] = {
     {"_rangelib_ModelYears", (DL_FUNC) &_rangelib_ModelYears, 1},
     {"_rangelib_ModelPatches", (DL_FUNC) &_rangelib_ModelPatches, 1},
     {"_rangelib_ModelAbundance", (DL_FUNC) &_rangelib_ModelAbundance, 2},
-    {"_rangelib_RangeTable", (DL_FUNC) &_rangelib_RangeTable, 12},
-    {"_rangelib_ReadOption", (DL_FUNC) &_rangelib_ReadOption, 2},
-    {"_rangelib_TakeOption", (DL_FUNC) &_rangelib_TakeOption, 3},
-    {"_rangelib_CheckApplies", (DL_FUNC) &_rangelib_CheckApplies, 2},
-    {"_rangelib_ReadColumns", (DL_FUNC) &_rangelib_ReadColumns, 1},
+    {"_rangelib_RangeTable", (DL_FUNC) &_rangelib_RangeTable, 3},
+    {"_rangelib_Check", (DL_FUNC) &_rangelib_Check, 3},
+    {"_rangelib_StartYear", (DL_FUNC) &_rangelib_StartYear, 2},
+    {"_rangelib_Report", (DL_FUNC) &_rangelib_Report, 6},
     {"_rangelib_NamingFile", (DL_FUNC) &_rangelib_NamingFile, 2},
-    {"_rangelib_Occupied", (DL_FUNC) &_rangelib_Occupied, 5},
-    {"_rangelib_Layers", (DL_FUNC) &_rangelib_Layers, 11},
+    {"_rangelib_Occupied", (DL_FUNC) &_rangelib_Occupied, 3},
+    {"_rangelib_Layers", (DL_FUNC) &_rangelib_Layers, 3},
     {"_rangelib_FigureTable", (DL_FUNC) &_rangelib_FigureTable, 5},
     {"_rangelib_GdalAvailable", (DL_FUNC) &_rangelib_GdalAvailable, 0},
     {"_rangelib_ExactNumbers", (DL_FUNC) &_rangelib_ExactNumbers, 1},
-    {"_rangelib_WriteReport", (DL_FUNC) &_rangelib_WriteReport, 14},
     {NULL, NULL, 0}
 };
 

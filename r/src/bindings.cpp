@@ -1,5 +1,6 @@
 // The R interface of the range-analysis library. Every function here converts between R values
-// and the library's objects; the figures come from the library.
+// and the library's objects: the options of a call fill the library's request (TRangeRequest),
+// which decides every default, rule and message; the figures come from the library.
 //
 // Failures: nothing thrown by the library may cross into R, and R's errors must never jump over a
 // C++ frame. Each function runs its work inside Guarded, which turns every C++ failure (the
@@ -19,10 +20,8 @@
 #include <rangelib/TPatch.h>
 #include <rangelib/TPatches.h>
 #include <rangelib/TRangeLayers.h>
-#include <rangelib/TRangeOptions.h>
+#include <rangelib/TRangeRequest.h>
 #include <rangelib/TRangeTable.h>
-#include <rangelib/TResultSections.h>
-#include <rangelib/TRiskFigures.h>
 
 #include <algorithm>
 #include <charconv>
@@ -43,6 +42,9 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "TReportPage.h"
+#include "TReportWriter.h"
 
 using namespace rangelib;
 
@@ -232,89 +234,82 @@ int RInteger(int64_t value) {
     return value > INT_MIN && value <= INT_MAX ? static_cast<int>(value) : NA_INTEGER;
 }
 
-// R names the options as the library does; a smoothing option set to values reads
-// smooth = "median" or "mean".
-constexpr TRangeOptions::TSpelling kRSpelling{"", " = ", "\""};
+using TValue = TRangeRequest::TValue;
 
-// Fails with "<option>: <reason>" for a value the library refuses.
-void Refuse(std::string_view option, const std::string& reason) {
-    if (!reason.empty()) throw std::invalid_argument(std::string(option) + ": " + reason);
-}
-
-// The value an option takes, as R holds it: the name as the library lists it (axis, smooth,
-// scale "resolution"), or a number (an integer for clean and window).
-struct TOptionValue {
-    std::string Name;  // empty for a number
-    double Number = 0;
-    bool Whole = false;
-};
-
-TOptionValue ValueOf(const std::string& option, const TRangeSettings& settings) {
-    TOptionValue value;
-    if (option == TRangeOptions::kAxis) {
-        value.Name = std::string(1, settings.Axis);
-    } else if (option == TRangeOptions::kSmooth) {
-        value.Name = TRangeOptions::SmoothingName(settings.Smoothing);
-    } else if (option == TRangeOptions::kProportion) {
-        value.Number = settings.Proportion;
-    } else if (option == TRangeOptions::kAlpha) {
-        value.Number = settings.Alpha;
-    } else if (option == TRangeOptions::kClean || option == TRangeOptions::kWindow) {
-        value.Number = option == TRangeOptions::kClean ? settings.CleanWindow
-                                                       : static_cast<double>(settings.Window);
-        value.Whole = true;
-    } else if (settings.ScaleByResolution) {
-        value.Name = "resolution";
-    } else {
-        value.Number = settings.Scale;
+// An R value as the library takes it: one string a text, strings a list of texts, one number a
+// number, numbers a list of numbers; anything else (NA, a logical, a factor, a list) a value no
+// option takes. `shown` is the value as R shows it (deparsed). Reads the vectors only.
+TValue ValueOf(SEXP value, std::string shown) {
+    const R_xlen_t count = Rf_xlength(value);
+    if (TYPEOF(value) == STRSXP) {
+        std::vector<std::string> texts;
+        for (R_xlen_t i = 0; i < count; ++i) {
+            SEXP text = STRING_ELT(value, i);
+            if (text == NA_STRING) return TValue::OfOther(std::move(shown));
+            texts.emplace_back(CHAR(text), static_cast<std::size_t>(LENGTH(text)));
+        }
+        if (count == 1) return TValue::OfText(std::move(texts[0]), std::move(shown));
+        return TValue::OfTexts(std::move(texts), std::move(shown));
     }
-    return value;
-}
-
-SEXP OptionValue(const TOptionValue& value) {
-    return MakeR([&]() -> SEXP {
-        if (!value.Name.empty()) return Rf_ScalarString(Text(value.Name));
-        if (value.Whole) return Rf_ScalarInteger(static_cast<int>(value.Number));
-        return Rf_ScalarReal(value.Number);
-    });
-}
-
-std::vector<TRangeTable::TColumnId> ChosenColumns(const std::vector<std::string>& names) {
-    std::vector<TRangeTable::TColumnId> columns;
-    Refuse(TRangeOptions::kColumns, TRangeOptions::ReadColumns(names, columns));
-    return columns;
-}
-
-// The settings of a table, as the R wrappers pass them checked. The habitat raster (`georef`,
-// "" for none) is read by the library with GDAL.
-TRangeSettings SettingsOf(const std::string& axis, double proportion, int clean,
-                          const std::string& smooth, double window, double alpha, double scale,
-                          bool scaleByResolution, const std::string& georef, double cellLength) {
-    // The R layer passes values the library has taken already; they are taken again by the
-    // same rules, so that no call hands the library what it does not take.
-    TRangeSettings settings;
-    Refuse(TRangeOptions::kAxis, TRangeOptions::Read(TRangeOptions::kAxis, axis, settings));
-    Refuse(TRangeOptions::kProportion,
-           TRangeOptions::Take(TRangeOptions::kProportion, proportion, "", settings));
-    if (clean != 0)
-        Refuse(TRangeOptions::kClean,
-               TRangeOptions::Take(TRangeOptions::kClean, clean, "", settings));
-    Refuse(TRangeOptions::kSmooth, TRangeOptions::Read(TRangeOptions::kSmooth, smooth, settings));
-    Refuse(TRangeOptions::kWindow,
-           TRangeOptions::Take(TRangeOptions::kWindow, window, "", settings));
-    Refuse(TRangeOptions::kAlpha, TRangeOptions::Take(TRangeOptions::kAlpha, alpha, "", settings));
-    if (scaleByResolution)
-        settings.ScaleByResolution = true;
-    else
-        Refuse(TRangeOptions::kScale,
-               TRangeOptions::Take(TRangeOptions::kScale, scale, "", settings));
-    if (!georef.empty()) {
-        if (scale != 1.0 || scaleByResolution)
-            throw std::invalid_argument("scale and georef exclude each other");
-        const std::unique_ptr<TGeoreference> read(TGeoreference::Read(georef, cellLength));
-        settings.Georef = *read;
+    if ((TYPEOF(value) == REALSXP || TYPEOF(value) == INTSXP) && !Rf_isObject(value)) {
+        std::vector<double> numbers;
+        for (R_xlen_t i = 0; i < count; ++i) {
+            if (TYPEOF(value) == INTSXP) {
+                if (INTEGER(value)[i] == NA_INTEGER) return TValue::OfOther(std::move(shown));
+                numbers.push_back(INTEGER(value)[i]);
+            } else {
+                if (ISNA(REAL(value)[i])) return TValue::OfOther(std::move(shown));
+                numbers.push_back(REAL(value)[i]);
+            }
+        }
+        if (count == 1) return TValue::OfNumber(numbers[0], std::move(shown));
+        return TValue::OfNumbers(std::move(numbers), std::move(shown));
     }
-    return settings;
+    return TValue::OfOther(std::move(shown));
+}
+
+// What a function of the package asks for: a table by the library's name, "layers" or
+// "report".
+std::unique_ptr<TRangeRequest> MakeRequest(const std::string& kind) {
+    if (kind == "layers")
+        return std::make_unique<TRangeRequest>(TRangeRequest::RSpelling(),
+                                               TRangeRequest::TProduct::Layers);
+    if (kind == "report")
+        return std::make_unique<TRangeRequest>(TRangeRequest::RSpelling(),
+                                               TRangeRequest::TProduct::Report);
+    auto request = std::make_unique<TRangeRequest>(TRangeRequest::RSpelling());
+    const std::vector<std::string_view>& names = TRangeRequest::TableNames();
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] == kind) request->SetTable(static_cast<TRangeRequest::TTable>(i));
+    return request;
+}
+
+// The request of `kind` with the options of the call (a named list, NULL elements not given)
+// and their values as R shows them, checked: fails with the library's message.
+std::unique_ptr<TRangeRequest> Checked(const std::string& kind, SEXP options,
+                                       const std::vector<std::string>& shown) {
+    std::unique_ptr<TRangeRequest> request = MakeRequest(kind);
+    if (TYPEOF(options) != VECSXP) throw std::invalid_argument("the options are not a list");
+    SEXP names = Rf_getAttrib(options, R_NamesSymbol);
+    const R_xlen_t count = Rf_xlength(options);
+    for (R_xlen_t i = 0; i < count; ++i) {
+        SEXP value = VECTOR_ELT(options, i);
+        if (value == R_NilValue) continue;
+        const std::string name = names == R_NilValue ? "" : CHAR(STRING_ELT(names, i));
+        const auto at = static_cast<std::size_t>(i);
+        request->Give(name, ValueOf(value, at < shown.size() ? shown[at] : std::string()));
+    }
+    request->Check();
+    return request;
+}
+
+// The checked request of `kind` for a model: its start year the model's, its georeference read.
+std::unique_ptr<TRangeRequest> ModelRequest(const TModel& model, const std::string& kind,
+                                            SEXP options, const std::vector<std::string>& shown) {
+    std::unique_ptr<TRangeRequest> request = Checked(kind, options, shown);
+    request->SetStartYear(TValue::OfNumber(model.StartYear, std::to_string(model.StartYear)));
+    request->ReadGeoreference();
+    return request;
 }
 
 // The reference system of the figures as WKT; empty without a georeference.
@@ -567,67 +562,64 @@ SEXP ModelAbundance(SEXP pointer, int statistic) {
 }
 
 // [[Rcpp::export(name = ".range_table", rng = false)]]
-SEXP RangeTable(SEXP pointer, std::string axis, double proportion, int clean, std::string smooth,
-                double window, double alpha, double scale, bool scaleByResolution,
-                std::vector<std::string> columns, std::string georef, double cellLength) {
+SEXP RangeTable(SEXP pointer, SEXP options, std::vector<std::string> shown) {
     return Guarded([&]() -> SEXP {
         TModel* model = ModelOf(pointer);
-        const TRangeSettings settings = SettingsOf(axis, proportion, clean, smooth, window, alpha,
-                                                   scale, scaleByResolution, georef, cellLength);
-        std::vector<TRangeTable::TColumnId> chosen;
-        if (!columns.empty()) chosen = ChosenColumns(columns);
-        // "Occupancy" lies after the population blocks, which the reader stops at: the model's
-        // file is read for it, only when its columns are asked for.
-        std::unique_ptr<TResultSections> sections;
-        if (TRangeTable::NeedsSections(chosen))
-            sections.reset(TResultSections::Read(model->Path, model->StartYear));
-        const TRangeTable table(model->Patches.get(), settings, std::move(chosen), model->Path,
-                                sections.get());
-        return RangeTableFrame(table, CrsOf(settings));
+        const std::unique_ptr<TRangeRequest> request =
+            ModelRequest(*model, "years", options, shown);
+        const std::unique_ptr<TRangeRequest::TResult> result(
+            request->Compute(model->Patches.get(), model->Path));
+        return RangeTableFrame(*result->Years, CrsOf(request->Settings()));
     });
 }
 
-// An option given as text (axis, smooth, scale), read as the tools read it: the value it takes.
-// [[Rcpp::export(name = ".read_option", rng = false)]]
-SEXP ReadOption(std::string option, std::string text) {
+// The options of a call, checked as the library checks them: the names of the table's columns.
+// [[Rcpp::export(name = ".check", rng = false)]]
+SEXP Check(std::string kind, SEXP options, std::vector<std::string> shown) {
     return Guarded([&]() -> SEXP {
-        TRangeSettings settings;
-        Refuse(option, TRangeOptions::Read(option, text, settings));
-        return OptionValue(ValueOf(option, settings));
+        const std::vector<std::string_view> names = Checked(kind, options, shown)->ColumnNames();
+        return MakeR([&]() -> SEXP { return Names(names); });
     });
 }
 
-// A numeric option given as a number (NaN for a value that is no number); `shown` is the value
-// as R shows it.
-// [[Rcpp::export(name = ".take_option", rng = false)]]
-SEXP TakeOption(std::string option, double value, std::string shown) {
+// The start year of a call (a whole number within the 32-bit range), as the library takes it.
+// [[Rcpp::export(name = ".start_year", rng = false)]]
+SEXP StartYear(SEXP value, std::string shown) {
     return Guarded([&]() -> SEXP {
-        TRangeSettings settings;
-        Refuse(option, TRangeOptions::Take(option, value, shown, settings));
-        return OptionValue(ValueOf(option, settings));
+        TRangeRequest request(TRangeRequest::RSpelling());
+        const std::string refused = request.SetStartYear(ValueOf(value, shown));
+        if (!refused.empty()) throw std::invalid_argument(refused);
+        const double year = request.StartYear();
+        return MakeR([&]() -> SEXP { return Rf_ScalarReal(year); });
     });
 }
 
-// Fails when `option`, given, does not apply to the smoothing; else NULL.
-// [[Rcpp::export(name = ".check_applies", rng = false)]]
-SEXP CheckApplies(std::string option, std::string smooth) {
+// RangeReport's page of the file, written by the report's page target (the project's
+// apps/report/, copied into report/ by scripts/prepare-r-package.sh, the one RangeReport links)
+// for the request of the options, so that the same request gives the same bytes: list(output =
+// the page's file, warnings = the report's warnings). The page goes to `output`, else ("")
+// beside the model (TReportPage::DefaultOutput), through the tools' output writer.
+// [[Rcpp::export(name = ".report", rng = false)]]
+SEXP Report(std::string path, double startYearValue, std::string output, std::string title,
+            SEXP options, std::vector<std::string> shown) {
     return Guarded([&]() -> SEXP {
-        TRangeSettings settings;
-        Refuse(TRangeOptions::kSmooth,
-               TRangeOptions::Read(TRangeOptions::kSmooth, smooth, settings));
-        Refuse(option, TRangeOptions::CheckApplies(option, settings.Smoothing, kRSpelling));
-        return R_NilValue;
-    });
-}
-
-// A list of column names checked as every front end checks it; the names again.
-// [[Rcpp::export(name = ".read_columns", rng = false)]]
-SEXP ReadColumns(std::vector<std::string> names) {
-    return Guarded([&]() -> SEXP {
-        std::vector<std::string_view> read;
-        for (const TRangeTable::TColumnId id : ChosenColumns(names))
-            read.push_back(TRangeTable::ColumnName(id));
-        return MakeR([&]() -> SEXP { return Names(read); });
+        const std::unique_ptr<TRangeRequest> request = Checked("report", options, shown);
+        // the R layer passes a start year the library has taken
+        request->SetStartYear(TValue::OfNumber(startYearValue, ""));
+        request->ReadGeoreference();
+        std::vector<std::string> warnings;
+        const std::string written = report::TReportWriter::Write(
+            *request, path, {title, report::TReportPage::DefaultGenerator(), output},
+            [&](const std::string& warning) { warnings.push_back(warning); });
+        const std::vector<std::string_view> names = {"output", "warnings"};
+        return MakeR([&]() -> SEXP {
+            SEXP result = PROTECT(Rf_allocVector(VECSXP, 2));
+            SET_VECTOR_ELT(result, 0, Rf_ScalarString(Text(written)));
+            SET_VECTOR_ELT(result, 1, Strings(warnings));
+            Rf_setAttrib(result, R_NamesSymbol, Names(names));
+            UNPROTECT(1);
+            return result;
+        });
     });
 }
 
@@ -642,14 +634,14 @@ SEXP NamingFile(std::string file, std::string message) {
 }
 
 // [[Rcpp::export(name = ".occupied", rng = false)]]
-SEXP Occupied(SEXP pointer, double scale, bool scaleByResolution, std::string georef,
-              double cellLength) {
+SEXP Occupied(SEXP pointer, SEXP options, std::vector<std::string> shown) {
     return Guarded([&]() -> SEXP {
         TModel* model = ModelOf(pointer);
-        const TRangeSettings settings =
-            SettingsOf("Y", 0.1, 0, "none", 3, 0.5, scale, scaleByResolution, georef, cellLength);
-        const TOccupiedTable table(model->Patches.get(), settings, model->Path);
-        return OccupiedFrame(table, CrsOf(settings));
+        const std::unique_ptr<TRangeRequest> request =
+            ModelRequest(*model, "patches", options, shown);
+        const std::unique_ptr<TRangeRequest::TResult> result(
+            request->Compute(model->Patches.get(), model->Path));
+        return OccupiedFrame(*result->Patches, CrsOf(request->Settings()));
     });
 }
 
@@ -661,14 +653,15 @@ SEXP Occupied(SEXP pointer, double scale, bool scaleByResolution, std::string ge
 //   track     the weighted centroids' line x0, y0, ..., and its first and last year
 //   warnings  the library's warnings; crs the reference system as WKT ("" for none)
 // [[Rcpp::export(name = ".layers", rng = false)]]
-SEXP Layers(SEXP pointer, std::string axis, double proportion, int clean, std::string smooth,
-            double window, double alpha, double scale, bool scaleByResolution, std::string georef,
-            double cellLength) {
+SEXP Layers(SEXP pointer, SEXP options, std::vector<std::string> shown) {
     return Guarded([&]() -> SEXP {
         TModel* model = ModelOf(pointer);
-        const TRangeSettings settings = SettingsOf(axis, proportion, clean, smooth, window, alpha,
-                                                   scale, scaleByResolution, georef, cellLength);
-        const TRangeLayers layers(model->Patches.get(), settings, model->Path);
+        const std::unique_ptr<TRangeRequest> request =
+            ModelRequest(*model, "layers", options, shown);
+        const TRangeSettings& settings = request->Settings();
+        const std::unique_ptr<TRangeLayers> made(
+            request->Layers(model->Patches.get(), model->Path));
+        const TRangeLayers& layers = *made;
         const std::vector<std::string_view>& occupiedNames = TOccupiedTable::ColumnNames();
         const std::vector<std::string_view> names = {"patches", "occupied", "table", "hulls",
                                                      "track",   "warnings", "crs"};
@@ -709,22 +702,16 @@ SEXP Layers(SEXP pointer, std::string axis, double proportion, int clean, std::s
 // numbers as integers, numbers as doubles, texts as strings, NA where a figure is missing; the
 // warnings in the attribute "rangelib_warnings".
 // [[Rcpp::export(name = ".figure_table", rng = false)]]
-SEXP FigureTable(std::string path, double startYearValue, std::string kind,
-                 std::vector<double> thresholds, bool thresholdsGiven) {
+SEXP FigureTable(std::string path, double startYearValue, std::string kind, SEXP options,
+                 std::vector<std::string> shown) {
     return Guarded([&]() -> SEXP {
-        const auto startYear = static_cast<int32_t>(startYearValue);
-        const std::unique_ptr<TResultSections> sections(TResultSections::Read(path, startYear));
-        std::unique_ptr<TFigureTable> table;
-        if (kind == "summary") {
-            table.reset(TRiskFigures::Summary(sections.get()));
-        } else if (kind == "risk") {
-            table.reset(
-                TRiskFigures::RiskCurves(sections.get(), thresholdsGiven ? &thresholds : nullptr));
-        } else if (kind == "crossings") {
-            table.reset(TRiskFigures::Crossings(sections.get()));
-        } else {
+        const std::unique_ptr<TRangeRequest> request = Checked(kind, options, shown);
+        if (!request->FromSections())
             throw std::invalid_argument("kind: '" + kind + "' is none of summary, risk, crossings");
-        }
+        // the R layer passes a start year the library has taken
+        request->SetStartYear(TValue::OfNumber(startYearValue, ""));
+        const std::unique_ptr<TRangeRequest::TResult> result(request->Compute(nullptr, path));
+        const std::unique_ptr<TFigureTable> table = std::move(result->Figures);
         const auto& columns = table->Columns();
         std::vector<std::string_view> names;
         for (const auto& column : columns) names.push_back(column.Name);

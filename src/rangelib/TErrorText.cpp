@@ -1,4 +1,5 @@
 #include <rangelib/TErrorText.h>
+#include <rangelib/TOutOfMemory.h>
 
 #include <new>
 
@@ -10,6 +11,8 @@ std::string TErrorText::Describe(std::exception_ptr thrown) {
         std::rethrow_exception(thrown);
     } catch (const char* message) {
         return message != nullptr ? std::string(message) : std::string(kInternal);
+    } catch (const TOutOfMemory& error) {
+        return error.what();
     } catch (const std::bad_alloc&) {
         return "Out of memory";
     } catch (const std::exception& error) {

@@ -1,24 +1,23 @@
-#include <rangelib/TFileError.h>
 #include <rangelib/TMPParser.h>
+#include <rangelib/TOutOfMemory.h>
+#include <rangelib/detail/TInputFile.h>
 #include <rangelib/detail/TLineReader.h>
 #include <rangelib/detail/TMPTokens.h>
 #include <rangelib/detail/TNumberText.h>
 #include <rangelib/detail/TParallelPieces.h>
-#include <rangelib/detail/TPlatform.h>
+#include <rangelib/detail/TSectionReader.h>
 #include <rangelib/detail/TSeriesStorage.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <deque>
-#include <functional>
 #include <future>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -35,10 +34,16 @@ using std::string_view;
 // (TParallelPieces) and entered here in file order.
 class Loader {
   public:
-    // `input` names the input in messages: the quoted file name, or "the MP input".
+    // `input` names the input in messages: the quoted file name, or "the MP input". `need` is
+    // set to about the bytes that the collection and its reading take, once the file has
+    // announced its patches and time steps.
     Loader(TLineReader& lines, const TMPParser::TReading& reading, int32_t startYear,
-           std::string input)
-        : Lines(lines), Reading(reading), StartYear(startYear), Input(std::move(input)) {}
+           std::string input, std::size_t& need)
+        : Lines(lines),
+          Reading(reading),
+          StartYear(startYear),
+          Input(std::move(input)),
+          Need(need) {}
 
     TPatches* Load() {
         auto patches = std::make_unique<TPatches>();
@@ -46,8 +51,8 @@ class Loader {
         auto results = std::make_unique<TResultSections>(Input, StartYear);
         Results = results.get();
         string_view line;
-        while (Lines.Next(line)) {
-            ++LineNumber;
+        bool total = false;
+        while (NextLine(line)) {
             if (!ResolutionRead && TMPTokens::Contains(line, "km")) {
                 Patches->SetResolution(TMPTokens::ReadResolution(line));
                 ResolutionRead = true;
@@ -56,11 +61,15 @@ class Loader {
             if (TMPTokens::Contains(line, "Pop. ALL")) {
                 Results->BeginTotal(LineNumber);
                 ReadResults();
+                total = true;
                 break;
             }
             Results->AddHeaderLine(line, LineNumber);
         }
-        Results->Finish(false);
+        // The reader stands at the line after the last population block.
+        if (Reading.ReadSections && total)
+            TSectionReader::ReadToEnd(Lines, Steps, LineNumber, *Results);
+        Results->Finish(Reading.ReadSections);
         Patches->SetResults(results.release());
         return patches.release();
     }
@@ -69,6 +78,17 @@ class Loader {
     enum class ListState { Before, In, After };
     using TPiece = TParallelPieces::TPiece;
     using TFoundBlock = TParallelPieces::TFoundBlock;
+
+    // The next line, counted in LineNumber; and the line that NextLine gave last, given back.
+    bool NextLine(string_view& line) {
+        if (!Lines.Next(line)) return false;
+        ++LineNumber;
+        return true;
+    }
+    void PutBackLine() {
+        Lines.PutBack();
+        --LineNumber;
+    }
 
     void ReadListLine(string_view line) {
         const bool listLine = State == ListState::In ||
@@ -102,28 +122,48 @@ class Loader {
         return entered;
     }
 
+    // Reads the "Pop. ALL" block and the population blocks, and leaves the reader at the line
+    // after the last block.
     void ReadResults() {
         string_view header;
-        int64_t steps = 0;  // T: the lines of the ALL block
         for (;;) {
-            if (!Lines.Next(header))
-                EndsEarly("no population block follows the \"Pop. ALL\" block");
+            if (!NextLine(header)) EndsEarly("no population block follows the \"Pop. ALL\" block");
             if (TMPTokens::Contains(header, "Pop.")) break;
-            Results->AddTotalLine(header, ++LineNumber);
-            ++steps;
+            Results->AddTotalLine(header, LineNumber);
+            ++Steps;
         }
-        if (Patches->GetNumPatches() < 1) return;
-        CheckLastYear(steps);
+        Need = NeededBytes();
+        if (Patches->GetNumPatches() < 1) {
+            PutBackLine();
+            return;
+        }
+        CheckLastYear(Steps);
         if (Reading.Threads > 1) {
-            Lines.PutBack();
+            PutBackLine();
             Lines.ReadAhead(Reading.ParallelFrom);
             if (Lines.Unread() >= Reading.ParallelFrom || !Lines.Ended()) {
-                ReadBlocksInParallel(steps);
+                ReadBlocksInParallel(Steps);
                 return;
             }
-            Lines.Next(header);
+            NextLine(header);
         }
-        ReadBlocks(steps, std::string(header));
+        ReadBlocks(Steps, std::string(header));
+    }
+
+    // About the bytes that the collection takes once read, and its reading on the way: each
+    // patch-year's mean (and with the spread, its three more numbers), each patch, and the
+    // rounds of text and values of the threads that read.
+    std::size_t NeededBytes() const {
+        const double patches = Patches->GetNumPatches();
+        const double values = patches * static_cast<double>(Steps);
+        const double perValue = sizeof(double) * (Reading.KeepSpread ? 4 : 1);
+        // No more than the values' text: a small input is read in a small buffer.
+        const double reading =
+            std::min(static_cast<double>(Reading.Threads) *
+                         static_cast<double>(Reading.PieceBytes) * kReadingPerPieceByte,
+                     values * kTextPerValue);
+        const double bytes = values * perValue + patches * kPatchBytes + reading;
+        return bytes >= static_cast<double>(SIZE_MAX) ? SIZE_MAX : static_cast<std::size_t>(bytes);
     }
 
     // Reads every block line by line; `current` is the first block's header, already read.
@@ -131,8 +171,12 @@ class Loader {
         for (int64_t block = 0; block < Patches->GetNumPatches(); ++block) {
             ReadBlock(steps, current, block);
             string_view next;
-            if (!Lines.Next(next)) {
+            if (!NextLine(next)) {
                 if (block + 1 < Patches->GetNumPatches()) BlocksMissing(block + 1);
+                break;
+            }
+            if (block + 1 == Patches->GetNumPatches()) {
+                PutBackLine();
                 break;
             }
             current.assign(next);
@@ -201,14 +245,14 @@ class Loader {
             // The next header or block is longer than the round: that block is read line by
             // line.
             string_view header;
-            if (!Lines.Next(header)) BlocksMissing(block);
+            if (!NextLine(header)) BlocksMissing(block);
             ReadBlock(steps, std::string(header), block);
             ++block;
             string_view next;
-            const bool more = Lines.Next(next);
+            const bool more = NextLine(next);
+            if (more) PutBackLine();
             if (block == Patches->GetNumPatches()) return;
             if (!more) BlocksMissing(block);
-            Lines.PutBack();
         }
     }
 
@@ -235,13 +279,13 @@ class Loader {
                 patch->SetYears(StartYear, piece.Values.data() + found.First, found.Count);
                 if (found.Spread) EnterSpread(patch, found);
                 ValuesRead += found.Count;
+                LineNumber += static_cast<int64_t>(1 + found.Count + found.Skipped);
                 if (++block == Patches->GetNumPatches()) {
-                    // The one-thread reader still asks for the line after the last block.
-                    if (&found == &piece.Blocks.back() && piece.End == text.size()) {
-                        Lines.Skip(text.size());
-                        string_view next;
-                        Lines.Next(next);
-                    }
+                    // The reader is left at the line after the last block, which the one-thread
+                    // reader also asks for (and so meets a failed read there).
+                    Lines.Skip(found.End);
+                    string_view next;
+                    if (NextLine(next)) PutBackLine();
                     return text.size();
                 }
             }
@@ -360,7 +404,7 @@ class Loader {
     void ReadValues(TPatch* patch, int64_t steps, string_view header, int64_t block) {
         string_view line;
         for (int64_t k = 0; k < steps;) {
-            if (!Lines.Next(line))
+            if (!NextLine(line))
                 EndsEarly("the block \"" + std::string(header) + "\" holds " + std::to_string(k) +
                           " of its " + std::to_string(steps) + " values");
             if (line.size() < 2) continue;  // blank and one-character lines are no time step
@@ -380,11 +424,19 @@ class Loader {
     const int32_t StartYear;
     const std::string Input;
     TPatches* Patches = nullptr;
-    TResultSections* Results = nullptr;  // the collection's, filled while the header is read
-    int64_t LineNumber = 0;              // of the header and the "Pop. ALL" block
+    std::size_t& Need;
+    TResultSections* Results = nullptr;  // the collection's, filled while the file is read
+    int64_t LineNumber = 0;              // the lines taken from the reader
+    int64_t Steps = 0;                   // T: the lines of the "Pop. ALL" block
     bool ResolutionRead = false;
     ListState State = ListState::Before;
     static constexpr std::size_t kFirstRoom = 4096;  // values: the time steps of most models
+    // The bytes of a patch beyond its values (its object, name, point and place in the
+    // collection), and those of a round's reading per byte of a piece (the text, twice while the
+    // buffer grows, and the values parsed from it).
+    static constexpr double kPatchBytes = 400;
+    static constexpr double kReadingPerPieceByte = 3;
+    static constexpr double kTextPerValue = 16;  // bytes of a value line, at most as a rule
 
     // Patch number n denotes NumberTable[n - 1]. A deque grows without copying or spare room.
     std::deque<TPatch*> NumberTable;
@@ -394,29 +446,23 @@ class Loader {
     std::size_t ValuesEntered = 0;  // ... and their means (the pieces store the spread)
 };
 
-TPatches* LoadLines(TLineReader::Source source, int32_t startYear, std::string input,
-                    TMPParser::TReading reading = {}) {
+// Loads the collection; a lack of memory or of a thread to read with becomes TOutOfMemory, which
+// names the input (`input`; `fileName` empty for a stream) and about how much it needs.
+TPatches* LoadLines(TLineReader::Source source, int32_t startYear, const std::string& input,
+                    const std::string& fileName, TMPParser::TReading reading) {
     if (reading.Threads == 0)
         reading.Threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
     reading.PieceBytes = std::max<std::size_t>(reading.PieceBytes, 1);
-    TLineReader lines(std::move(source));
-    return Loader(lines, reading, startYear, std::move(input)).Load();
-}
-
-TLineReader::Source StreamSource(std::istream& input) {
-    return [&input](char* into, std::size_t size) -> std::size_t {
-        if (input.eof()) return 0;
-        input.read(into, static_cast<std::streamsize>(size));
-        if (input.bad() || (input.fail() && !input.eof()))
-            throw std::runtime_error("Cannot read the MP input: the stream failed");
-        return static_cast<std::size_t>(input.gcount());
-    };
-}
-
-[[noreturn]] void ThrowFileError(const char* what, const std::string& fileName) {
-    const int error = errno;
-    throw TFileError(std::string(what) + " \"" + fileName + "\": " + std::strerror(error), error,
-                     fileName);
+    std::size_t need = 0;
+    // Whatever the reading holds is given back before the message is made.
+    try {
+        TLineReader lines(std::move(source));
+        return Loader(lines, reading, startYear, input, need).Load();
+    } catch (const std::bad_alloc&) {
+    } catch (const std::system_error& error) {
+        if (error.code() != std::errc::resource_unavailable_try_again) throw;
+    }
+    throw TOutOfMemory(input, fileName, need);
 }
 
 }  // namespace
@@ -435,11 +481,11 @@ TPatch* TMPParser::ParsePatchLine(std::string line) {
 }
 
 TPatches* TMPParser::LoadMP(std::istream& input, int32_t startYear) {
-    return LoadLines(StreamSource(input), startYear, "the MP input");
+    return LoadMP(input, startYear, TReading{});
 }
 
 TPatches* TMPParser::LoadMP(std::istream& input, int32_t startYear, const TReading& reading) {
-    return LoadLines(StreamSource(input), startYear, "the MP input", reading);
+    return LoadLines(TLineReader::FromStream(input), startYear, "the MP input", "", reading);
 }
 
 TPatches* TMPParser::LoadMP(std::string fileName, int32_t startYear) {
@@ -447,18 +493,8 @@ TPatches* TMPParser::LoadMP(std::string fileName, int32_t startYear) {
 }
 
 TPatches* TMPParser::LoadMP(std::string fileName, int32_t startYear, const TReading& reading) {
-    struct Closer {
-        void operator()(std::FILE* file) const { std::fclose(file); }
-    };
-    std::unique_ptr<std::FILE, Closer> file(TPlatform::OpenFile(fileName, "rb"));
-    if (!file) ThrowFileError("Cannot open", fileName);
-    return LoadLines(
-        [&file, &fileName](char* into, std::size_t size) -> std::size_t {
-            const std::size_t got = std::fread(into, 1, size, file.get());
-            if (got == 0 && std::ferror(file.get())) ThrowFileError("Cannot read", fileName);
-            return got;
-        },
-        startYear, "\"" + fileName + "\"", reading);
+    TInputFile file(fileName);
+    return LoadLines(file.Source(), startYear, file.Quoted(), fileName, reading);
 }
 
 }  // namespace rangelib

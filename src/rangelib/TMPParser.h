@@ -17,7 +17,9 @@ namespace rangelib {
 //
 // Look-up failures are thrown as the C strings "Patch does not exist"; a file that cannot be
 // opened or read as a TFileError (a std::runtime_error that also carries the system's error
-// number); input that ends inside the results section, and years beyond the 32-bit range, as
+// number); a file whose values do not fit in the memory to be had, or that finds no thread to be
+// read with, as TOutOfMemory (a std::bad_alloc naming the file and about how much it needs);
+// input that ends inside the results section, and years beyond the 32-bit range, as
 // std::runtime_error with a message that says what went wrong.
 //
 // A large results section is parsed on several threads (see TReading); the collection, and the
@@ -36,6 +38,10 @@ class TMPParser {
         // Keep the standard deviation, minimum and maximum of every value line as well
         // (TPatch::Spread); 24 bytes more per patch-year.
         bool KeepSpread = false;
+        // Read the result sections after the population blocks too, from where the blocks end,
+        // into the collection's results (TPatches::GetResults): the same record as
+        // TResultSections::Read gives, from the one reading of the file.
+        bool ReadSections = false;
     };
 
     // Appends every maximal run of characters free of the delimiter characters.

@@ -43,8 +43,10 @@ class TPatches {
     // Whether the resolution was ever set (a file's "km" line), rather than the default 1.0.
     bool HasResolution() const { return ResolutionGiven; }
 
-    // The facts of the file's results header and the "Pop. ALL" block, as the reader keeps them
-    // (the sections after the blocks are not read); nullptr for a collection not read from a file.
+    // The facts of the file's results header and the "Pop. ALL" block, as the reader keeps them,
+    // and the sections after the blocks when the reading asked for them
+    // (TMPParser::TReading::ReadSections; else they are not read); nullptr for a collection not
+    // read from a file.
     const TResultSections* GetResults() const { return Results.get(); }
     // Takes over the record.
     void SetResults(TResultSections* results) { Results.reset(results); }

@@ -91,10 +91,11 @@ std::string CheckDecimalNumber(double value, std::string_view shown, const TDeci
     return "";
 }
 
-std::string CheckWholeNumber(double value, std::string_view shown, long long& stored) {
+std::string CheckWholeNumber(double value, std::string_view shown, long long& stored,
+                             long long low = 1, long long high = kMostYears) {
     if (!std::isfinite(value) || value != std::trunc(value)) return NotWhole(shown);
-    if (value < 1 || value > static_cast<double>(kMostYears))
-        return Outside(shown, WholeRange(1, kMostYears));
+    if (value < static_cast<double>(low) || value > static_cast<double>(high))
+        return Outside(shown, WholeRange(low, high));
     stored = static_cast<long long>(value);
     return "";
 }
@@ -206,24 +207,6 @@ bool TRangeOptions::TakesAlpha(TSmoothing smoothing) {
     return smoothing == TSmoothing::Exponential;
 }
 
-std::string TRangeOptions::CheckApplies(std::string_view option, TSmoothing smoothing,
-                                        const TSpelling& spelling) {
-    const auto spelt = [&](std::initializer_list<std::string_view> values) {
-        std::string text = "applies only to " + std::string(spelling.Prefix) +
-                           std::string(kSmooth) + std::string(spelling.Assign);
-        bool first = true;
-        for (const std::string_view value : values) {
-            if (!first) text += " or ";
-            first = false;
-            text.append(spelling.Quote).append(value).append(spelling.Quote);
-        }
-        return text;
-    };
-    if (option == kWindow && !TakesWindow(smoothing)) return spelt({"median", "mean"});
-    if (option == kAlpha && !TakesAlpha(smoothing)) return spelt({"exponential"});
-    return "";
-}
-
 std::string TRangeOptions::CheckColumnName(std::string_view name, std::string_view extra) {
     if ((!extra.empty() && name == extra) || TRangeTable::FindColumn(name)) return "";
     std::string all = extra.empty() ? std::string() : std::string(extra) + ",";
@@ -288,6 +271,17 @@ std::string TRangeOptions::ReadWholeIn(std::string_view text, long long low, lon
         return Outside(text, WholeRange(low, high));
     value = read;
     return "";
+}
+
+std::string TRangeOptions::TakeWholeIn(double number, std::string_view shown, long long low,
+                                       long long high, long long& value) {
+    return CheckWholeNumber(number, shown, value, low, high);
+}
+
+std::string TRangeOptions::TakeDecimalIn(double number, std::string_view shown, double low,
+                                         bool lowIncluded, double high, std::string_view range,
+                                         double& value) {
+    return CheckDecimalNumber(number, shown, TDecimalRange{low, lowIncluded, high, range}, value);
 }
 
 }  // namespace rangelib

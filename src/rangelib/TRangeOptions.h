@@ -9,11 +9,12 @@
 
 namespace rangelib {
 
-// The options that choose the figures of a range table (TRangeSettings): their names, the values
-// they take, and the reasons a value is refused. Every front end checks its options here, so
-// that the tools, the Python and the R package take the same values and refuse bad ones for the
-// same reasons: RangeMetrics says "--proportion: 2 lies outside (0, 1]", Python and R say
-// "proportion: 2 lies outside (0, 1]" in their own kind of error.
+// The values of the options that choose the figures of a range table (TRangeSettings): their
+// names, the values they take, and the reasons a value is refused. TRangeRequest reads every
+// option of every front end with these rules, so that the tools, the Python and the R package
+// take the same values and refuse bad ones for the same reasons: RangeMetrics says
+// "--proportion: 2 lies outside (0, 1]", Python and R say "proportion: 2 lies outside (0, 1]" in
+// their own kind of error.
 //
 // A check returns an empty text when the value is taken, else the reason: a phrase that the
 // front end puts after the option's name (as it spells it) and ": ". Values of the wrong type
@@ -32,15 +33,6 @@ class TRangeOptions {
     static constexpr std::string_view kAlpha = "alpha";
     static constexpr std::string_view kScale = "scale";
     static constexpr std::string_view kColumns = "columns";
-
-    // How a front end writes an option set to values in a message: the tools write
-    // "--smooth median or mean", R writes `smooth = "median" or "mean"`.
-    struct TSpelling {
-        std::string_view Prefix;  // before the option's name
-        std::string_view Assign;  // between the name and the first value
-        std::string_view Quote;   // around each value
-    };
-    static constexpr TSpelling kToolSpelling{"--", " ", ""};
 
     // The smoothing methods by name, in the order the options list them, and the name of one.
     static const std::vector<std::string_view>& SmoothingNames();
@@ -64,12 +56,6 @@ class TRangeOptions {
     // (exponential).
     static bool TakesWindow(TSmoothing smoothing);
     static bool TakesAlpha(TSmoothing smoothing);
-    // The reason an option that was given does not apply to the chosen smoothing ("" when it
-    // does), with the smoothing option spelt as the front end spells it: the window without
-    // median or mean, alpha without exponential. Every other option applies.
-    static std::string CheckApplies(std::string_view option, TSmoothing smoothing,
-                                    const TSpelling& spelling);
-
     // The reason a name is no column of the range table ("" for a column, or for `extra`, a
     // column the front end adds itself: RangeMetrics's "file"); the message lists the columns,
     // `extra` first.
@@ -93,6 +79,15 @@ class TRangeOptions {
     // "" or the reason: a text that is no whole number, or one outside low to high.
     static std::string ReadWholeIn(std::string_view text, long long low, long long high,
                                    long long& value);
+    // "" or the reason: a number (as the packages give it, `shown` as they show it) that is not
+    // finite, or one outside the range.
+    static std::string TakeDecimalIn(double number, std::string_view shown, double low,
+                                     bool lowIncluded, double high, std::string_view range,
+                                     double& value);
+    // "" or the reason: a number that is not whole, or one outside low to high (both within
+    // 2^53, where doubles hold every whole number).
+    static std::string TakeWholeIn(double number, std::string_view shown, long long low,
+                                   long long high, long long& value);
 };
 
 }  // namespace rangelib

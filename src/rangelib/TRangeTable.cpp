@@ -462,10 +462,12 @@ bool TRangeTable::NeedsKilometres(const std::vector<TColumnId>& columns) {
 }
 
 std::string TRangeTable::CheckUnits(const std::vector<TColumnId>& columns,
-                                    const TRangeSettings& settings, std::string_view prefix) {
+                                    const TRangeSettings& settings, std::string_view prefix,
+                                    char separator) {
     if (!NeedsKilometres(columns)) return "";
     const TGeoreference* georef = settings.Georef ? &*settings.Georef : nullptr;
-    return TRedList::Units(georef, settings.ScaleGiven || settings.ScaleByResolution, prefix)
+    return TRedList::Units(georef, settings.ScaleGiven || settings.ScaleByResolution, prefix,
+                           separator)
         .Refusal;
 }
 

@@ -33,7 +33,8 @@ struct TRangeSettings {
     bool ScaleByResolution = false;
     // Whether a scale was asked for (a factor, 1 included, or the resolution): the coordinates
     // it gives are then taken to be km, as the Red List columns need (TRangeTable::CheckUnits).
-    // The front end sets it; a factor left at its default is no unit.
+    // The request (TRangeRequest::Check) sets it when the scale is given; a factor left at its
+    // default is no unit.
     bool ScaleGiven = false;
     // The habitat raster the patches lie on: when set, every figure is computed on the patches'
     // places in the raster's reference system (X east, Y north) and the areas are in km² for a
@@ -135,12 +136,13 @@ class TRangeTable {
     static bool NeedsKilometres(const std::vector<TColumnId>& columns);
     // The reason the settings cannot give the columns ("" when they can, or when no column needs
     // km): the Red List columns need a scale (ScaleGiven or ScaleByResolution) or a georeference
-    // in a projected system in metres (TRedList::Units). The options are named as `prefix`
-    // spells them ("--" for the tools, "" for the packages). Front ends call it once the
-    // settings are complete (the raster read), before any file; the table throws the same
-    // reason (std::invalid_argument) when it was not called.
+    // in a projected system in metres (TRedList::Units). The options are named as `prefix` and
+    // `separator` spell them ("--", '-' for the tools; "", '_' for the packages). The request
+    // (TRangeRequest) checks it for every front end once the raster is read; the table throws
+    // the same reason (std::invalid_argument) when it was not checked.
     static std::string CheckUnits(const std::vector<TColumnId>& columns,
-                                  const TRangeSettings& settings, std::string_view prefix);
+                                  const TRangeSettings& settings, std::string_view prefix,
+                                  char separator = '-');
 
     // Whether the collection's figures are in km with these settings: CheckUnits takes them, and
     // a scale taken from the file's resolution finds a usable one there.

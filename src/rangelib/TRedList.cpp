@@ -237,15 +237,18 @@ std::string TRedList::CheckGenerationLength(double years, std::string_view shown
     return "";
 }
 
-TRedList::TUnits TRedList::Units(const TGeoreference* georef, bool scaled,
-                                 std::string_view prefix) {
+TRedList::TUnits TRedList::Units(const TGeoreference* georef, bool scaled, std::string_view prefix,
+                                 char separator) {
     TUnits units;
-    const std::string p(prefix);
-    const std::string ways = "give " + p + "georef RASTER with " + p +
-                             "cell-length L for a habitat raster in a projected system in "
-                             "metres, or " +
-                             p + "scale FACTOR or " + p +
-                             "scale resolution for coordinates that the factor turns into km";
+    const auto spelt = [&](std::string_view option) {
+        std::string text(prefix);
+        for (const char c : option) text += c == '_' ? separator : c;
+        return text;
+    };
+    const std::string ways = "give " + spelt("georef") + " with " + spelt("cell_length") +
+                             " for a habitat raster in a projected system in metres, or " +
+                             spelt("scale") +
+                             " (a factor or resolution) for coordinates that it turns into km";
     if (georef != nullptr) {
         if (georef->Kind == TGeoreference::TKind::Projected && georef->MetresPerUnit > 0) {
             units.CellSide = kCellMetres / georef->MetresPerUnit;
@@ -253,7 +256,7 @@ TRedList::TUnits TRedList::Units(const TGeoreference* georef, bool scaled,
         }
         const std::string raster = georef->Raster.empty() ? "the raster" : Quoted(georef->Raster);
         units.Refusal =
-            "the Red List figures (aoo, eoo, the redlist table) need coordinates in km, and " +
+            "the Red List figures (aoo, eoo and the Red List table) need coordinates in km, and " +
             raster +
             (georef->Kind == TGeoreference::TKind::Geographic
                  ? " is in a geographic reference system (degrees): "
@@ -266,8 +269,8 @@ TRedList::TUnits TRedList::Units(const TGeoreference* georef, bool scaled,
         return units;
     }
     units.Refusal =
-        "the Red List figures (aoo, eoo, the redlist table) need coordinates in km, and the "
-        "file's coordinates have no unit: " +
+        "the Red List figures (aoo, eoo and the Red List table) need coordinates in km, and "
+        "the file's coordinates have no unit: " +
         ways;
     return units;
 }

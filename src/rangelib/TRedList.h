@@ -51,15 +51,17 @@ class TRedList {
     // The units the Red List figures (aoo, eoo, the redlist table) need: kilometres. The side
     // of the AOO grid's cells in the figures' coordinates, or, when they are not in km (no
     // scale and no georeference, or a raster in degrees or without a linear unit), 0 and the
-    // reason, a whole sentence naming the options as `prefix` spells them ("--" for the tools,
-    // "" for the packages):
+    // reason, a whole sentence naming the options as the front end spells them: `prefix`
+    // before each name and `separator` between its words ("--", '-' for the tools: "--cell-length";
+    // "", '_' for the packages: "cell_length"):
     //   a georeference in a projected system: 2000 / (metres per unit), 2000 for metres;
     //   a scale given (a factor or the file's resolution), taken to give km: 2.
     struct TUnits {
         double CellSide = 0;
         std::string Refusal;
     };
-    static TUnits Units(const TGeoreference* georef, bool scaled, std::string_view prefix);
+    static TUnits Units(const TGeoreference* georef, bool scaled, std::string_view prefix,
+                        char separator = '-');
 
     // The columns: criterion, figure, value, unit, first_year, last_year, category, note.
     static const std::vector<const char*>& Columns();

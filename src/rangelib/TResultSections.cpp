@@ -1,14 +1,12 @@
-#include <rangelib/TFileError.h>
 #include <rangelib/TResultSections.h>
-#include <rangelib/detail/TPlatform.h>
+#include <rangelib/detail/TInputFile.h>
+#include <rangelib/detail/TLineReader.h>
+#include <rangelib/detail/TMPTokens.h>
+#include <rangelib/detail/TSectionReader.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <functional>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -21,10 +19,6 @@ namespace {
 using std::string_view;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-bool Contains(string_view line, string_view marker) {
-    return line.find(marker) != string_view::npos;
-}
 
 bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
@@ -87,120 +81,36 @@ std::string Collapsed(string_view text) {
     return out;
 }
 
-// Hands out the lines of an input: the text up to each line feed, without a carriage return
-// that ends it; the last line needs no line feed.
-class Lines {
-  public:
-    using Source = std::function<std::size_t(char*, std::size_t)>;
-    explicit Lines(Source source) : Fill(std::move(source)), Buffer(kChunk) {}
-
-    bool Next(string_view& line) {
-        for (;;) {
-            const void* feed = std::memchr(Buffer.data() + Begin, '\n', End - Begin);
-            if (feed != nullptr) {
-                const auto stop =
-                    static_cast<std::size_t>(static_cast<const char*>(feed) - Buffer.data());
-                line = Cut(Begin, stop);
-                Begin = stop + 1;
-                return true;
-            }
-            if (AtEnd) {
-                if (Begin == End) return false;
-                line = Cut(Begin, End);
-                Begin = End;
-                return true;
-            }
-            Refill();
-        }
-    }
-
-  private:
-    static constexpr std::size_t kChunk = std::size_t{1} << 20;
-
-    string_view Cut(std::size_t begin, std::size_t stop) const {
-        string_view line(Buffer.data() + begin, stop - begin);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        return line;
-    }
-    void Refill() {
-        std::memmove(Buffer.data(), Buffer.data() + Begin, End - Begin);
-        End -= Begin;
-        Begin = 0;
-        if (End == Buffer.size()) Buffer.resize(Buffer.size() * 2);  // a line longer than it
-        const std::size_t got = Fill(Buffer.data() + End, Buffer.size() - End);
-        if (got == 0) AtEnd = true;
-        End += got;
-    }
-
-    Source Fill;
-    std::vector<char> Buffer;
-    std::size_t Begin = 0;
-    std::size_t End = 0;
-    bool AtEnd = false;
-};
-
-// Reads the file's header and "Pop. ALL" block into the record, skips the population blocks as
-// the MP reader reads them (a header line holding "Pop.", then one line of at least two
-// characters per time step), and gives it every line after them.
-TResultSections* ReadAll(Lines& lines, std::string source, int32_t startYear) {
+// Reads the file's header and "Pop. ALL" block into the record, then (TSectionReader) passes
+// over the population blocks and gives it every line after them.
+TResultSections* ReadAll(TLineReader& lines, std::string source, int32_t startYear) {
     auto sections = std::make_unique<TResultSections>(std::move(source), startYear);
-    enum class TPart { Header, Total, Blocks, After } part = TPart::Header;
     string_view line;
     int64_t number = 0;
-    int64_t steps = 0;
-    while (lines.Next(line)) {
+    bool total = false;
+    while (!total && lines.Next(line)) {
         ++number;
-        switch (part) {
-            case TPart::Header:
-                if (Contains(line, "Pop. ALL")) {
-                    sections->BeginTotal(number);
-                    part = TPart::Total;
-                } else {
-                    sections->AddHeaderLine(line, number);
-                }
-                break;
-            case TPart::Total:
-                if (!Contains(line, "Pop.")) {
-                    sections->AddTotalLine(line, number);
-                    ++steps;
-                    break;
-                }
-                part = TPart::Blocks;
-                [[fallthrough]];
-            case TPart::Blocks: {
-                if (!Contains(line, "Pop.")) {
-                    part = TPart::After;
-                    sections->AddSectionLine(line, number);
-                    break;
-                }
-                bool ended = false;
-                for (int64_t k = 0; k < steps;) {
-                    if (!lines.Next(line)) {
-                        ended = true;
-                        break;
-                    }
-                    ++number;
-                    if (line.size() >= 2) ++k;
-                }
-                if (ended) {
-                    sections->Finish(true);
-                    return sections.release();
-                }
+        total = TMPTokens::Contains(line, "Pop. ALL");
+        if (total) {
+            sections->BeginTotal(number);
+        } else {
+            sections->AddHeaderLine(line, number);
+        }
+    }
+    if (total) {
+        int64_t steps = 0;
+        while (lines.Next(line)) {
+            if (TMPTokens::Contains(line, "Pop.")) {
+                lines.PutBack();
                 break;
             }
-            case TPart::After:
-                sections->AddSectionLine(line, number);
-                break;
+            sections->AddTotalLine(line, ++number);
+            ++steps;
         }
+        TSectionReader::ReadToEnd(lines, steps, number, *sections);
     }
     sections->Finish(true);
     return sections.release();
-}
-
-[[noreturn]] void ThrowFileError(const char* what, const std::string& fileName) {
-    const int error = errno;
-    throw TFileError(std::string(what) + " \"" + fileName + "\": " + std::strerror(error), error,
-                     fileName);
 }
 
 }  // namespace
@@ -222,27 +132,13 @@ std::string_view TResultSections::SectionName(TSection section) {
 }
 
 TResultSections* TResultSections::Read(const std::string& fileName, int32_t startYear) {
-    struct Closer {
-        void operator()(std::FILE* file) const { std::fclose(file); }
-    };
-    std::unique_ptr<std::FILE, Closer> file(TPlatform::OpenFile(fileName, "rb"));
-    if (!file) ThrowFileError("Cannot open", fileName);
-    Lines lines([&file, &fileName](char* into, std::size_t size) -> std::size_t {
-        const std::size_t got = std::fread(into, 1, size, file.get());
-        if (got == 0 && std::ferror(file.get())) ThrowFileError("Cannot read", fileName);
-        return got;
-    });
-    return ReadAll(lines, Quoted(fileName), startYear);
+    TInputFile file(fileName);
+    TLineReader lines(file.Source());
+    return ReadAll(lines, file.Quoted(), startYear);
 }
 
 TResultSections* TResultSections::Read(std::istream& input, int32_t startYear) {
-    Lines lines([&input](char* into, std::size_t size) -> std::size_t {
-        if (input.eof()) return 0;
-        input.read(into, static_cast<std::streamsize>(size));
-        if (input.bad() || (input.fail() && !input.eof()))
-            throw std::runtime_error("Cannot read the MP input: the stream failed");
-        return static_cast<std::size_t>(input.gcount());
-    });
+    TLineReader lines(TLineReader::FromStream(input));
     return ReadAll(lines, "the MP input", startYear);
 }
 
@@ -256,7 +152,7 @@ void TResultSections::AddHeaderLine(std::string_view line, int64_t number) {
         ThresholdTexts.emplace_back(line);
         ThresholdLines.push_back(number);
     }
-    if (ManagementLine == 0 && Contains(line, "(pop mgmnt)")) {
+    if (ManagementLine == 0 && TMPTokens::Contains(line, "(pop mgmnt)")) {
         ManagementLine = number;
         const std::vector<string_view> fields = Fields(line);
         const std::optional<int64_t> count = fields.empty() ? std::nullopt : Count(fields[0]);

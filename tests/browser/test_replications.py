@@ -180,7 +180,11 @@ def test_missing_or_malformed_sections_leave_out_only_their_charts(
     page = tmp_path / "page.html"
     done = run([tool("RangeReport"), str(model), str(start), "--output", str(page)])
     assert done.returncode == 0, done.stderr.decode()
-    warned = done.stderr.decode().splitlines()
+    # The tool writes each warning as every tool does, "warning: " in front; the page lists
+    # the warning itself.
+    printed = done.stderr.decode().splitlines()
+    assert all(line.startswith("warning: ") for line in printed), printed
+    warned = [line.removeprefix("warning: ") for line in printed]
     console, _ = browser.open(page)
     assert [e for e in console if e["level"] in ("SEVERE", "WARNING")] == []
 

@@ -47,22 +47,47 @@ TEST(RedListOnARaster, CellsOf2000MetresAndAreasInSquareKm) {
     }
 }
 
+// The rule holds for every request of the Red List figures, refused once the raster is read,
+// before any file, as the tools refuse a bad option.
 TEST(RedListOnARaster, GeographicRasterRefused) {
     TTempDir dir;
     const std::string raster = dir.File("degrees.tif");
     gdaltest::WriteGrid(raster, 10.0, 50.0, 0.01, "EPSG:4326");
-    const TRun run = RangeMetrics(
-        {kFourPatches, "2000", "--georef", raster, "--cell-length", "1", "--columns", "year,eoo"});
-    EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(run.Out, "");
-    EXPECT_EQ(run.Err,
-              "RangeMetrics: the Red List figures (aoo, eoo, the redlist table) need coordinates "
-              "in km, and \"" +
-                  raster +
-                  "\" is in a geographic reference system (degrees): give --georef RASTER with "
-                  "--cell-length L for a habitat raster in a projected system in metres, or "
-                  "--scale FACTOR or --scale resolution for coordinates that the factor turns "
-                  "into km\nRun with --help for more information.\n");
+    const std::string reason =
+        ": --georef: the Red List figures (aoo, eoo and the Red List table) need coordinates in "
+        "km, and \"" +
+        raster +
+        "\" is in a geographic reference system (degrees): give --georef with --cell-length for "
+        "a habitat raster in a projected system in metres, or --scale (a factor or resolution) "
+        "for coordinates that it turns into km\nRun with --help for more information.\n";
+    const std::vector<std::string> georef = {"--georef", raster, "--cell-length", "1"};
+    struct TCase {
+        const char* Tool;
+        std::string Program;
+        std::vector<std::string> Options;
+    };
+    const std::vector<TCase> cases = {
+        {"RangeMetrics", RANGELIB_RANGEMETRICS, {"--columns", "year,eoo"}},
+        {"RangeMetrics", RANGELIB_RANGEMETRICS, {"--table", "redlist", "--generation-length", "2"}},
+        {"RangeReport",
+         RANGELIB_RANGEREPORT,
+         {"--generation-length", "2", "--output", dir.File("page.html")}},
+    };
+    for (const TCase& c : cases) {
+        std::vector<std::string> args = {kFourPatches, "2000"};
+        args.insert(args.end(), georef.begin(), georef.end());
+        args.insert(args.end(), c.Options.begin(), c.Options.end());
+        const TRun run = runprogram::RunOrFail(c.Program, args);
+        EXPECT_EQ(run.Status, 1) << c.Tool;
+        EXPECT_EQ(run.Out, "");
+        EXPECT_EQ(run.Err, c.Tool + reason);
+    }
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"degrees.tif"});  // no page written
+    // Without the Red List figures the raster serves as ever.
+    EXPECT_EQ(RangeMetrics({kFourPatches, "2000", georef[0], georef[1], georef[2], georef[3],
+                            "--columns", "year"})
+                  .Status,
+              0);
 }
 
 }  // namespace

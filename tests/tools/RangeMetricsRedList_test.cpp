@@ -114,23 +114,83 @@ TEST(RangeMetricsRedList, ResolutionAndSeveralFiles) {
                             ",2002,0\r\n");
 }
 
-// Without km the columns are refused before any file is read, with status 1; the other columns
-// need no unit.
+// Without km the Red List figures are refused before any file is read, with status 1 (the
+// bad requests' table holds the rule for every front end); the other columns need no unit.
 TEST(RangeMetricsRedList, RefusedWithoutKilometres) {
-    const std::string message =
-        "RangeMetrics: the Red List figures (aoo, eoo, the redlist table) need coordinates in "
-        "km, and the file's coordinates have no unit: give --georef RASTER with --cell-length L "
-        "for a habitat raster in a projected system in metres, or --scale FACTOR or --scale "
-        "resolution for coordinates that the factor turns into km\n"
-        "Run with --help for more information.\n";
+    const std::string reason =
+        ": the Red List figures (aoo, eoo and the Red List table) need coordinates in km, and the "
+        "file's coordinates have no unit: give --georef with --cell-length for a habitat raster "
+        "in a projected system in metres, or --scale (a factor or resolution) for coordinates "
+        "that it turns into km\nRun with --help for more information.\n";
     for (const std::string columns : {"aoo", "year,eoo", "file,mcp_area,aoo"}) {
         const TRun run = RangeMetrics({"no-such-file.mp", "2000", "--columns", columns});
         EXPECT_EQ(run.Status, 1) << columns;
         EXPECT_EQ(run.Out, "");
-        EXPECT_EQ(run.Err, message) << columns;
+        EXPECT_EQ(run.Err, "RangeMetrics: --columns" + reason) << columns;
     }
+    const TRun table =
+        RangeMetrics({"no-such-file.mp", "2000", "--table", "redlist", "--generation-length", "3"});
+    EXPECT_EQ(table.Status, 1);
+    EXPECT_EQ(table.Err, "RangeMetrics: --generation-length" + reason);
     const TRun unitless = RangeMetrics({kFourPatches, "2000", "--columns", "year,mcp_area"});
     EXPECT_EQ(unitless.Status, 0) << unitless.Err;
+}
+
+// The lines of a text.
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t from = 0; from < text.size();) {
+        const std::size_t end = text.find("\r\n", from);
+        lines.push_back(text.substr(from, end - from));
+        from = end == std::string::npos ? text.size() : end + 2;
+    }
+    return lines;
+}
+
+// The redlist table: one file's rows are the library's (tests/unit/RedList_test.cpp works them
+// out); several files, read on several threads, get the file column first and each file's rows
+// in argument order; a year outside a file's fails it, naming the file and its years.
+TEST(RangeMetricsRedList, TableOfSeveralFiles) {
+    TTempDir dir;
+    const std::string across = dir.Write("across.mp", kAcrossALine);
+    const std::vector<std::string> options = {"--table", "redlist", "--generation-length",
+                                              "1.5",     "--scale", "1"};
+    const auto run = [&](std::vector<std::string> files, std::vector<std::string> more) {
+        files.push_back("2000");
+        files.insert(files.end(), options.begin(), options.end());
+        files.insert(files.end(), more.begin(), more.end());
+        return RangeMetrics(files);
+    };
+    const TRun four = run({kFourPatches}, {});
+    const TRun other = run({across}, {"--assessment-year", "2001"});
+    ASSERT_EQ(four.Status, 0) << four.Err;
+    ASSERT_EQ(other.Status, 0) << other.Err;
+    const std::vector<std::string> fourRows = Lines(four.Out), otherRows = Lines(other.Out);
+    ASSERT_EQ(fourRows.size(), 16u);  // the header, 14 criteria's rows and overall
+    EXPECT_EQ(fourRows[0], "criterion,figure,value,unit,first_year,last_year,category,note");
+    EXPECT_EQ(fourRows[2].rfind("B1,EOO in 2000,8,km²,2000,2000,CR,\"the m", 0), 0u) << fourRows[2];
+    EXPECT_EQ(otherRows[3].rfind("B2,AOO in 2001,4,km²,2001,2001,CR,", 0), 0u) << otherRows[3];
+
+    const TRun both =
+        run({kFourPatches, across, kFourPatches}, {"--jobs", "3", "--assessment-year", "2001"});
+    ASSERT_EQ(both.Status, 0) << both.Err;
+    const TRun fourIn2001 = run({kFourPatches}, {"--assessment-year", "2001"});
+    std::string expected = "file," + fourRows[0] + "\r\n";
+    for (const auto& [file, text] : {std::pair{kFourPatches, fourIn2001.Out},
+                                     {across, other.Out},
+                                     {kFourPatches, fourIn2001.Out}}) {
+        const std::vector<std::string> rows = Lines(text);
+        for (std::size_t r = 1; r < rows.size(); ++r) expected += file + "," + rows[r] + "\r\n";
+    }
+    EXPECT_EQ(both.Out, expected);
+
+    const TRun late = run({kFourPatches, across}, {"--assessment-year", "2003", "--keep-going"});
+    EXPECT_EQ(late.Status, 2);
+    EXPECT_NE(late.Err.find("\"" + across +
+                            "\": the assessment year 2003 is not among its years, 2000 to 2002"),
+              std::string::npos)
+        << late.Err;
+    EXPECT_EQ(Lines(late.Out).size(), 16u);  // the header and the first file's rows
 }
 
 }  // namespace

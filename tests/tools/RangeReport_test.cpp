@@ -213,6 +213,9 @@ TEST(RangeReportOutput, WarnsAndStillWritesThePage) {
     // Besides the sections the fixture lacks ("Occupancy", "Min.  Max.  Ter.", the thresholds,
     // "Time to cross"), one warning each.
     EXPECT_EQ(Count(run.Err, "\n"), 6u) << run.Err;
+    // Each as every tool writes a warning: "warning: " and the sentence naming the file.
+    EXPECT_EQ(Count(run.Err, "warning: \""), 6u) << run.Err;
+    EXPECT_EQ(run.Err.rfind("warning: \"", 0), 0u) << run.Err;
     EXPECT_EQ(Count(run.Err, ": the figures that need"), 4u) << run.Err;
     EXPECT_NE(run.Err.find("gives no map resolution"), std::string::npos) << run.Err;
     EXPECT_NE(run.Err.find("smoothing window"), std::string::npos) << run.Err;

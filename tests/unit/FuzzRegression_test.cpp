@@ -55,14 +55,15 @@ std::string LoadAndList(std::string_view text, int32_t startYear) {
     }
 }
 
-// The load that keeps the spread and every table of the result sections; only the readers' own
-// failures are caught.
+// The load that keeps the spread and reads the sections with the collection, and every table of
+// the result sections; only the readers' own failures are caught.
 void ReadEverything(std::string_view text, int32_t startYear) {
     {
         MemoryStreamBuffer buffer(text);
         std::istream stream(&buffer);
         TMPParser::TReading reading;
         reading.KeepSpread = true;
+        reading.ReadSections = true;
         try {
             std::unique_ptr<TPatches>(TMPParser::LoadMP(stream, startYear, reading));
         } catch (const char*) {

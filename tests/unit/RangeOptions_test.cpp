@@ -1,6 +1,6 @@
-// The option rules every front end uses (TRangeOptions) and the one way a failure becomes a
-// message (TErrorText). The tools' messages are checked byte for byte in tests/tools, the
-// packages' in python/tests and r/tests; here the rules themselves.
+// The value rules every front end uses through TRangeRequest (TRangeOptions) and the one way a
+// failure becomes a message (TErrorText). The tools' messages are checked byte for byte in
+// tests/tools, the packages' in python/tests and r/tests; here the rules themselves.
 
 #include <gtest/gtest.h>
 #include <rangelib/TErrorText.h>
@@ -117,20 +117,12 @@ TEST(RangeOptions, TakesNumbersWithTheFrontEndsShownValue) {
     }
 }
 
-TEST(RangeOptions, WindowAndAlphaApplyOnlyToTheirSmoothings) {
-    const TRangeOptions::TSpelling r{"", " = ", "\""};
+TEST(RangeOptions, WindowAndAlphaBelongToTheirSmoothings) {
     EXPECT_TRUE(TRangeOptions::TakesWindow(TSmoothing::Median));
     EXPECT_TRUE(TRangeOptions::TakesWindow(TSmoothing::Mean));
     EXPECT_FALSE(TRangeOptions::TakesWindow(TSmoothing::Exponential));
     EXPECT_TRUE(TRangeOptions::TakesAlpha(TSmoothing::Exponential));
     EXPECT_FALSE(TRangeOptions::TakesAlpha(TSmoothing::None));
-    EXPECT_EQ(TRangeOptions::CheckApplies(TRangeOptions::kWindow, TSmoothing::None,
-                                          TRangeOptions::kToolSpelling),
-              "applies only to --smooth median or mean");
-    EXPECT_EQ(TRangeOptions::CheckApplies(TRangeOptions::kAlpha, TSmoothing::Mean, r),
-              "applies only to smooth = \"exponential\"");
-    EXPECT_EQ(TRangeOptions::CheckApplies(TRangeOptions::kWindow, TSmoothing::Mean, r), "");
-    EXPECT_EQ(TRangeOptions::CheckApplies(TRangeOptions::kAxis, TSmoothing::None, r), "");
 }
 
 TEST(RangeOptions, ColumnLists) {

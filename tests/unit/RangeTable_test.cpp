@@ -446,8 +446,8 @@ TEST(RangeTable, KilometreColumnsRefusedWithoutAScale) {
     const auto patches = LoadFile(kFourPatches);
     const std::vector<TColumnId> columns = {TColumnId::Year, TColumnId::Eoo};
     const std::string refusal = TRangeTable::CheckUnits(columns, TRangeSettings{}, "");
-    EXPECT_NE(refusal.find("give georef RASTER with cell-length L"), std::string::npos) << refusal;
-    EXPECT_NE(TRangeTable::CheckUnits(columns, TRangeSettings{}, "--").find("--scale FACTOR"),
+    EXPECT_NE(refusal.find("give georef with cell-length for"), std::string::npos) << refusal;
+    EXPECT_NE(TRangeTable::CheckUnits(columns, TRangeSettings{}, "--").find("--scale (a factor"),
               std::string::npos);
     EXPECT_EQ(TRangeTable::CheckUnits({TColumnId::McpArea}, TRangeSettings{}, ""), "");
     try {

@@ -330,19 +330,20 @@ TEST(RedList, TheUnitsTheFiguresNeed) {
     const TRedList::TUnits none = TRedList::Units(nullptr, false, "--");
     EXPECT_EQ(none.CellSide, 0);
     EXPECT_EQ(none.Refusal,
-              "the Red List figures (aoo, eoo, the redlist table) need coordinates in km, and the "
-              "file's coordinates have no unit: give --georef RASTER with --cell-length L for a "
-              "habitat raster in a projected system in metres, or --scale FACTOR or --scale "
-              "resolution for coordinates that the factor turns into km");
+              "the Red List figures (aoo, eoo and the Red List table) need coordinates in km, and "
+              "the file's coordinates have no unit: give --georef with --cell-length for a "
+              "habitat raster in a projected system in metres, or --scale (a factor or "
+              "resolution) for coordinates that it turns into km");
     TGeoreference degrees = metres;
     degrees.Kind = TGeoreference::TKind::Geographic;
     degrees.MetresPerUnit = 0;
     degrees.Raster = "map.tif";
-    const TRedList::TUnits geographic = TRedList::Units(&degrees, true, "");
+    const TRedList::TUnits geographic = TRedList::Units(&degrees, true, "", '_');
     EXPECT_EQ(geographic.CellSide, 0);
     EXPECT_NE(geographic.Refusal.find("\"map.tif\" is in a geographic reference system (degrees): "
-                                      "give georef RASTER"),
-              std::string::npos);
+                                      "give georef with cell_length for"),
+              std::string::npos)
+        << geographic.Refusal;
     degrees.Kind = TGeoreference::TKind::None;
     EXPECT_NE(TRedList::Units(&degrees, true, "").Refusal.find("names no reference system"),
               std::string::npos);

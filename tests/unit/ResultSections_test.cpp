@@ -524,3 +524,129 @@ TEST(ResultSections, GeneratedModelsCarryConsistentSections) {
     EXPECT_TRUE(std::is_sorted(atMost.begin(), atMost.end()));
     EXPECT_EQ(atMost.back(), 1);
 }
+
+namespace {
+
+// Everything a record holds, as text: each section's state, its malformed message or its
+// numbers, and the facts of the header; two records that give the same text are the same.
+std::string Everything(const TResultSections& sections) {
+    std::ostringstream text;
+    text.precision(17);
+    const auto numbers = [&](const std::vector<double>& values) {
+        for (const double value : values) text << value << ',';
+        text << ';';
+    };
+    text << sections.Source() << '|' << sections.Title() << '|'
+         << sections.Simulated().value_or("-") << '|' << sections.Replications().value_or(-1) << '|'
+         << sections.FirstYear() << '|' << sections.TimeSteps() << '\n';
+    for (const TSection section : {TSection::Thresholds, TSection::Total, TSection::Occupancy,
+                                   TSection::Distributions, TSection::Crossings}) {
+        text << static_cast<int>(sections.State(section)) << ':';
+        try {
+            if (section == TSection::Thresholds && sections.Thresholds()) {
+                const auto* t = sections.Thresholds();
+                text << t->QuasiExtinction << ',' << t->Explosion << ',' << t->Interval;
+            } else if (section == TSection::Total || section == TSection::Occupancy) {
+                const auto* s =
+                    section == TSection::Total ? sections.Total() : sections.Occupancy();
+                if (s) {
+                    for (const auto* v : {&s->Mean, &s->Sd, &s->Min, &s->Max}) numbers(*v);
+                }
+            } else if (section == TSection::Distributions && sections.Distributions()) {
+                const auto* d = sections.Distributions();
+                for (const auto* v : {&d->Minima, &d->Maxima, &d->Finals}) numbers(*v);
+            } else if (section == TSection::Crossings && sections.Crossings()) {
+                for (const int64_t n : sections.Crossings()->QuasiExtinction) text << n << ',';
+                for (const int64_t n : sections.Crossings()->Explosion) text << n << ',';
+            }
+        } catch (const std::runtime_error& error) {
+            text << error.what();
+        }
+        text << '\n';
+    }
+    return text.str();
+}
+
+}  // namespace
+
+// The sections that the MP file reader reads where its blocks end are those that the sections'
+// own reading gives, on one thread and in parallel pieces cut anywhere, line numbers of the
+// messages included; the collection is the one read without them.
+TEST(ResultSectionsReader, SectionsReadWithTheCollectionAreThoseReadApart) {
+    struct Case {
+        const char* Name;
+        std::string Text;
+    };
+    const std::string text = Model().Text();
+    const auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string changed = text;
+        changed.replace(changed.find(from), from.size(), to);
+        return changed;
+    };
+    Model malformed;  // a message that gives the line of the section
+    malformed.Occupancy = "Occupancy\n2 0 2 2\n2.0 0 2 2\n1.5 x 1 2\n1.25 0.5 0 2\n1 0.8 0 2\n";
+    Model shortCrossings;
+    shortCrossings.Crossings = "Time to cross\n0 3\n";
+    const std::string lastBlock = "Pop. 2\n20 1 0 20\n";
+    std::string crlf;
+    for (const char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    const std::vector<Case> cases = {
+        {"whole model", text},
+        {"malformed section", malformed.Text()},
+        {"section of too few lines", shortCrossings.Text()},
+        // Lines that are no time step inside the blocks shift the lines of the sections.
+        {"blank and short lines in the blocks",
+         replaced("Pop. 1\n10 1 0 20\n", "Pop. 1\n\n10 1 0 20\nx\n\n")},
+        {"more blocks than patches", replaced(lastBlock, lastBlock + "Pop. 3\n1 0\n2 0\n\n3 0\n"
+                                                                     "4 0\n5 0\nPop. 4\n1\n")},
+        {"no sections", text.substr(0, text.find("Occupancy"))},
+        {"no line feed at the end", text.substr(0, text.size() - 1)},
+        {"carriage returns", crlf},
+        {"no results", text.substr(0, text.find("Pop. ALL"))},
+        {"no patches", replaced("Pop 1,1,2\nPop 2,3,4\n", "")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string apart = Everything(*ReadText(c.Text));
+        const auto load = [&](TMPParser::TReading reading) {
+            std::istringstream input(c.Text);
+            return std::unique_ptr<TPatches>(TMPParser::LoadMP(input, 2000, reading));
+        };
+        const std::string means = MeansOf(*load({}));
+        std::vector<TMPParser::TReading> readings;
+        for (const unsigned threads : {0u, 1u}) readings.push_back({threads});
+        for (const std::size_t pieceBytes : {1, 7, 40, 100, 1000})
+            for (const bool spread : {false, true}) readings.push_back({2, pieceBytes, 0, spread});
+        for (TMPParser::TReading reading : readings) {
+            SCOPED_TRACE(std::to_string(reading.Threads) + " threads, pieces of " +
+                         std::to_string(reading.PieceBytes));
+            reading.ReadSections = true;
+            const auto patches = load(reading);
+            EXPECT_EQ(Everything(*patches->GetResults()), apart);
+            EXPECT_EQ(MeansOf(*patches), means);
+        }
+    }
+}
+
+// On the real model and on generated ones read in parallel, too.
+TEST(ResultSectionsReader, SectionsOfLargeModelsReadWithTheCollectionAreThoseReadApart) {
+    std::vector<std::string> paths;
+    const std::string real = std::string(RANGELIB_SHARED_DATA) + "/example.mp";
+    if (std::ifstream(real)) paths.push_back(real);
+    const std::string generated = ::testing::TempDir() + "/sections-together.mp";
+    const std::string command =
+        std::string(RANGELIB_GENERATE) + " " + generated + " 40 30 60 5 --spread";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    paths.push_back(generated);
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        const std::unique_ptr<TResultSections> apart(TResultSections::Read(path, 1900));
+        for (const unsigned threads : {1u, 4u}) {
+            TMPParser::TReading reading{threads, 4096, 0};
+            reading.ReadSections = true;
+            const std::unique_ptr<TPatches> patches(TMPParser::LoadMP(path, 1900, reading));
+            EXPECT_EQ(Everything(*patches->GetResults()), Everything(*apart));
+            EXPECT_TRUE(patches->GetResults()->Has(TSection::Occupancy));
+        }
+    }
+}

@@ -9,12 +9,12 @@ import pandas as pd
 from . import _core, _model, _options
 
 
-def one_file(path, start_year, settings):
+def one_file(path, start_year, options, missing):
     """("ok", frame, warnings) or ("failed", exception) for one file. Runs on this machine's
     threads or on a Dask worker; failures come back as values, so that every file's outcome
     reaches the caller in the order of the paths."""
     try:
-        frame, texts = _model.table_frame(_model.read_mp(path, start_year), settings)
+        frame, texts = _model.table_frame(_model.read_mp(path, start_year), options, missing)
     except Exception as error:  # noqa: BLE001 - every failure is reported for its file
         return ("failed", error)
     return ("ok", frame, texts)
@@ -46,7 +46,8 @@ def _empty_table(columns, missing):
     return pd.DataFrame(data)
 
 
-def range_tables(paths, start_year, *, client=None, errors="raise", workers=None, **options):
+def range_tables(paths, start_year, *, client=None, errors="raise", workers=None, missing="nan",
+                 **options):
     """The range tables of many files as one DataFrame: a first column `file` (each path as
     given), then the columns of range_table, the files' rows in the order of `paths`.
 
@@ -62,7 +63,9 @@ def range_tables(paths, start_year, *, client=None, errors="raise", workers=None
     """
     if errors not in ("raise", "keep"):
         raise ValueError(f"errors: {errors!r} is neither 'raise' nor 'keep'")
-    settings = _options.range_settings(**options)
+    given = _options.request(options)
+    columns = _core.check("years", given)
+    _options.missing_of(missing)
     year = _options.start_year(start_year)
     names = [_options.path_of(path)[0] for path in paths]
     if workers is not None:
@@ -73,9 +76,10 @@ def range_tables(paths, start_year, *, client=None, errors="raise", workers=None
     elif client is None:
         count = workers or min(len(names), os.cpu_count() or 1)
         with ThreadPoolExecutor(max_workers=count) as pool:
-            outcomes = list(pool.map(lambda name: one_file(name, year, settings), names))
+            outcomes = list(pool.map(lambda name: one_file(name, year, given, missing), names))
     else:
-        futures = client.map(one_file, names, start_year=year, settings=settings, pure=False)
+        futures = client.map(one_file, names, start_year=year, options=given, missing=missing,
+                             pure=False)
         try:
             outcomes = client.gather(futures)
         finally:
@@ -97,7 +101,7 @@ def range_tables(paths, start_year, *, client=None, errors="raise", workers=None
     if frames:
         table = pd.concat(frames, ignore_index=True)
     else:
-        table = _empty_table(settings["columns"], settings["missing"])
+        table = _empty_table(columns, missing)
     table.attrs = {"failed": failed, "warnings": texts}
     _model._warn(texts, 2)
     return table

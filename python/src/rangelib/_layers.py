@@ -42,8 +42,7 @@ def _points(geopandas, x, y, crs):
     return geopandas.GeoSeries(points, crs=crs)
 
 
-def layers(source, start_year=None, *, axis="Y", proportion=0.1, clean=None, smooth=None,
-           window=None, alpha=None, scale=1.0, georef=None, cell_length=None):
+def layers(source, start_year=None, **options):
     """The range of a model as a dict of geopandas GeoDataFrames, one per layer of RangeExport's
     GeoPackage, with the same fields, field types and geometries for the same options:
 
@@ -65,14 +64,11 @@ def layers(source, start_year=None, *, axis="Y", proportion=0.1, clean=None, smo
     raster's; without a georeference `crs` is None (RangeExport's undefined Cartesian system).
     Warnings are issued as RangeWarning and kept in each frame's `attrs["warnings"]`.
     """
+    given = _options.request(options)
+    _core.check("layers", given)
     geopandas, geometry = _geopandas()
-    settings = _options.range_settings(axis=axis, proportion=proportion, clean=clean,
-                                       smooth=smooth, window=window, alpha=alpha, scale=scale,
-                                       georef=georef, cell_length=cell_length)
-    arguments = {key: value for key, value in settings.items()
-                 if key not in ("columns", "missing")}
     model = _model.model_of(source, start_year)
-    data = _core.layers(model._core, **arguments)
+    data = _core.layers(model._core, given)
     crs = data["crs"]
     texts = list(data["warnings"])
     undated = False

@@ -98,17 +98,17 @@ class Model:
         read_mp(..., spread=True)."""
         return self._spread_part(2)
 
-    def summary(self):
+    def summary(self, **options):
         """summary(self): see rangelib.summary."""
-        return summary(self)
+        return summary(self, **options)
 
-    def risk_curves(self, thresholds=None):
+    def risk_curves(self, **options):
         """risk_curves(self, thresholds): see rangelib.risk_curves."""
-        return risk_curves(self, thresholds=thresholds)
+        return risk_curves(self, **options)
 
-    def crossings(self):
+    def crossings(self, **options):
         """crossings(self): see rangelib.crossings."""
-        return crossings(self)
+        return crossings(self, **options)
 
     def range_table(self, **options):
         """range_table(self, **options): see rangelib.range_table."""
@@ -150,10 +150,10 @@ def read_mp(path, start_year, *, spread=False):
     when it is malformed.
     """
     _, encoded = _options.path_of(path)
-    year = _options.start_year(start_year)
     if not isinstance(spread, (bool, np.bool_)):
         raise TypeError("spread: must be True or False")
-    return Model(_core.load(encoded, year, bool(spread)), year)
+    core = _core.load(encoded, _options.native(start_year), bool(spread))
+    return Model(core, _options.start_year(start_year))
 
 
 def model_of(source, start_year):
@@ -173,11 +173,10 @@ def _warn(texts, stacklevel):
         warnings.warn(text, RangeWarning, stacklevel=stacklevel + 1)
 
 
-def table_frame(model, settings):
-    """(frame, warnings): the range table of a model, for checked settings."""
-    missing = settings["missing"]
-    arguments = {key: value for key, value in settings.items() if key != "missing"}
-    columns, texts, scale, crs = _core.range_table(model._core, **arguments)
+def table_frame(model, options, missing):
+    """(frame, warnings): the range table of a model, for the options as the library takes them
+    (_options.request) and the Python layer's `missing`."""
+    columns, texts, scale, crs = _core.range_table(model._core, options)
     data = {}
     for name, values, gaps in columns:
         if missing == "na" and values.dtype.kind == "f":
@@ -189,19 +188,18 @@ def table_frame(model, settings):
     return frame, list(texts)
 
 
-def range_table(source, start_year=None, *, axis="Y", proportion=0.1, clean=None, smooth=None,
-                window=None, alpha=None, scale=1.0, georef=None, cell_length=None,
-                columns=None, missing="nan"):
+def range_table(source, start_year=None, *, missing="nan", **options):
     """The range table of RangeMetrics as a DataFrame: one row per year, the same columns in
     the same order, the same doubles.
 
     `source` is a path (then `start_year` is required) or a Model. The options are those of
-    RangeMetrics: axis ("X" or "Y"), proportion (0 < P <= 1), clean (a window of at least 1, or
-    None), smooth (None, "median", "mean" or "exponential"), window (years of a median or mean
-    window, default 3; only with those), alpha (weight of the newest year of exponential
-    smoothing, default 0.5; only with it), scale (a factor above
-    0 for every coordinate figure, its square for the areas, or "resolution" for the file's map
-    resolution) and columns (names, or one comma-separated text).
+    RangeMetrics, named without the dashes (cell_length for --cell-length), with its defaults
+    and its rules: axis ("X" or "Y"), proportion (0 < P <= 1), clean (a window of at least 1),
+    smooth ("none", "median", "mean" or "exponential"), window (years of a median or mean
+    window; only with those), alpha (weight of the newest year of exponential smoothing; only
+    with it), scale (a factor above 0 for every coordinate figure, its square for the areas, or
+    "resolution" for the file's map resolution) and columns (names, or one comma-separated
+    text). An option given as None takes the library's default.
 
     georef (the path of the habitat raster the patches were identified on: GeoTIFF, ASCII grid,
     any raster GDAL reads) and cell_length (the cell length the patches were identified with)
@@ -211,31 +209,34 @@ def range_table(source, start_year=None, *, axis="Y", proportion=0.1, clean=None
     as WKT in `frame.attrs["crs"]` (None without a georeference). georef excludes scale. A
     raster the library refuses raises RasterError naming the file and the reason.
 
+    A request the library refuses raises ValueError with RangeMetrics's reason, the option
+    named as here ("window: applies only to smooth=\"median\" or \"mean\"").
+
     `year` and `occupied` are int64. A figure RangeMetrics leaves empty (the first year of the
     shifts, the years a smoothing window leaves out) is NaN, as is a figure it writes as NaN;
     with missing="na" the numeric columns are pandas' nullable Float64 and the empty figures
     are pd.NA, the NaN figures NaN. The table's warnings are issued as RangeWarning and kept in
     `frame.attrs["warnings"]`.
     """
-    settings = _options.range_settings(axis=axis, proportion=proportion, clean=clean,
-                                       smooth=smooth, window=window, alpha=alpha, scale=scale,
-                                       georef=georef, cell_length=cell_length, columns=columns,
-                                       missing=missing)
-    frame, texts = table_frame(model_of(source, start_year), settings)
+    given = _options.request(options)
+    _core.check("years", given)
+    _options.missing_of(missing)
+    frame, texts = table_frame(model_of(source, start_year), given, missing)
     _warn(texts, 2)
     return frame
 
 
-def occupied(source, start_year=None, *, scale=1.0, georef=None, cell_length=None):
+def occupied(source, start_year=None, **options):
     """The occupied patches as a tidy DataFrame (year, patch, x, y, abundance): one row per
     year and patch with an abundance above 0, years ascending, patches in the order of
     SiftOccupied's listing; x and y multiplied by `scale` (a number, or "resolution"), or in the
-    habitat raster's coordinates with georef and cell_length (as in range_table)."""
-    factor, by_resolution = _options.scale_of(scale)
-    raster, length = _options.georef_of(georef, cell_length, scale)
+    habitat raster's coordinates with georef and cell_length (as in range_table); the options of
+    RangeMetrics --table patches."""
+    given = _options.request(options)
+    _core.check("patches", given)
     model = model_of(source, start_year)
     years, positions, x, y, abundance, names, texts, applied, crs = _core.occupied(
-        model._core, factor, by_resolution, raster, length)
+        model._core, given)
     patch = np.array(names, dtype=object)[positions]
     frame = pd.DataFrame({"year": years.astype(np.int64), "patch": patch, "x": x, "y": y,
                           "abundance": abundance})
@@ -256,12 +257,14 @@ def _source_of(source, start_year):
     if start_year is None:
         raise ValueError("start_year: required when the source is a path")
     _, encoded = _options.path_of(source)
-    return encoded, _options.start_year(start_year)
+    return encoded, start_year
 
 
-def _figure_frame(source, start_year, kind, thresholds=None):
+def _figure_frame(source, start_year, kind, options):
+    given = _options.request(options)
+    _core.check(kind, given)
     path, year = _source_of(source, start_year)
-    columns, texts = _core.figure_table(path, year, kind, thresholds)
+    columns, texts = _core.figure_table(path, _options.native(year), kind, given)
     data = {}
     for name, column_kind, values, missing in columns:
         if column_kind == "integer":
@@ -277,7 +280,7 @@ def _figure_frame(source, start_year, kind, thresholds=None):
     return frame
 
 
-def summary(source, start_year=None):
+def summary(source, start_year=None, **options):
     """The figures of the file's replications, one row (RangeMetrics --table summary):
     replications, time_steps, first_year, last_year, simulated, ema, ema_sd, extinction_risk,
     quasi_extinction_threshold, quasi_extinction_risk, explosion_threshold, explosion_risk,
@@ -287,31 +290,24 @@ def summary(source, start_year=None):
     float64 with NaN where the file lacks what they need (with a RangeWarning naming the
     section). A malformed section raises MPFileError naming the file, the section and the line.
     """
-    return _figure_frame(source, start_year, "summary")
+    return _figure_frame(source, start_year, "summary", options)
 
 
-def risk_curves(source, start_year=None, thresholds=None):
+def risk_curves(source, start_year=None, **options):
     """Risk curves (RangeMetrics --table risk): threshold, p_min_at_most, p_final_at_most,
     p_max_at_least, one row per threshold: `thresholds` in the order given, or every distinct
     value of the replications' minima, maxima and final totals, ascending."""
-    if thresholds is not None:
-        try:
-            thresholds = [float(value) for value in np.atleast_1d(thresholds)]
-        except (TypeError, ValueError):
-            raise TypeError("thresholds: must be numbers") from None
-    return _figure_frame(source, start_year, "risk", thresholds)
+    return _figure_frame(source, start_year, "risk", options)
 
 
-def crossings(source, start_year=None):
+def crossings(source, start_year=None, **options):
     """The time to cross the thresholds (RangeMetrics --table crossings): interval, last_year,
     quasi_extinction, quasi_extinction_cumulative, explosion, explosion_cumulative, one row per
     interval of the file's "Time to cross" section, each interval counted once."""
-    return _figure_frame(source, start_year, "crossings")
+    return _figure_frame(source, start_year, "crossings", options)
 
 
-def report(source, start_year=None, *, output=None, title=None, axis="Y", proportion=0.1,
-           clean=None, smooth=None, window=None, alpha=None, scale=1.0, georef=None,
-           cell_length=None):
+def report(source, start_year=None, *, output=None, title=None, **options):
     """Writes RangeReport's page of an MP file: one HTML file that opens offline in any browser
     (a map of the patches year by year, charts of the yearly figures, the yearly table and the
     figures of the replications), byte for byte the page RangeReport writes for the same
@@ -321,21 +317,18 @@ def report(source, start_year=None, *, output=None, title=None, axis="Y", propor
     page goes to `output`, else beside the model with .html in place of its extension; it is
     written to a temporary file and renamed over the target when complete, so that a failure
     leaves an existing page as it was. `title` is the page's heading (default: the file's
-    name). The figure options are those of range_table. The report's warnings are issued as
-    RangeWarning. Returns the page's path.
+    name). The options are RangeReport's, named as in range_table (axis, proportion, clean,
+    smooth, window, alpha, scale, georef, cell_length), with its defaults and its rules; a
+    request the library refuses raises ValueError with RangeReport's reason. The report's
+    warnings are issued as RangeWarning. Returns the page's path.
     """
+    given = _options.request(options)
+    _core.check("report", given)
     path, year = _source_of(source, start_year)
-    settings = _options.range_settings(axis=axis, proportion=proportion, clean=clean,
-                                       smooth=smooth, window=window, alpha=alpha, scale=scale,
-                                       georef=georef, cell_length=cell_length)
     if output is not None:
         _, output = _options.path_of(output)
     if title is not None and not isinstance(title, str):
         raise TypeError(f"title: expected a str, not {type(title).__name__}")
-    written, texts = _core.report(path, year, output, title, settings["axis"],
-                                  settings["proportion"], settings["clean"], settings["smooth"],
-                                  settings["window"], settings["alpha"], settings["scale"],
-                                  settings["scale_by_resolution"], settings["georef"],
-                                  settings["cell_length"])
+    written, texts = _core.report(path, _options.native(year), output, title, given)
     _warn(texts, 2)
     return os.fsdecode(written)

@@ -71,7 +71,8 @@ test_that("a start year outside 32 bits and bad arguments are refused", {
   cases <- list(
     list(quote(read_mp(path, 3e9)),
          "The start year 3000000000 lies outside the range of years, -2147483648 to 2147483647"),
-    list(quote(read_mp(path, 2000.5)), "start_year: give the calendar year"),
+    list(quote(read_mp(path, 2000.5)), "start_year: 2000.5 is not a whole number"),
+    list(quote(read_mp(path, "2000")), "start_year: \"2000\" is not a whole number"),
     list(quote(read_mp(c(path, path), 2000)), "path: give the MP file's name"),
     list(quote(range_table(path)), "start_year: give the calendar year of the first time step"),
     list(quote(range_table(model, 1999)), "the model was read with start year 2000"),
@@ -91,6 +92,13 @@ test_that("a start year outside 32 bits and bad arguments are refused", {
     list(quote(range_table(model, columns = c("year", "foo"))),
          "columns: 'foo' is no column; the columns are year,total,occupied,"),
     list(quote(range_table(model, columns = c("year", "year"))), "columns: 'year' is listed twice"),
+    list(quote(occupied(model, smooth = "mean")), "smooth: applies only to range_table()"),
+    list(quote(risk_summary(path, 2000, columns = "year")), "columns: applies only to range_table()"),
+    list(quote(range_table(model, thresholds = 1)), "thresholds: applies only to risk_curves()"),
+    list(quote(range_table(model, colour = "red")), "colour: no such option; the options are axis,"),
+    list(quote(range_table(model, georef = "r.tif")), "georef requires cell_length"),
+    list(quote(range_table(model, scale = 2, georef = "r.tif", cell_length = 1)),
+         "scale excludes georef"),
     list(quote(range_table(model, scale = 0)), "scale: 0 is not above 0"),
     list(quote(occupied(model, scale = "km")), "scale: \"km\" is neither a decimal number nor 'resolution'"),
     list(quote(range_tables(path, 2000, cores = 0)), "cores: 0 lies outside 1 to 2147483647")
@@ -182,4 +190,44 @@ test_that("an interrupt ends a read at once and leaves the session usable", {
   writeLines(c("Pop A,1,2", "Migration"), writer)
   close(writer)
   expect_identical(nrow(range_table(shipped_example(), 2000)), 15L)
+})
+
+test_that("a file too large for the memory is an error naming it and what it needs", {
+  skip_on_os(c("windows", "mac", "solaris"))
+  prlimit <- Sys.which("prlimit")
+  if (!nzchar(prlimit) || !file.exists("/proc/self/status")) skip("needs prlimit and /proc")
+  # 4000 patches of 5000 time steps: 20 million values (160 MB once read) in 60 MB of text.
+  path <- tempfile(fileext = ".mp")
+  block <- paste0(rep("10\n", 5000), collapse = "")
+  out <- file(path, "w")
+  cat("Metapopulation input file (5.1)\nToo large for the limit\n1.0\n", file = out)
+  cat(sprintf("Pop %d,%d,%d\n", 1:4000, 1:4000 %% 64, 1:4000 %/% 64), sep = "", file = out)
+  cat("Migration\nPop. ALL\n", block, sep = "", file = out)
+  for (p in 1:4000) cat("Pop. ", p, "\n", block, sep = "", file = out)
+  close(out)
+  on.exit(unlink(path))
+  # A child R whose address space is limited to 32 MB more than it holds once the package is
+  # loaded; one arena of the C library's allocator, so that where the limit is met does not
+  # depend on the threads' timing.
+  script <- tempfile(fileext = ".R")
+  writeLines(c(
+    "library(rangelib)",
+    "path <- commandArgs(TRUE)[1]",
+    "status <- grep('^VmSize:', readLines('/proc/self/status'), value = TRUE)",
+    "held <- as.numeric(regmatches(status, regexpr('[0-9]+', status)))",
+    "limit <- sprintf('--as=%.0f:', (held + 32 * 1024) * 1024)",
+    sprintf("if (system2('%s', c(paste0('--pid=', Sys.getpid()), limit)) != 0) quit(status = 3)",
+            prlimit),
+    "for (call in list(function() read_mp(path, 2000), function() range_table(path, 2000)))",
+    "  cat(tryCatch({ call(); 'read' }, rangelib_error = function(e) conditionMessage(e)), '\\n',",
+    "      sep = '')"), script)
+  output <- system2(file.path(R.home("bin"), "Rscript"), c(shQuote(script), shQuote(path)),
+                    stdout = TRUE, stderr = TRUE,
+                    env = c(paste0("R_LIBS=", paste(.libPaths(), collapse = .Platform$path.sep)),
+                            "MALLOC_ARENA_MAX=1"))
+  expect_null(attr(output, "status"))
+  expect_length(output, 2)
+  expected <- paste0("^\\Q\"", path, "\": not enough memory to read the file (it needs about ",
+                     "\\E1[5-9]0 MB\\)$")
+  for (line in output) expect_match(line, expected, perl = TRUE)
 })

@@ -212,18 +212,18 @@ test_that("rasters the library refuses are rangelib errors with RangeMetrics's m
 test_that("georeference options the package refuses", {
   path <- shipped_example()
   cases <- list(
-    list(args = list(georef = "r.asc"), message = "cell_length: required with georef"),
-    list(args = list(cell_length = 10), message = "cell_length: applies only with georef"),
+    list(args = list(georef = "r.asc"), message = "georef requires cell_length"),
+    list(args = list(cell_length = 10), message = "cell_length requires georef"),
     list(args = list(georef = "r.asc", cell_length = 0),
-         message = "cell_length: 0 is not a positive number"),
+         message = "cell_length: 0 lies outside (0, inf)"),
     list(args = list(georef = "r.asc", cell_length = "9"),
-         message = "cell_length: \"9\" is not a positive number"),
+         message = "cell_length: \"9\" is not a decimal number"),
     list(args = list(georef = "r.asc", cell_length = 10, scale = 2),
-         message = "scale and georef exclude each other"),
+         message = "scale excludes georef"),
     list(args = list(georef = "r.asc", cell_length = 10, scale = "resolution"),
-         message = "scale and georef exclude each other"),
+         message = "scale excludes georef"),
     list(args = list(georef = NA_character_, cell_length = 10),
-         message = "georef: give the habitat raster's file name"))
+         message = "georef: NA_character_ is not a file name"))
   functions <- list(range_table, occupied)
   if (requireNamespace("sf", quietly = TRUE)) functions <- c(functions, layers)
   for (case in cases) {

@@ -5,7 +5,8 @@ tool_page <- function(model, start, args) {
   page <- tempfile(fileext = ".html")
   run <- run_tool("RangeReport", c(model, start, "--output", page, args))
   expect_equal(run$status, 0, info = paste(run$err, collapse = "\n"))
-  list(bytes = readBin(page, "raw", file.size(page)), warnings = run$err)
+  # RangeReport writes its warnings as every tool does, "warning: " in front.
+  list(bytes = readBin(page, "raw", file.size(page)), warnings = sub("^warning: ", "", run$err))
 }
 
 package_page <- function(model, start, ...) {

@@ -2,12 +2,23 @@
 
 #include <cstdint>
 #include <new>
+#include <stdexcept>
 #include <utility>
 
 namespace rangelib {
 
 TLineReader::TLineReader(Source source)
     : Fill(std::move(source)), Buffer(new char[kFirstChunk]), Capacity(kFirstChunk) {}
+
+TLineReader::Source TLineReader::FromStream(std::istream& input) {
+    return [&input](char* into, std::size_t size) -> std::size_t {
+        if (input.eof()) return 0;
+        input.read(into, static_cast<std::streamsize>(size));
+        if (input.bad() || (input.fail() && !input.eof()))
+            throw std::runtime_error("Cannot read the MP input: the stream failed");
+        return static_cast<std::size_t>(input.gcount());
+    };
+}
 
 void TLineReader::ReadAhead(std::size_t bytes) {
     if (Begin > 0) Compact();

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <istream>
 #include <memory>
 #include <string_view>
 
@@ -23,6 +24,10 @@ class TLineReader {
     using Source = std::function<std::size_t(char*, std::size_t)>;
 
     explicit TLineReader(Source source);
+    // The source of a stream's bytes; a stream that fails throws "Cannot read the MP input: the
+    // stream failed". The stream must outlive the source. (A file: TInputFile::Source.)
+    static Source FromStream(std::istream& input);
+
     TLineReader(const TLineReader&) = delete;
     TLineReader& operator=(const TLineReader&) = delete;
 

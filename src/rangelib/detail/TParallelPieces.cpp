@@ -40,7 +40,7 @@ void ParseBlocks(std::string_view text, int64_t steps, TParallelPieces::TPiece& 
     while (at < piece.Stop) {
         const std::size_t headerBegin = at;
         TParallelPieces::LineAt(text, at, header);
-        TParallelPieces::TFoundBlock block{header, piece.Values.size(), 0, false, nullptr};
+        TParallelPieces::TFoundBlock block{header, piece.Values.size(), 0, false, nullptr, 0, 0};
         if constexpr (KeepSpread) {
             piece.Sd.clear();
             piece.Min.clear();
@@ -68,7 +68,10 @@ void ParseBlocks(std::string_view text, int64_t steps, TParallelPieces::TPiece& 
                 block.Cut = true;
                 break;
             }
-            if (line.size() < 2) continue;  // blank and one-character lines are no time step
+            if (line.size() < 2) {  // blank and one-character lines are no time step
+                ++block.Skipped;
+                continue;
+            }
             piece.Values.push_back(TMPTokens::ReadAbundance(line));
             if constexpr (KeepSpread) {
                 double spread[3];
@@ -81,6 +84,7 @@ void ParseBlocks(std::string_view text, int64_t steps, TParallelPieces::TPiece& 
         }
         if constexpr (KeepSpread)
             if (!block.Cut && block.Count != 0) block.Spread = StoreSpread(piece, block.Count);
+        block.End = at;
         const bool cut = block.Cut;
         piece.Blocks.push_back(std::move(block));
         if (cut) {

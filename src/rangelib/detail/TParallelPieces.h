@@ -34,6 +34,11 @@ class TParallelPieces {
         // With KeepSpread, for a block that is not cut: the Count standard deviations, then the
         // Count minima, then the Count maxima, in storage that the series may keep as it is.
         std::shared_ptr<double[]> Spread;
+        // The lines shorter than two characters among its values (they are no time step), and
+        // where the line after its last value begins: the block takes 1 + Count + Skipped lines
+        // of the text, up to End.
+        std::size_t Skipped = 0;
+        std::size_t End = 0;
     };
 
     struct TPiece {
