@@ -8,6 +8,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
+#include <rangelib/TAooCells.h>
 #include <rangelib/TCentroidTools.h>
 #include <rangelib/TErrorText.h>
 #include <rangelib/TFileError.h>
@@ -269,15 +270,18 @@ void ReadGeoreference(TRangeRequest& request) {
 }
 
 // ([(name, kind, values, missing or None)], warnings): a table of the file's replications
-// ("summary", "risk" or "crossings"), read from its result sections. Whole-number columns come
+// ("summary", "risk" or "crossings"), read from its result sections, or its Red List table
+// ("redlist", from the file read whole). Whole-number columns come
 // as int64 arrays, numbers as float64 arrays (NaN where missing), texts as lists.
 py::tuple FigureTable(const std::string& path, const py::tuple& startYear, const std::string& kind,
                       const py::list& options) {
     CheckPath(path);
     const std::unique_ptr<TRangeRequest> request = Checked(kind, options);
-    if (!request->FromSections())
-        throw std::invalid_argument("kind: '" + kind + "' is none of summary, risk, crossings");
+    if (!request->FromSections() && request->Table() != TRangeRequest::TTable::RedList)
+        throw std::invalid_argument("kind: '" + kind +
+                                    "' is none of summary, risk, crossings, redlist");
     StartYearOf(*request, startYear);
+    ReadGeoreference(*request);  // the Red List table's map units
     std::unique_ptr<TRangeRequest::TResult> result;
     {
         py::gil_scoped_release unlocked;
@@ -398,6 +402,7 @@ std::vector<double> Copy(const std::vector<double>& values) {
 //   table     {column name: float64 array} of the yearly figures, and "year" as int32
 //   hulls     [float64 array x0, y0, x1, y1, ...] per year (fewer than 3 corners: no polygon)
 //   track     (float64 array x0, y0, ..., first year, last year)
+//   aoo_cells [(year, float64 array x0, y0, x1, y1, ... of its cells)] (empty without km)
 //   warnings, crs (WKT or None)
 py::dict Layers(const TModel& model, const py::list& options) {
     const std::unique_ptr<TRangeRequest> request = ModelRequest(model, "layers", options);
@@ -427,6 +432,12 @@ py::dict Layers(const TModel& model, const py::list& options) {
     out["hulls"] = hulls;
     out["track"] = py::make_tuple(ToArray(std::move(layers->Track)), layers->TrackFirstYear,
                                   layers->TrackLastYear);
+    // The AOO's cells, where the coordinates are in km: each year's (x0, y0, x1, y1, ...).
+    py::list cells;
+    if (const TAooCells* grid = layers->AooCells())
+        for (std::size_t y = 0; y < grid->Years().size(); ++y)
+            cells.append(py::make_tuple(grid->Years()[y], ToArray(Copy(grid->Bounds()[y]))));
+    out["aoo_cells"] = cells;
     out["warnings"] = Texts(layers->Warnings);
     out["crs"] = CrsOf(settings);
     return out;

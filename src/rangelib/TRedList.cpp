@@ -454,14 +454,22 @@ TFigureTable* TRedList::Table(const TYearly& yearly, const TResultSections* sect
         }
     }
 
+    // An empty text (overall's figure and unit, a row without a category) is missing, as the
+    // packages' data frames show an empty field.
+    const auto addText = [&](std::size_t column, std::string text) {
+        if (text.empty())
+            table->AddMissing(column);
+        else
+            table->AddText(column, std::move(text));
+    };
     for (const TRow& row : rows) {
-        table->AddText(0, row.Criterion);
-        table->AddText(1, row.Figure);
+        addText(0, row.Criterion);
+        addText(1, row.Figure);
         if (row.Value)
             table->AddNumber(2, *row.Value);
         else
             table->AddMissing(2);
-        table->AddText(3, row.Unit);
+        addText(3, row.Unit);
         for (const auto& [c, year] :
              {std::pair{std::size_t{4}, row.FirstYear}, std::pair{std::size_t{5}, row.LastYear}}) {
             if (year)
@@ -469,13 +477,13 @@ TFigureTable* TRedList::Table(const TYearly& yearly, const TResultSections* sect
             else
                 table->AddMissing(c);
         }
-        table->AddText(6, row.Category >= 0 ? kCategories[row.Category] : "");
+        addText(6, row.Category >= 0 ? kCategories[row.Category] : "");
         std::string note;
         for (const std::string& part : row.Notes) {
             if (!note.empty()) note += "; ";
             note += part;
         }
-        table->AddText(7, note);
+        addText(7, std::move(note));
     }
     return table.release();
 }

@@ -6,6 +6,8 @@
     range_tables(paths, start_year, ...)      many files at once, on threads or a Dask cluster
     summary, risk_curves, crossings           the figures of the replications (RangeMetrics
                                               --table summary, risk, crossings)
+    red_list(source, start_year, generation_length=G, ...)
+                                              the Red List criteria's figures (--table redlist)
     layers(source, start_year=None, ...)      the range as geopandas GeoDataFrames (RangeExport)
     report(source, start_year=None, ...)      RangeReport's HTML page, written to a file
 
@@ -22,8 +24,8 @@ from importlib import metadata as _metadata
 from ._batch import range_tables
 from ._core import MPFileError, RasterError
 from ._layers import LAYERS, layers
-from ._model import (Model, RangeWarning, crossings, occupied, range_table, read_mp, report,
-                     risk_curves, summary)
+from ._model import (Model, RangeWarning, crossings, occupied, range_table, read_mp, red_list,
+                     report, risk_curves, summary)
 from ._options import COLUMNS, EVERY_COLUMN
 
 __version__ = _metadata.version("rangelib")
@@ -42,6 +44,7 @@ __all__ = [
     "range_table",
     "range_tables",
     "read_mp",
+    "red_list",
     "report",
     "risk_curves",
     "summary",
