@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
 
-bash scripts/install-deps.sh pandoc man-db pkg-config dpkg-dev libgdal-dev
+bash scripts/install-deps.sh pandoc man-db pkg-config dpkg-dev libgdal-dev libsqlite3-dev gdal-bin
 
 work=$(mktemp -d /tmp/rangelib-install.XXXXXX)
 deb_installed=no
@@ -64,7 +64,7 @@ for file in bin/SiftOccupied bin/RangeMetrics lib/librangelib.a include/rangelib
   include/rangelib/TCentroidTools.h lib/cmake/rangelib/rangelibConfig.cmake \
   lib/cmake/rangelib/rangelibConfigVersion.cmake lib/cmake/rangelib/rangelibTargets.cmake \
   lib/pkgconfig/rangelib.pc share/man/man1/SiftOccupied.1 share/man/man1/RangeMetrics.1 \
-  bin/RangeExport share/man/man1/RangeExport.1 \
+  bin/RangeExport share/man/man1/RangeExport.1 lib/rangelib/rangelib-gdal.so \
   share/doc/rangelib/examples/southward.mp share/doc/rangelib/docs/tools.md; do
   if [ -f "$prefix/$file" ]; then pass; else fail "not installed: $file"; fi
 done
@@ -80,6 +80,15 @@ for tool in RangeMetrics RangeExport; do
   done
   same "options of $tool --help missing from its manual page" "" "$missing"
 done
+# GDAL only for --georef: the tools do not link it, and the installed RangeMetrics finds the
+# installed module (bin/../lib/rangelib) in a prefix that has moved.
+same "GDAL linked into the installed RangeMetrics" "" \
+  "$(ldd "$prefix/bin/RangeMetrics" | grep -o 'libgdal[^ ]*' || true)"
+gdal_create -q -of GTiff -outsize 4 4 -a_srs EPSG:32633 -a_ullr 0 100 100 0 "$work/raster.tif"
+mv "$prefix" "$work/moved"
+check "the installed RangeMetrics --georef, the prefix moved" "$work/moved/bin/RangeMetrics" \
+  "$example" 2000 --georef "$work/raster.tif" --cell-length 1
+mv "$work/moved" "$prefix"
 "$prefix/bin/SiftOccupied" "$example" 2000 >"$work/reference"
 [ -s "$work/reference" ] || { echo "the installed SiftOccupied wrote no listing"; exit 1; }
 
@@ -142,6 +151,8 @@ same "installed RangeExport --version" "RangeExport $version" "$(RangeExport --v
 check "man RangeExport" bash -c "MANWIDTH=80 man RangeExport 2>&1 | grep -Eq 'RangeExport +- +the range'"
 check "installed RangeExport writes a GeoPackage" RangeExport "$example" 2000 \
   --output "$work/installed.gpkg"
+check "installed RangeMetrics --georef opens the installed GDAL module" RangeMetrics "$example" \
+  2000 --georef "$work/raster.tif" --cell-length 1
 check "man SiftOccupied" bash -c "MANWIDTH=80 man SiftOccupied 2>&1 | grep -Eq 'SiftOccupied +- +list'"
 check "man RangeMetrics" bash -c "MANWIDTH=80 man RangeMetrics 2>&1 | grep -Eq 'RangeMetrics +- +per-year'"
 listing_of "installed SiftOccupied" SiftOccupied
@@ -154,6 +165,7 @@ hash -r
 same "SiftOccupied after apt remove" "" "$(command -v SiftOccupied || true)"
 same "files left by the package" "" \
   "$(ls /usr/bin/SiftOccupied /usr/bin/RangeExport /usr/lib/librangelib.a /usr/include/rangelib \
+    /usr/lib/rangelib \
     /usr/share/man/man1/SiftOccupied.1 /usr/lib/cmake/rangelib 2>/dev/null || true)"
 
 echo "install: $passed passed, $failed failed"

@@ -25,7 +25,10 @@
 #include <rangelib/TRangeLayers.h>
 #include <rangelib/TRangeRequest.h>
 #include <rangelib/TRangeTable.h>
+#include <rangelib/detail/TGdalModule.h>
+#include <rangelib/detail/TGdalRaster.h>
 #include <rangelib/detail/TGdalScope.h>
+#include <sqlite3.h>
 
 #include <CLI/CLI.hpp>
 #include <cmath>
@@ -39,8 +42,13 @@
 
 #include "TOutputFile.h"
 #include "TRequestOptions.h"
+#include "TSpatialIndex.h"
 #include "TToolPlatform.h"
 #include "TToolRun.h"
+
+using rangelib::detail::TGdalModule;
+using rangelib::detail::TGdalRaster;
+using rangelib::detail::TGdalScope;
 
 using namespace rangelib;
 using namespace rangelib::apps;
@@ -75,14 +83,22 @@ void DeclareOptions(CLI::App& app, TOptionTexts& texts) {
 // ---------------------------------------------------------------------------------------------
 // The GeoPackage.
 
+// Written for speed: the file is private until it is renamed over the output, so SQLite keeps
+// no journal and does not wait for the disk; features go in by large transactions; and each
+// layer's spatial index is made empty with the layer (GDAL's own SQL, so that its tables,
+// triggers and extension entry are GDAL's), its insert trigger set aside while the features go
+// in, and the index written at the end in one pass (TSpatialIndex), the trigger then restored.
 class TGeoPackage {
   public:
     TGeoPackage(const std::string& path, const std::string& output, const TGeoreference* georef)
-        : Output(output) {
+        : Path(path), Output(output) {
         GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GPKG");
         if (driver == nullptr) Fail("GDAL has no GeoPackage driver");
+        CPLSetThreadLocalConfigOption("OGR_SQLITE_JOURNAL", "OFF");
+        CPLSetThreadLocalConfigOption("OGR_SQLITE_SYNCHRONOUS", "OFF");
         Dataset.reset(driver->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
         if (!Dataset) Fail("");
+        Georeferenced = georef != nullptr;
         if (georef != nullptr && !georef->Wkt.empty()) {
             Srs = std::make_unique<OGRSpatialReference>();
             Srs->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
@@ -91,17 +107,38 @@ class TGeoPackage {
         }
         if (Dataset->StartTransaction() != OGRERR_NONE) Fail("");
     }
+    ~TGeoPackage() {
+        CPLSetThreadLocalConfigOption("OGR_SQLITE_JOURNAL", nullptr);
+        CPLSetThreadLocalConfigOption("OGR_SQLITE_SYNCHRONOUS", nullptr);
+    }
 
     // A new layer with its fields; the current layer until the next.
+    // Its description (the GeoPackage's, which a GIS shows) is `what` and the frame.
     void Layer(const char* name, OGRwkbGeometryType type,
-               const std::vector<std::pair<const char*, OGRFieldType>>& fields) {
-        Current = Dataset->CreateLayer(name, Srs.get(), type, nullptr);
+               const std::vector<std::pair<const char*, OGRFieldType>>& fields,
+               const std::string& what) {
+        const std::string description =
+            "DESCRIPTION=" + what +
+            (Georeferenced ? "; on the habitat raster (X east, Y north)"
+                           : "; the habitat map north up: X = x and Y = -y of the file's "
+                             "coordinates (times the scale), which the CSV tables keep");
+        const char* options[] = {"SPATIAL_INDEX=NO", description.c_str(), nullptr};
+        Current = Dataset->CreateLayer(name, Srs.get(), type, const_cast<char**>(options));
         if (Current == nullptr) Fail("");
         for (const auto& [field, kind] : fields) {
             OGRFieldDefn definition(field, kind);
             if (Current->CreateField(&definition) != OGRERR_NONE) Fail("");
         }
         Feature = std::make_unique<OGRFeature>(Current->GetLayerDefn());
+        const std::string column = Current->GetGeometryColumn();
+        Indexes.emplace_back(name, column);
+        TDeferred& index = Indexes.back();
+        Sql("SELECT CreateSpatialIndex('" + std::string(name) + "', '" + column + "')");
+        const std::string trigger = index.Tree.Name() + "_insert";
+        index.Trigger = Text("SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = '" +
+                             trigger + "'");
+        if (index.Trigger.empty()) Fail("GDAL made no spatial index trigger " + trigger);
+        Sql("DROP TRIGGER \"" + trigger + "\"");
     }
 
     OGRFeature& Next() {
@@ -112,6 +149,11 @@ class TGeoPackage {
         if (geometry != nullptr) Feature->SetGeometry(geometry);
         Feature->SetFID(OGRNullFID);
         if (Current->CreateFeature(Feature.get()) != OGRERR_NONE) Fail("");
+        if (geometry != nullptr && !geometry->IsEmpty()) {
+            OGREnvelope box;
+            geometry->getEnvelope(&box);
+            Indexes.back().Tree.Add(Feature->GetFID(), box.MinX, box.MaxX, box.MinY, box.MaxY);
+        }
         ++Added;
         // SQLite holds a transaction's pages in memory: commit every so often.
         if (Added % 1000000 == 0 && (Dataset->CommitTransaction() != OGRERR_NONE ||
@@ -120,34 +162,87 @@ class TGeoPackage {
     }
 
     // Commits, marks a layer without a reference system as in the undefined Cartesian one
-    // (srs_id -1), never a geographic one, and closes the file.
+    // (srs_id -1), never a geographic one, closes the file, and writes the spatial indexes.
     void Close() {
         if (Dataset->CommitTransaction() != OGRERR_NONE) Fail("");
         if (!Srs) {
-            for (const char* table : {"gpkg_contents", "gpkg_geometry_columns"}) {
-                const std::string sql = std::string("UPDATE ") + table + " SET srs_id = -1";
-                Dataset->ExecuteSQL(sql.c_str(), nullptr, nullptr);
-                if (CPLGetLastErrorType() >= CE_Failure) Fail("");
-            }
+            for (const char* table : {"gpkg_contents", "gpkg_geometry_columns"})
+                Sql(std::string("UPDATE ") + table + " SET srs_id = -1");
         }
         Feature.reset();
         CPLErrorReset();
         GDALClose(Dataset.release());
         if (CPLGetLastErrorType() >= CE_Failure) Fail("");
+        WriteIndexes();
     }
 
   private:
+    struct TDeferred {
+        TDeferred(const char* table, const std::string& column) : Tree(table, column) {}
+        TSpatialIndex Tree;
+        std::string Trigger;  // the insert trigger's SQL, restored after the index is written
+    };
+
     [[noreturn]] void Fail(const std::string& what) const {
         std::string reason = what.empty() ? CPLGetLastErrorMsg() : what;
         if (reason.empty()) reason = "GDAL gives no reason";
         throw std::runtime_error("Cannot write \"" + Output + "\": " + reason);
     }
 
+    void Sql(const std::string& sql) {
+        CPLErrorReset();
+        OGRLayer* result = Dataset->ExecuteSQL(sql.c_str(), nullptr, nullptr);
+        if (result != nullptr) Dataset->ReleaseResultSet(result);
+        if (CPLGetLastErrorType() >= CE_Failure) Fail("");
+    }
+
+    std::string Text(const std::string& sql) {
+        CPLErrorReset();
+        OGRLayer* result = Dataset->ExecuteSQL(sql.c_str(), nullptr, nullptr);
+        std::string text;
+        if (result != nullptr) {
+            if (const std::unique_ptr<OGRFeature> row(result->GetNextFeature()); row)
+                text = row->GetFieldAsString(0);
+            Dataset->ReleaseResultSet(result);
+        }
+        if (CPLGetLastErrorType() >= CE_Failure) Fail("");
+        return text;
+    }
+
+    // The spatial indexes, with SQLite itself: GDAL has closed the file.
+    void WriteIndexes() {
+        struct TCloser {
+            void operator()(sqlite3* db) const { sqlite3_close(db); }
+        };
+        sqlite3* opened = nullptr;
+        const int status = sqlite3_open_v2(Path.c_str(), &opened, SQLITE_OPEN_READWRITE, nullptr);
+        const std::unique_ptr<sqlite3, TCloser> db(opened);
+        auto check = [&](int code) {
+            if (code != SQLITE_OK)
+                Fail(db ? sqlite3_errmsg(db.get()) : "SQLite cannot open the file");
+        };
+        check(status);
+        check(sqlite3_exec(db.get(), "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; BEGIN",
+                           nullptr, nullptr, nullptr));
+        for (TDeferred& index : Indexes) {
+            try {
+                index.Tree.Write(db.get());
+            } catch (const std::runtime_error& error) {
+                Fail(error.what());
+            }
+            check(sqlite3_exec(db.get(), index.Trigger.c_str(), nullptr, nullptr, nullptr));
+        }
+        check(sqlite3_exec(db.get(), "COMMIT", nullptr, nullptr, nullptr));
+    }
+
+    std::string Path;
     std::string Output;
     std::unique_ptr<GDALDataset, TGdalScope::TDatasetCloser> Dataset;
     std::unique_ptr<OGRSpatialReference> Srs;
+    bool Georeferenced = false;
     OGRLayer* Current = nullptr;
     std::unique_ptr<OGRFeature> Feature;
+    std::vector<TDeferred> Indexes;
     std::size_t Added = 0;
 };
 
@@ -179,7 +274,9 @@ class TYearFields {
 // The aoo_cells layer: one square per AOO cell and year, at the origin of the year's least
 // count; empty where the coordinates are not in km.
 void WriteAooCells(TGeoPackage& gpkg, const TAooCells* cells, bool& undated) {
-    gpkg.Layer("aoo_cells", wkbPolygon, {{"year", OFTInteger}, {"date", OFTDate}});
+    gpkg.Layer("aoo_cells", wkbPolygon, {{"year", OFTInteger}, {"date", OFTDate}},
+               "The 2 km grid cells of each year's area of occupancy (AOO), at the grid origin of "
+               "the least count (empty unless the coordinates are in km)");
     if (cells == nullptr) return;
     const TYearFields fields(*gpkg.Next().GetDefnRef());
     for (std::size_t y = 0; y < cells->Years().size(); ++y) {
@@ -206,7 +303,7 @@ void WriteLayers(const TRangeLayers& layers, const TGeoreference* georef, const 
     TGeoPackage gpkg(path, output, georef);
     OGRPoint point;
 
-    gpkg.Layer("patches", wkbPoint, {{"patch", OFTString}});
+    gpkg.Layer("patches", wkbPoint, {{"patch", OFTString}}, "Every patch of the MP file");
     for (std::size_t i = 0; i < layers.PatchNames.size(); ++i) {
         OGRFeature& feature = gpkg.Next();
         feature.SetField(0, layers.PatchNames[i].c_str());
@@ -223,7 +320,8 @@ void WriteLayers(const TRangeLayers& layers, const TGeoreference* georef, const 
     };
 
     const TOccupiedTable& occupied = layers.Occupied();
-    gpkg.Layer("occupied", wkbPoint, withDate({{"patch", OFTString}, {"abundance", OFTReal}}));
+    gpkg.Layer("occupied", wkbPoint, withDate({{"patch", OFTString}, {"abundance", OFTReal}}),
+               "The occupied patches, a point per patch and year, with the abundance");
     {
         OGRFeature& probe = gpkg.Next();
         const TYearFields years(*probe.GetDefnRef());
@@ -246,7 +344,9 @@ void WriteLayers(const TRangeLayers& layers, const TGeoreference* georef, const 
     const std::vector<double>* aoo = cells ? &layers.Column(TColumnId::Aoo) : nullptr;
     const std::vector<double>* eoo = cells ? &layers.Column(TColumnId::Eoo) : nullptr;
     gpkg.Layer("range", wkbPolygon,
-               withDate({{"area", OFTReal}, {"aoo", OFTReal}, {"eoo", OFTReal}}));
+               withDate({{"area", OFTReal}, {"aoo", OFTReal}, {"eoo", OFTReal}}),
+               "Each year's minimum convex polygon of the occupied patches, with its area and "
+               "the Red List's AOO and EOO in km\u00b2 (empty unless the coordinates are in km)");
     {
         const TYearFields fields(*gpkg.Next().GetDefnRef());
         for (std::size_t row = 0; row < years.size(); ++row) {
@@ -287,7 +387,8 @@ void WriteLayers(const TRangeLayers& layers, const TGeoreference* georef, const 
             feature.SetField(field, value);
     };
     gpkg.Layer("centroid", wkbPoint,
-               withDate({{"total", OFTReal}, {"plain_x", OFTReal}, {"plain_y", OFTReal}}));
+               withDate({{"total", OFTReal}, {"plain_x", OFTReal}, {"plain_y", OFTReal}}),
+               "Each year's weighted centroid, with the total and the plain centroid");
     {
         const TYearFields fields(*gpkg.Next().GetDefnRef());
         for (std::size_t row = 0; row < years.size(); ++row) {
@@ -302,7 +403,9 @@ void WriteLayers(const TRangeLayers& layers, const TGeoreference* georef, const 
         }
     }
 
-    gpkg.Layer("edges", wkbPoint, withDate({{"edge", OFTString}}));
+    gpkg.Layer("edges", wkbPoint, withDate({{"edge", OFTString}}),
+               "Each year's low and high edge centroids along the axis (along Y the low edge is "
+               "the southern one)");
     {
         const TYearFields fields(*gpkg.Next().GetDefnRef());
         const struct {
@@ -324,7 +427,8 @@ void WriteLayers(const TRangeLayers& layers, const TGeoreference* georef, const 
         }
     }
 
-    gpkg.Layer("track", wkbLineString, {{"first_year", OFTInteger}, {"last_year", OFTInteger}});
+    gpkg.Layer("track", wkbLineString, {{"first_year", OFTInteger}, {"last_year", OFTInteger}},
+               "The weighted centroid's track in year order");
     if (layers.Track.size() >= 4) {
         OGRFeature& feature = gpkg.Next();
         feature.SetField(0, layers.TrackFirstYear);
@@ -394,5 +498,7 @@ int RunTool(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     TToolPlatform::PrepareTool(&argc, &argv);
+    // This program links GDAL to write: --georef reads with the same, not through the module.
+    TGdalModule::UseLinked(TGdalRaster::Parts());
     return TToolRun::Catching([&] { return RunTool(argc, argv); });
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 using namespace rangelib;
+using rangelib::detail::TYearWalk;
 
 namespace {
 

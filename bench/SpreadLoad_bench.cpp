@@ -22,6 +22,8 @@
 #include <memory>
 #include <string>
 
+using rangelib::detail::TSeriesStorage;
+
 using namespace rangelib;
 
 namespace {

@@ -66,6 +66,13 @@ build() {
     { cat "$work/configure-$sha.log"; exit 1; }
   cmake --build "$out" -j"$jobs" --target "${tools[@]}" GenerateMP >"$work/build-$sha.log" 2>&1 ||
     { tail -40 "$work/build-$sha.log"; exit 1; }
+  # A build whose tools open GDAL on first use of --georef has the module beside them.
+  local targets
+  targets=$(cmake --build "$out" --target help 2>/dev/null || true)
+  if grep -qw rangelib_gdal <<<"$targets"; then
+    cmake --build "$out" -j"$jobs" --target rangelib_gdal >>"$work/build-$sha.log" 2>&1 ||
+      { tail -40 "$work/build-$sha.log"; exit 1; }
+  fi
   local tool
   for tool in "${tools[@]}" GenerateMP; do
     [ -x "$out/$tool" ] || { echo "no $tool in $out" >&2; exit 1; }
@@ -116,6 +123,9 @@ prepare_side() {
   rm -rf "$side"
   mkdir -p "$side/bin" "$side/in" "$side/out" "$side/results"
   for tool in "${tools[@]}"; do cp "$work/build-$sha/$tool" "$side/bin/$tool"; done
+  if [ -f "$work/build-$sha/rangelib-gdal.so" ]; then
+    cp "$work/build-$sha/rangelib-gdal.so" "$side/bin/"
+  fi
   cp "$inputs"/* "$side/in/"
   [ -f "$example_mp" ] && ln -s "$(readlink -f "$example_mp")" "$side/in/example.mp"
   mkdir "$side/in/folder.mp"

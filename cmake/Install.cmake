@@ -4,7 +4,15 @@ include(CMakePackageConfigHelpers)
 
 install(TARGETS rangelib EXPORT rangelibTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+# The GDAL module that --georef opens (and the installed library too), in the library folder's
+# rangelib/, where the library looks for it from bin/ and from the configured prefix.
+if(RANGELIB_GDAL)
+  install(TARGETS rangelib_gdal LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/rangelib
+          COMPONENT tools)
+endif()
 install(FILES ${RANGELIB_PUBLIC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/rangelib
+        COMPONENT development)
+install(FILES ${RANGELIB_DETAIL_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/rangelib/detail
         COMPONENT development)
 
 set(RANGELIB_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/rangelib)
@@ -27,8 +35,9 @@ else()
   set(RANGELIB_PC_PREFIX "\${pcfiledir}/${RANGELIB_PC_UP}")
 endif()
 set(RANGELIB_PC_LIBS "${CMAKE_THREAD_LIBS_INIT}")
-if(RANGELIB_GDAL)
-  string(APPEND RANGELIB_PC_LIBS " -lgdal")
+# With GDAL the library opens its GDAL module (installed below) at run time: dlopen, not GDAL.
+if(RANGELIB_GDAL AND CMAKE_DL_LIBS)
+  string(APPEND RANGELIB_PC_LIBS " -l${CMAKE_DL_LIBS}")
 endif()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/rangelib.pc.in ${PROJECT_BINARY_DIR}/rangelib.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/rangelib.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig

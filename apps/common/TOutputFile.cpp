@@ -1,7 +1,7 @@
 #include "TOutputFile.h"
 
 #include <rangelib/TFileError.h>
-#include <rangelib/detail/TPlatform.h>
+#include <rangelib/TPlatform.h>
 
 #include <atomic>
 #include <cerrno>

@@ -22,7 +22,7 @@
 #include <rangelib/TRangeTable.h>
 #include <rangelib/TResultSections.h>
 #include <rangelib/TRiskFigures.h>
-#include <rangelib/detail/TYearBlock.h>
+#include <rangelib/TYearBlock.h>
 
 #include <cerrno>
 #include <charconv>

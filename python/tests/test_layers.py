@@ -158,6 +158,40 @@ def test_years_without_a_date(tmp_path, generated):
         assert_layer_equals_gpkg(frames[layer], output, layer, georeferenced=False)
 
 
+def test_layers_are_drawn_north_up_without_georef(tmp_path):
+    """Without georef the layers are the habitat map north up: X = x, Y = -y of the tables, every
+    figure computed in that frame (those of the model written with every y turned), so the low
+    edge is the southern one and the example's species, moving down its map, moves south."""
+    lines = []
+    for line in support.EXAMPLE.read_text().splitlines():
+        if line.startswith("Pop "):
+            fields = line.split(",")
+            fields[2] = "-" + fields[2]
+            line = ",".join(fields)
+        lines.append(line + "\n")
+    turned = tmp_path / "turned.mp"
+    turned.write_text("".join(lines))
+    frames = rangelib.layers(support.EXAMPLE, 2000)
+    table = rangelib.range_table(turned, 2000)
+    occupied = rangelib.occupied(support.EXAMPLE, 2000)
+
+    def xy(frame):
+        return np.array([[g.x, g.y] if g is not None else [np.nan, np.nan]
+                         for g in frame.geometry])
+
+    np.testing.assert_array_equal(xy(frames["occupied"]), occupied[["x", "y"]].to_numpy() * [1, -1])
+    np.testing.assert_array_equal(xy(frames["centroid"]),
+                                  table[["weighted_x", "weighted_y"]].to_numpy())
+    np.testing.assert_array_equal(frames["range"]["area"], table["mcp_area"])
+    edges = xy(frames["edges"])
+    assert frames["edges"]["edge"].tolist()[:2] == ["low", "high"]
+    np.testing.assert_array_equal(edges[0::2], table[["low_edge_x", "low_edge_y"]].to_numpy())
+    np.testing.assert_array_equal(edges[1::2], table[["high_edge_x", "high_edge_y"]].to_numpy())
+    assert (edges[0::2, 1] < edges[1::2, 1]).all(), "the low edge is the southern one"
+    track = np.array(frames["track"].geometry[0].coords)
+    assert track[-1, 1] < track[0, 1], "the species moves south"
+
+
 @needs_gdal
 def test_layers_equal_the_tables(rasters):
     """The layers' figures are the range table's and the occupied table's for the options."""

@@ -41,6 +41,9 @@ January of the year (a \code{Date}, \code{NA} for years outside 1 to 9999, with 
 figures doubles equal to those of \code{\link{range_table}} and \code{\link{occupied}}. A year
 without a polygon (fewer than three distinct occupied points) or without a centroid has an empty
 geometry. The reference system is the raster's with \code{georef}, and none (\code{NA}) without.
+The layers are drawn as the habitat map, north up: without \code{georef} in the file's frame with
+y turned, X = x and Y = -y of the tables (which keep the file's coordinates), every figure
+computed in that frame, so that the \code{"low"} edge along Y is the southern one.
 }
 \section{Errors}{
 As \code{\link{range_table}}; a \code{rangelib_error} when the package \code{sf} is not

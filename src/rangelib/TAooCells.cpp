@@ -6,7 +6,9 @@
 
 namespace rangelib {
 
-TAooCells::TAooCells(TPatches* patches, const TMapFrame& frame, double cellSide) {
+using detail::TYearWalk;
+
+TAooCells::TAooCells(TPatches* patches, const TMapFrame& frame, double cellSide, bool turnY) {
     const std::unique_ptr<TAreaOfOccupancy> grid(
         TAreaOfOccupancy::OfPatches(patches, frame, cellSide));
     TYearWalk::TWanted wanted;
@@ -29,7 +31,11 @@ TAooCells::TAooCells(TPatches* patches, const TMapFrame& frame, double cellSide)
         for (const TAreaOfOccupancy::TCell& cell : walk.AooCells()[y]) {
             double x0, y0, x1, y1;
             grid->CellBounds(count.Origin, cell, x0, y0, x1, y1);
-            bounds.insert(bounds.end(), {x0, y0, x1, y1});
+            if (turnY) {
+                bounds.insert(bounds.end(), {x0, -y1, x1, -y0});
+            } else {
+                bounds.insert(bounds.end(), {x0, y0, x1, y1});
+            }
         }
     }
 }

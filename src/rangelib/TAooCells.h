@@ -14,9 +14,10 @@ namespace rangelib {
 // coordinates (those of the tables: scaled, or on the raster).
 class TAooCells {
   public:
-    // `cellSide` is the side of the cells in the frame's coordinates (TRedList::Units). The
-    // collection is only read.
-    TAooCells(TPatches* patches, const TMapFrame& frame, double cellSide);
+    // `cellSide` is the side of the cells in the frame's coordinates (TRedList::Units). With
+    // `turnY` the cells, counted in the frame, are drawn with y turned (a map north up: y0, y1
+    // become -y1, -y0). The collection is only read.
+    TAooCells(TPatches* patches, const TMapFrame& frame, double cellSide, bool turnY = false);
     TAooCells(const TAooCells&) = delete;
     TAooCells& operator=(const TAooCells&) = delete;
 

@@ -2,8 +2,8 @@
 // individuals met walking that order from one end, and the patches that stay occupied.
 
 #include <rangelib/TCentroidTools.h>
+#include <rangelib/TYearBlock.h>
 #include <rangelib/detail/TCentroidToolsShared.h>
-#include <rangelib/detail/TYearBlock.h>
 
 #include <algorithm>
 #include <bit>
@@ -15,6 +15,8 @@
 #include <utility>
 
 namespace rangelib {
+
+using detail::TCentroidToolsShared;
 
 namespace {
 

@@ -2,12 +2,14 @@
 
 #include <rangelib/TCentroidTools.h>
 #include <rangelib/TPointTools.h>
+#include <rangelib/TYearBlock.h>
 #include <rangelib/detail/TCentroidToolsShared.h>
-#include <rangelib/detail/TYearBlock.h>
 
 #include <cstddef>
 
 namespace rangelib {
+
+using detail::TCentroidToolsShared;
 
 namespace {
 

@@ -9,6 +9,8 @@
 
 namespace rangelib {
 
+using detail::TCentroidToolsShared;
+
 namespace {
 
 using Shared = TCentroidToolsShared;

@@ -8,6 +8,8 @@
 
 namespace rangelib {
 
+using detail::TCentroidToolsShared;
+
 namespace {
 
 using Shared = TCentroidToolsShared;

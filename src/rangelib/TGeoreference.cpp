@@ -1,6 +1,7 @@
 #include <rangelib/TFileError.h>
 #include <rangelib/TGeoreference.h>
-#include <rangelib/detail/TPlatform.h>
+#include <rangelib/TPlatform.h>
+#include <rangelib/detail/TGdalModule.h>
 
 #include <cerrno>
 #include <cmath>
@@ -9,15 +10,11 @@
 #include <memory>
 #include <stdexcept>
 
-#ifdef RANGELIB_WITH_GDAL
-#include <cpl_conv.h>
-#include <cpl_error.h>
-#include <gdal_priv.h>
-#include <ogr_spatialref.h>
-#include <rangelib/detail/TGdalScope.h>
-#endif
-
 namespace rangelib {
+
+using detail::TGdalModule;
+using detail::TGdalParts;
+using detail::TRasterFacts;
 
 namespace {
 
@@ -35,33 +32,6 @@ void CheckCellLength(double cellLength) {
                                     " is not a positive number");
 }
 
-#ifdef RANGELIB_WITH_GDAL
-
-void ReadReferenceSystem(const OGRSpatialReference* srs, TGeoreference& georef) {
-    if (srs == nullptr || srs->IsEmpty()) return;
-    char* wkt = nullptr;
-    const char* options[] = {"FORMAT=WKT2_2019", nullptr};
-    if (srs->exportToWkt(&wkt, options) == OGRERR_NONE && wkt != nullptr) georef.Wkt = wkt;
-    CPLFree(wkt);
-    if (const char* name = srs->GetName()) georef.CrsName = name;
-    const char* authority = srs->GetAuthorityName(nullptr);
-    const char* code = srs->GetAuthorityCode(nullptr);
-    if (authority != nullptr && code != nullptr)
-        georef.CrsCode = std::string(authority) + ":" + code;
-    if (srs->IsGeographic()) {
-        georef.Kind = TGeoreference::TKind::Geographic;
-        georef.UnitName = "degree";
-        return;
-    }
-    const char* unit = nullptr;
-    const double metres = srs->GetLinearUnits(&unit);
-    georef.Kind = TGeoreference::TKind::Projected;
-    georef.MetresPerUnit = metres > 0 && std::isfinite(metres) ? metres : 0.0;
-    georef.UnitName = unit != nullptr ? unit : "";
-}
-
-#endif
-
 }  // namespace
 
 TGeoreference::TGeoreference(double left, double top, double cellSize, double cellLength)
@@ -75,11 +45,8 @@ TGeoreference::TGeoreference(double left, double top, double cellSize, double ce
 }
 
 bool TGeoreference::Available() {
-#ifdef RANGELIB_WITH_GDAL
-    return true;
-#else
-    return false;
-#endif
+    std::string reason;
+    return TGdalModule::Parts(&reason) != nullptr;
 }
 
 std::string TGeoreference::CrsLabel() const {
@@ -91,11 +58,10 @@ std::string TGeoreference::CrsLabel() const {
 
 TGeoreference* TGeoreference::Read(const std::string& path, double cellLength) {
     CheckCellLength(cellLength);
-#ifndef RANGELIB_WITH_GDAL
-    Refuse(path,
-           "cannot be read: this build of rangelib has no GDAL (build it with "
-           "RANGELIB_WITH_GDAL and Debian's libgdal-dev)");
-#else
+    // GDAL first (opened now, on first use): without it no raster can be read.
+    std::string reason;
+    const TGdalParts* gdal = TGdalModule::Parts(&reason);
+    if (gdal == nullptr) Refuse(path, "cannot be read: " + reason);
     // A file that cannot be opened at all gives the system's reason.
     if (std::FILE* file = TPlatform::OpenFile(path, "rb")) {
         std::fclose(file);
@@ -105,18 +71,13 @@ TGeoreference* TGeoreference::Read(const std::string& path, double cellLength) {
             "The habitat raster " + Quoted(path) + " cannot be read: " + std::strerror(error),
             error, path);
     }
-    const TGdalScope gdal;
-    const std::unique_ptr<GDALDataset, TGdalScope::TDatasetCloser> dataset(
-        GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR));
-    if (!dataset) {
-        const std::string reason = CPLGetLastErrorMsg();
+    TRasterFacts facts;
+    if (!gdal->ReadRaster(path.c_str(), &facts, &reason))
         Refuse(path, "cannot be read" + (reason.empty() ? std::string() : ": " + reason));
-    }
-    double transform[6] = {0, 1, 0, 0, 0, 1};
-    if (dataset->GetGeoTransform(transform) != CE_None)
-        Refuse(path, "has no georeference (no geotransform)");
-    for (double value : transform)
-        if (!std::isfinite(value)) Refuse(path, "has a geotransform that is not finite");
+    if (!facts.HasTransform) Refuse(path, "has no georeference (no geotransform)");
+    const double* transform = facts.Transform;
+    for (int k = 0; k < 6; ++k)
+        if (!std::isfinite(transform[k])) Refuse(path, "has a geotransform that is not finite");
     if (transform[2] != 0 || transform[4] != 0)
         Refuse(path, "is rotated: its rows do not run east");
     const double width = transform[1];
@@ -131,9 +92,13 @@ TGeoreference* TGeoreference::Read(const std::string& path, double cellLength) {
     std::unique_ptr<TGeoreference> georef(
         new TGeoreference(transform[0], transform[3], width, cellLength));
     georef->Raster = path;
-    ReadReferenceSystem(dataset->GetSpatialRef(), *georef);
+    georef->Kind = facts.Kind;
+    georef->Wkt = std::move(facts.Wkt);
+    georef->CrsName = std::move(facts.CrsName);
+    georef->CrsCode = std::move(facts.CrsCode);
+    georef->UnitName = std::move(facts.UnitName);
+    georef->MetresPerUnit = facts.MetresPerUnit;
     return georef.release();
-#endif
 }
 
 }  // namespace rangelib

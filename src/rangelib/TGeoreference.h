@@ -12,8 +12,9 @@ namespace rangelib {
 //     X = left - c/2 + (c/L) x        Y = top + c/2 - (c/L) y
 //
 // in the raster's coordinate reference system. The object holds that grid and the reference
-// system as values; Read fills it from a raster file with GDAL, when the library is built with
-// GDAL (RANGELIB_WITH_GDAL).
+// system as values; Read fills it from a raster file with GDAL, when the library has its GDAL
+// parts (linked in, or the module rangelib-gdal.so that the tools open on first use: see
+// detail/TGdalModule.h).
 class TGeoreference {
   public:
     // What the reference system's coordinates measure.
@@ -32,9 +33,11 @@ class TGeoreference {
     // GeoTIFF, ASCII grid, ...). Throws std::invalid_argument for a cell length that is not a
     // positive number, and TFileError naming the file and the reason for a raster that cannot be
     // read, has no geotransform, is rotated, has cells that are not square, or rows that run
-    // northward; without GDAL in the build, TFileError too. The caller owns the result.
+    // northward; without GDAL (a build without it, or the tools' GDAL module missing), TFileError
+    // too, with the reason. The caller owns the result.
     static TGeoreference* Read(const std::string& path, double cellLength);
-    // Whether Read can read rasters (the library was built with GDAL).
+    // Whether Read can read rasters: the library has its GDAL parts (this opens the module where
+    // the tools use one).
     static bool Available();
 
     double X(double x) const { return Left - CellSize / 2 + Factor() * x; }

@@ -24,6 +24,14 @@
 
 namespace rangelib {
 
+using detail::TInputFile;
+using detail::TLineReader;
+using detail::TMPTokens;
+using detail::TNumberText;
+using detail::TParallelPieces;
+using detail::TSectionReader;
+using detail::TSeriesStorage;
+
 namespace {
 
 using std::string_view;
@@ -222,9 +230,11 @@ class Loader {
                         const auto expected = static_cast<std::size_t>(
                             static_cast<double>(text.size()) * static_cast<double>(ValuesEntered) /
                             static_cast<double>(BytesEntered));
-                        prepared = std::async(std::launch::async, [this, expected, toCome] {
-                            Storage.Prepare(std::min(expected, toCome), toCome);
-                        });
+                        const unsigned touching = PreparingThreads();
+                        prepared =
+                            std::async(std::launch::async, [this, expected, toCome, touching] {
+                                Storage.Prepare(std::min(expected, toCome), toCome, touching);
+                            });
                     }
                     TParallelPieces::ParsePieces(text, steps, pieces, count);
                     if (prepared.valid()) prepared.get();
@@ -294,6 +304,11 @@ class Loader {
         }
         return taken;
     }
+
+    // The threads that fault in the storage of a round's values while its pieces are parsed:
+    // the kernel's zeroing of fresh pages takes about as long as parsing the text on a few
+    // threads, so that one thread alone would hold up every round of a large file.
+    unsigned PreparingThreads() const { return std::max(1u, Reading.Threads / 4); }
 
     // Each piece's share of the spread values still to come, for the size of its storage.
     void ShareSpreadToCome(int64_t steps, int64_t block, std::vector<TPiece>& pieces,
@@ -450,8 +465,7 @@ class Loader {
 // names the input (`input`; `fileName` empty for a stream) and about how much it needs.
 TPatches* LoadLines(TLineReader::Source source, int32_t startYear, const std::string& input,
                     const std::string& fileName, TMPParser::TReading reading) {
-    if (reading.Threads == 0)
-        reading.Threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    if (reading.Threads == 0) reading.Threads = std::max(std::thread::hardware_concurrency(), 1u);
     reading.PieceBytes = std::max<std::size_t>(reading.PieceBytes, 1);
     std::size_t need = 0;
     // Whatever the reading holds is given back before the message is made.

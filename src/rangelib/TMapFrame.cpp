@@ -22,6 +22,13 @@ TMapFrame TMapFrame::Placed(double offsetX, double factorX, double offsetY, doub
     return frame;
 }
 
+TMapFrame TMapFrame::Turned(double factor) {
+    TMapFrame frame = Placed(0.0, 1.0, 0.0, -1.0);
+    frame.Scale = factor;
+    frame.AreaFactor = factor * factor;
+    return frame;
+}
+
 TMapFrame TMapFrame::Georeferenced(const TGeoreference& georef) {
     const double factor = georef.Factor();
     TMapFrame frame = Placed(georef.Left - georef.CellSize / 2, factor,

@@ -28,6 +28,9 @@ class TMapFrame {
     // The patches placed at X = offsetX + factorX x, Y = offsetY + factorY y; the figures in the
     // placed coordinates' units (a negative factorY turns y round: X = x, Y = -y is (0, 1, 0, -1)).
     static TMapFrame Placed(double offsetX, double factorX, double offsetY, double factorY);
+    // The file's coordinates with y turned, X = x and Y = -y (the habitat map north up, as the map
+    // layers draw it without a georeference), every figure multiplied by `factor`.
+    static TMapFrame Turned(double factor);
     // The patches placed on the raster (TGeoreference::X and Y); areas in km² for a metre system.
     static TMapFrame Georeferenced(const TGeoreference& georef);
 

@@ -10,6 +10,10 @@
 
 namespace rangelib {
 
+using detail::TNumberText;
+using detail::TOccupiedStretch;
+using detail::TOrderedText;
+
 TOccupiedListing::TOccupiedListing(TPatches* patches)
     : InOrder(*patches), YearList(TCentroidTools::MakeYearList(patches)), Stretch(&InOrder) {
     // Without a year there is no line to list: the patches of a file without results are not
@@ -78,7 +82,7 @@ void TOccupiedListing::Write(const std::function<void(std::string_view)>& write,
     if (YearList.empty()) return;
     // The year list has no gaps: run r holds the years front + r * perRun on.
     const std::size_t years = YearList.size();
-    const std::size_t perRun = TOccupiedStretch::YearsFor(InOrder.size(), kRunCells);
+    const std::size_t perRun = TOccupiedStretch::RunYears(InOrder.size(), kRunCells);
     const std::size_t runs = (years + perRun - 1) / perRun;
     if (threads == 0) threads = TOrderedText::DefaultThreads();
     std::vector<TOccupiedStretch> stretches;
@@ -92,11 +96,17 @@ void TOccupiedListing::Write(const std::function<void(std::string_view)>& write,
             const std::size_t count = std::min(perRun, years - run * perRun);
             TOccupiedStretch& stretch = stretches[worker];
             stretch.Load(first, count);
+            // The run's room, taken at once from its occupied counts: a buffer grown line by
+            // line would pass through copies of itself, each kept by the allocator.
+            std::size_t room = 0;
+            for (std::size_t k = 0; k < count; ++k)
+                room += LineRoom(stretch.Year(first + static_cast<int64_t>(k)));
+            char* out = text.Room(room);
             for (std::size_t k = 0; k < count; ++k) {
                 const int64_t year = first + static_cast<int64_t>(k);
                 const TOccupiedStretch::TYear& occupied = stretch.Year(year);
-                text.EndAt(
-                    WriteLine(text.Room(LineRoom(occupied)), static_cast<int32_t>(year), occupied));
+                out = WriteLine(out, static_cast<int32_t>(year), occupied);
+                text.EndAt(out);
             }
         },
         write);

@@ -55,10 +55,10 @@ class TOccupiedListing {
     // The longest line the year can give, and its line written at `out` (which has that room);
     // returns the end of the line. Throws "Year does not exist" before anything is written when
     // some patch lacks the year.
-    std::size_t LineRoom(const TOccupiedStretch::TYear& occupied) const;
-    char* WriteLine(char* out, int32_t year, const TOccupiedStretch::TYear& occupied) const;
+    std::size_t LineRoom(const detail::TOccupiedStretch::TYear& occupied) const;
+    char* WriteLine(char* out, int32_t year, const detail::TOccupiedStretch::TYear& occupied) const;
 
-    TOccupiedStretch::TPatchList InOrder;
+    detail::TOccupiedStretch::TPatchList InOrder;
     std::vector<int32_t> YearList;
     // The "x,y," text of every patch, formatted once for the whole run; patch i's text runs from
     // Starts[i] to Starts[i + 1].
@@ -68,7 +68,7 @@ class TOccupiedListing {
     // Room for the longest line the collection can give, so that formatting never checks space.
     std::vector<char> Buffer;
     // The stretch of years that Line reads from.
-    TOccupiedStretch Stretch;
+    detail::TOccupiedStretch Stretch;
 };
 
 }  // namespace rangelib

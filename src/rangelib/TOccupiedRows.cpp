@@ -11,6 +11,10 @@
 
 namespace rangelib {
 
+using detail::TNumberText;
+using detail::TOccupiedStretch;
+using detail::TOrderedText;
+
 namespace {
 
 // The text of the fields the writer holds, without the end of the row.

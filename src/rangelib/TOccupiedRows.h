@@ -44,7 +44,7 @@ class TOccupiedRows {
     static constexpr std::size_t kRunCells = std::size_t{1} << 17;
 
   private:
-    TOccupiedStretch::TPatchList InOrder;
+    detail::TOccupiedStretch::TPatchList InOrder;
     int32_t FirstYear = 0;
     std::size_t YearCount = 0;
     // The leading fields and their separator, then the separator before the year.

@@ -1,7 +1,7 @@
 #include <rangelib/TCentroidTools.h>
 #include <rangelib/TOccupiedTable.h>
 #include <rangelib/TRangeTable.h>
-#include <rangelib/detail/TYearBlock.h>
+#include <rangelib/TYearBlock.h>
 
 #include <cmath>
 #include <utility>

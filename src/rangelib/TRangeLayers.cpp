@@ -42,12 +42,17 @@ void Counterclockwise(std::vector<double>& ring) {
 
 }  // namespace
 
-TRangeLayers::TRangeLayers(TPatches* patches, const TRangeSettings& settings, std::string source) {
-    // The Red List's figures where the coordinates are in km.
-    const bool inKm = TRangeTable::InKilometres(*patches, settings);
-    std::vector<TColumnId> columns = LayerColumns();
-    if (inKm) columns.insert(columns.end(), {TColumnId::Aoo, TColumnId::Eoo});
-    Figures = std::make_unique<TRangeTable>(patches, settings, columns, source);
+TRangeLayers::TRangeLayers(TPatches* patches, const TRangeSettings& asked, std::string source) {
+    // A map is drawn north up: without a georeference, in the file's frame with y turned.
+    TRangeSettings settings = asked;
+    settings.NorthUp = !settings.Georef;
+    Figures = std::make_unique<TRangeTable>(patches, settings, LayerColumns(), source);
+    // The Red List's figures where the coordinates are in km, counted as the tables count them
+    // (in the file's frame: a patch on a cell line lies in the cell on its higher side there).
+    const bool inKm = TRangeTable::InKilometres(*patches, asked);
+    if (inKm)
+        RedListFigures = std::make_unique<TRangeTable>(
+            patches, asked, std::vector<TColumnId>{TColumnId::Aoo, TColumnId::Eoo}, source);
     AddOnce(Warnings, Figures->Warnings());
     const TMapFrame& frame = Figures->MapFrame();
 
@@ -79,7 +84,8 @@ TRangeLayers::TRangeLayers(TPatches* patches, const TRangeSettings& settings, st
     }
     AddOnce(Warnings, OccupiedRows->Warnings);
     if (inKm)
-        AooGrid = std::make_unique<TAooCells>(kept, frame, TRangeTable::AooCellSide(settings));
+        AooGrid = std::make_unique<TAooCells>(kept, RedListFigures->MapFrame(),
+                                              TRangeTable::AooCellSide(asked), settings.NorthUp);
 
     // Each year's polygon is the one whose area the table gives, its ring turned
     // counterclockwise on the map.
@@ -104,6 +110,9 @@ TRangeLayers::~TRangeLayers() = default;
 const std::vector<double>& TRangeLayers::Column(TRangeTable::TColumnId id) const {
     for (const TRangeTable::TColumn& column : Figures->Columns())
         if (column.Id == id) return column.Numbers;
+    if (RedListFigures)
+        for (const TRangeTable::TColumn& column : RedListFigures->Columns())
+            if (column.Id == id) return column.Numbers;
     throw std::invalid_argument("the layers' table has no column " +
                                 std::string(TRangeTable::ColumnName(id)));
 }

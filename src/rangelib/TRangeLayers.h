@@ -14,9 +14,13 @@
 namespace rangelib {
 
 // The range of a model as map layers, for a GIS (RangeExport's GeoPackage) and for the packages'
-// spatial data frames: every figure in the frame the settings ask for (a scale or a
-// georeference), taken from the range table and the occupied-patches table with the same
-// settings, so that the layers and the tables agree.
+// spatial data frames, drawn as the habitat map, north up: with a georeference on the raster
+// (X east, Y north), without one in the file's frame with y turned, X = x and Y = -y (times the
+// scale), since the file's y grows downward and a GIS draws Y upward. Every figure is computed in
+// that frame (TRangeSettings::NorthUp), so that the low edge along Y is the southern one; they
+// come from the range table and the occupied-patches table with those settings, so that the
+// layers and the tables agree (the tables without a georeference keep the file's coordinates:
+// there the layers' Y is minus the tables' y, and the low and high edges along Y trade places).
 //
 //   patches   one point per patch of the file
 //   occupied  one point per occupied patch and year (of the collection --clean keeps)
@@ -51,7 +55,7 @@ class TRangeLayers {
     const std::vector<double>& Column(TRangeTable::TColumnId id) const;
 
     // Per year: the corners of the minimum convex polygon, x0, y0, x1, y1, ..., counterclockwise
-    // on the map (Y north for a georeference, so the ring keeps its sense there); fewer than
+    // on the map (Y north, with a georeference or without); fewer than
     // three corners when fewer than three distinct points are occupied.
     std::vector<std::vector<double>> Hulls;
 
@@ -62,7 +66,8 @@ class TRangeLayers {
     int32_t TrackLastYear = 0;
 
     // With coordinates in km: each year's AOO cells, of the collection the figures count (the
-    // cleaned one with --clean); else nullptr. The table then has the aoo and eoo columns.
+    // cleaned one with --clean), drawn on the map; else nullptr. Column then gives aoo and eoo,
+    // as the years table gives them (counted in the file's frame, whichever way the map turns).
     const TAooCells* AooCells() const { return AooGrid.get(); }
 
     // The range table's and the occupied table's warnings, each once.
@@ -70,6 +75,7 @@ class TRangeLayers {
 
   private:
     std::unique_ptr<TRangeTable> Figures;
+    std::unique_ptr<TRangeTable> RedListFigures;  // aoo and eoo, in km only
     std::unique_ptr<TOccupiedTable> OccupiedRows;
     std::unique_ptr<TAooCells> AooGrid;
 };

@@ -2,7 +2,7 @@
 #include <rangelib/TPointTools.h>
 #include <rangelib/TRangeReport.h>
 #include <rangelib/TRiskFigures.h>
-#include <rangelib/detail/TYearBlock.h>
+#include <rangelib/TYearBlock.h>
 
 #include <algorithm>
 #include <cmath>

@@ -13,6 +13,8 @@
 
 namespace rangelib {
 
+using detail::TNumberText;
+
 namespace {
 
 using TKind = TRangeRequest::TKind;
@@ -649,6 +651,22 @@ std::vector<std::pair<std::string, std::string>> TRangeRequest::ShownOptions() c
 // ---------------------------------------------------------------------------------------------
 // Results.
 
+namespace {
+
+// The result sections after the population blocks, for the figures of a collection: none when
+// the collection was read with them (the figures then take them from it), else read apart from
+// the file, the population blocks skipped.
+std::unique_ptr<TResultSections> SectionsBeside(const TPatches& patches, const std::string& file,
+                                                int32_t year) {
+    const TResultSections* kept = patches.GetResults();
+    if (kept != nullptr &&
+        kept->State(TResultSections::TSection::Occupancy) != TResultSections::TState::NotRead)
+        return nullptr;
+    return std::unique_ptr<TResultSections>(TResultSections::Read(file, year));
+}
+
+}  // namespace
+
 const std::vector<std::string>& TRangeRequest::TResult::Warnings() const {
     static const std::vector<std::string> none;
     if (Years) return Years->Warnings();
@@ -676,19 +694,19 @@ TRangeRequest::TResult* TRangeRequest::Compute(TPatches* patches, const std::str
         }
         return result.release();
     }
-    std::unique_ptr<TPatches> read;
-    if (patches == nullptr) {
-        read.reset(Load(file, reading));
-        patches = read.get();
-    }
-    if (Kind == TTable::Patches) {
-        result->Patches = std::make_unique<TOccupiedTable>(patches, Figures, file);
-        return result.release();
-    }
     if (Kind == TTable::RedList) {
-        // The E rows read "Time to cross", after the population blocks.
-        const std::unique_ptr<TResultSections> sections(TResultSections::Read(file, Year));
-        result->Figures.reset(TRedList::OfModel(patches, Figures, sections.get(), RedList, file));
+        // The E rows read "Time to cross", after the population blocks: read with them, in the
+        // one pass.
+        std::unique_ptr<TPatches> read;
+        if (patches == nullptr) {
+            TMPParser::TReading withSections = reading;
+            withSections.ReadSections = true;
+            read.reset(Load(file, withSections));
+            patches = read.get();
+        }
+        const std::unique_ptr<TResultSections> apart = SectionsBeside(*patches, file, Year);
+        result->Figures.reset(TRedList::OfModel(
+            patches, Figures, apart ? apart.get() : patches->GetResults(), RedList, file));
         return result.release();
     }
     std::vector<TRangeTable::TColumnId> columns;
@@ -697,10 +715,21 @@ TRangeRequest::TResult* TRangeRequest::Compute(TPatches* patches, const std::str
     // A table of the file column alone still has a row per year: the year column is the
     // cheapest that gives them (an empty list would compute every column).
     if (columns.empty()) columns.push_back(TRangeTable::TColumnId::Year);
-    // "Occupancy" lies after the population blocks, which the reader stops at: the file's
-    // sections are read apart, only for the columns that need them.
+    const bool needsSections = Kind != TTable::Patches && TRangeTable::NeedsSections(columns);
+    std::unique_ptr<TPatches> read;
+    if (patches == nullptr) {
+        // "Occupancy" lies after the population blocks: read with them, in the one pass.
+        TMPParser::TReading withSections = reading;
+        withSections.ReadSections = withSections.ReadSections || needsSections;
+        read.reset(Load(file, withSections));
+        patches = read.get();
+    }
+    if (Kind == TTable::Patches) {
+        result->Patches = std::make_unique<TOccupiedTable>(patches, Figures, file);
+        return result.release();
+    }
     std::unique_ptr<TResultSections> sections;
-    if (TRangeTable::NeedsSections(columns)) sections.reset(TResultSections::Read(file, Year));
+    if (needsSections) sections = SectionsBeside(*patches, file, Year);
     result->Years =
         std::make_unique<TRangeTable>(patches, Figures, std::move(columns), file, sections.get());
     return result.release();
@@ -710,16 +739,15 @@ TRangeReport* TRangeRequest::Report(TPatches* patches, const std::string& file) 
     TRangeReport::TSettings settings;
     settings.Figures = Figures;
     settings.FileName = file;
-    // The sections after the population blocks, which the reader stops at, are read apart, as
-    // for the summary, risk and crossings tables.
-    const std::unique_ptr<TResultSections> sections(TResultSections::Read(file, Year));
+    const std::unique_ptr<TResultSections> sections = SectionsBeside(*patches, file, Year);
     return new TRangeReport(patches, settings, sections.get());
 }
 
 TFigureTable* TRangeRequest::RedListOf(TPatches* patches, const std::string& file) const {
     if (!Given(kGenerationLength)) return nullptr;
-    const std::unique_ptr<TResultSections> sections(TResultSections::Read(file, Year));
-    return TRedList::OfModel(patches, Figures, sections.get(), RedList, file);
+    const std::unique_ptr<TResultSections> apart = SectionsBeside(*patches, file, Year);
+    return TRedList::OfModel(patches, Figures, apart ? apart.get() : patches->GetResults(), RedList,
+                             file);
 }
 
 TRangeLayers* TRangeRequest::Layers(TPatches* patches, const std::string& file) const {

@@ -15,6 +15,8 @@
 
 namespace rangelib {
 
+using detail::TYearWalk;
+
 namespace {
 
 using TColumnId = TRangeTable::TColumnId;
@@ -513,7 +515,10 @@ double TRangeTable::ScaleFor(const TPatches& patches, const TRangeSettings& sett
 TMapFrame TRangeTable::FrameFor(const TPatches& patches, const TRangeSettings& settings,
                                 std::string_view source, std::vector<std::string>& warnings,
                                 bool areas) {
-    if (!settings.Georef) return TMapFrame::Scaled(ScaleFor(patches, settings, source, warnings));
+    if (!settings.Georef) {
+        const double scale = ScaleFor(patches, settings, source, warnings);
+        return settings.NorthUp ? TMapFrame::Turned(scale) : TMapFrame::Scaled(scale);
+    }
     const TMapFrame frame = TMapFrame::Georeferenced(*settings.Georef);
     if (areas && frame.AreasRefused())
         warnings.push_back(Quoted(source) + ": no areas in the geographic reference system of \"" +

@@ -41,6 +41,10 @@ struct TRangeSettings {
     // metre system (none for a geographic one). It excludes Scale and ScaleByResolution, which are
     // then ignored.
     std::optional<TGeoreference> Georef;
+    // Without Georef: whether the patches are placed with y turned (X = x, Y = -y, the habitat
+    // map north up) before every figure, so that the low edge along Y is the southern one. The
+    // map layers (TRangeLayers) set it; the tables keep the file's coordinates.
+    bool NorthUp = false;
 };
 
 // The per-year range statistics of one model: one row per year of the file's year list, one

@@ -10,6 +10,8 @@
 
 namespace rangelib {
 
+using detail::TNumberText;
+
 namespace {
 
 // The thresholds of the criteria, each as the Guidelines give it (Table 2.1, the summary of the

@@ -14,6 +14,11 @@
 
 namespace rangelib {
 
+using detail::TInputFile;
+using detail::TLineReader;
+using detail::TMPTokens;
+using detail::TSectionReader;
+
 namespace {
 
 using std::string_view;

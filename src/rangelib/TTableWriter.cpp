@@ -5,6 +5,8 @@
 
 namespace rangelib {
 
+using detail::TNumberText;
+
 void TTableWriter::BeginField() {
     if (FieldsInRow > 0) Buffer += Format == TFormat::CommaSeparated ? ',' : '\t';
     ++FieldsInRow;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -185,64 +186,77 @@ TEST_F(RangeExportOfTheRealModel, WritesEveryLayerAsTheTablesGiveIt) {
     EXPECT_EQ(path->getY(57), Number(years[57].at("weighted_y")));
 }
 
-// The Red List's layers on the raster in metres: the range layer's aoo and eoo are the years
-// table's, and each year's aoo_cells are squares of 2000 m, 4 km² each, that hold every patch
-// occupied that year, so that their count gives the aoo.
+// The Red List's layers, on the raster in metres and (north up, y turned) in km without one:
+// the range layer's aoo and eoo are the years table's, and each year's aoo_cells are squares of
+// 2 km, 4 km² each, that hold every patch occupied that year, so that their count gives the aoo.
 TEST_F(RangeExportOfTheRealModel, AooCellsHoldTheOccupiedPatchesAndGiveTheAoo) {
-    const std::vector<std::string> figures = {"--georef", Raster, "--cell-length", "9.975"};
-    const std::string output = Dir.File("range.gpkg");
-    std::vector<std::string> args = {kExample, "2000", "--output", output};
-    args.insert(args.end(), figures.begin(), figures.end());
-    const TRun run = Tool(RANGELIB_RANGEEXPORT, args);
-    ASSERT_EQ(run.Status, 0) << run.Err;
-    std::vector<std::string> yearArgs = {kExample, "2000", "--columns", "year,aoo,eoo"};
-    yearArgs.insert(yearArgs.end(), figures.begin(), figures.end());
-    const auto years = Table(Tool(RANGELIB_RANGEMETRICS, yearArgs).Out);
-    std::vector<std::string> patchArgs = {kExample, "2000", "--table", "patches"};
-    patchArgs.insert(patchArgs.end(), figures.begin(), figures.end());
-    const auto occupied = Table(Tool(RANGELIB_RANGEMETRICS, patchArgs).Out);
-    ASSERT_EQ(years.size(), 100u);
+    struct TCase {
+        std::vector<std::string> Figures;
+        double Side;   // of a cell, in the layers' unit
+        bool TurnedY;  // the map north up: Y = -y of the tables
+    };
+    const std::vector<TCase> cases = {
+        {{"--georef", Raster, "--cell-length", "9.975"}, 2000, false},
+        {{"--scale", "0.1"}, 2, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Figures[0]);
+        const std::string output = Dir.File("range.gpkg");
+        std::vector<std::string> args = {kExample, "2000", "--output", output};
+        args.insert(args.end(), c.Figures.begin(), c.Figures.end());
+        const TRun run = Tool(RANGELIB_RANGEEXPORT, args);
+        ASSERT_EQ(run.Status, 0) << run.Err;
+        std::vector<std::string> yearArgs = {kExample, "2000", "--columns", "year,aoo,eoo"};
+        yearArgs.insert(yearArgs.end(), c.Figures.begin(), c.Figures.end());
+        const auto years = Table(Tool(RANGELIB_RANGEMETRICS, yearArgs).Out);
+        std::vector<std::string> patchArgs = {kExample, "2000", "--table", "patches"};
+        patchArgs.insert(patchArgs.end(), c.Figures.begin(), c.Figures.end());
+        const auto occupied = Table(Tool(RANGELIB_RANGEMETRICS, patchArgs).Out);
+        ASSERT_EQ(years.size(), 100u);
 
-    const gdaltest::TDataset gpkg = gdaltest::OpenVector(output);
-    ASSERT_TRUE(gpkg);
-    OGRLayer* range = gpkg->GetLayerByName("range");
-    std::map<int, double> aoo;
-    for (const auto& row : years) {
-        const std::unique_ptr<OGRFeature> hull(range->GetNextFeature());
-        ASSERT_EQ(hull->GetFieldAsDouble("aoo"), Number(row.at("aoo")));
-        ASSERT_EQ(hull->GetFieldAsDouble("eoo"), Number(row.at("eoo")));
-        aoo[std::stoi(row.at("year"))] = Number(row.at("aoo"));
-    }
+        const gdaltest::TDataset gpkg = gdaltest::OpenVector(output);
+        ASSERT_TRUE(gpkg);
+        OGRLayer* range = gpkg->GetLayerByName("range");
+        std::map<int, double> aoo;
+        for (const auto& row : years) {
+            const std::unique_ptr<OGRFeature> hull(range->GetNextFeature());
+            ASSERT_EQ(hull->GetFieldAsDouble("aoo"), Number(row.at("aoo")));
+            ASSERT_EQ(hull->GetFieldAsDouble("eoo"), Number(row.at("eoo")));
+            aoo[std::stoi(row.at("year"))] = Number(row.at("aoo"));
+        }
 
-    OGRLayer* cells = gpkg->GetLayerByName("aoo_cells");
-    ASSERT_NE(cells, nullptr);
-    EXPECT_STREQ(cells->GetSpatialRef()->GetAuthorityCode(nullptr), "32633");
-    std::map<int, std::vector<OGREnvelope>> squares;
-    for (std::unique_ptr<OGRFeature> cell(cells->GetNextFeature()); cell;
-         cell.reset(cells->GetNextFeature())) {
-        const int year = cell->GetFieldAsInteger("year");
-        ASSERT_STREQ(cell->GetFieldAsString("date"), (std::to_string(year) + "/01/01").c_str());
-        const OGRPolygon* square = cell->GetGeometryRef()->toPolygon();
-        ASSERT_EQ(square->get_Area(), 4e6) << year;
-        OGREnvelope box;
-        square->getEnvelope(&box);
-        ASSERT_EQ(box.MaxX - box.MinX, 2000.0);
-        squares[year].push_back(box);
-    }
-    for (const auto& [year, area] : aoo)
-        EXPECT_EQ(4.0 * static_cast<double>(squares[year].size()), area) << year;
-    for (const auto& row : occupied) {
-        const double x = Number(row.at("x")), y = Number(row.at("y"));
-        const std::vector<OGREnvelope>& boxes = squares[std::stoi(row.at("year"))];
-        const bool held = std::any_of(boxes.begin(), boxes.end(), [&](const OGREnvelope& box) {
-            return box.MinX <= x && x < box.MaxX && box.MinY <= y && y < box.MaxY;
-        });
-        ASSERT_TRUE(held) << row.at("year") << " " << row.at("patch");
+        OGRLayer* cells = gpkg->GetLayerByName("aoo_cells");
+        ASSERT_NE(cells, nullptr);
+        std::map<int, std::vector<OGREnvelope>> squares;
+        for (std::unique_ptr<OGRFeature> cell(cells->GetNextFeature()); cell;
+             cell.reset(cells->GetNextFeature())) {
+            const int year = cell->GetFieldAsInteger("year");
+            ASSERT_STREQ(cell->GetFieldAsString("date"), (std::to_string(year) + "/01/01").c_str());
+            const OGRPolygon* square = cell->GetGeometryRef()->toPolygon();
+            ASSERT_EQ(square->get_Area(), c.Side * c.Side) << year;
+            OGREnvelope box;
+            square->getEnvelope(&box);
+            ASSERT_EQ(box.MaxX - box.MinX, c.Side);
+            squares[year].push_back(box);
+        }
+        for (const auto& [year, area] : aoo)
+            EXPECT_EQ(4.0 * static_cast<double>(squares[year].size()), area) << year;
+        // A patch lies in the cell on the higher side of a line; turned, on the lower one.
+        for (const auto& row : occupied) {
+            const double x = Number(row.at("x"));
+            const double y = c.TurnedY ? -Number(row.at("y")) : Number(row.at("y"));
+            const std::vector<OGREnvelope>& boxes = squares[std::stoi(row.at("year"))];
+            const bool held = std::any_of(boxes.begin(), boxes.end(), [&](const OGREnvelope& box) {
+                return box.MinX <= x && x < box.MaxX &&
+                       (c.TurnedY ? box.MinY < y && y <= box.MaxY : box.MinY <= y && y < box.MaxY);
+            });
+            ASSERT_TRUE(held) << row.at("year") << " " << row.at("patch");
+        }
     }
 }
 
-// Without a georeference the layers are in the file's coordinates, in GeoPackage's undefined
-// Cartesian system (srs_id -1), never a geographic one; years below 1 have no date.
+// Without a georeference the layers are in GeoPackage's undefined Cartesian system (srs_id -1),
+// never a geographic one; years below 1 have no date.
 TEST(RangeExport, WithoutGeoreferenceUsesTheUndefinedCartesianSystem) {
     TTempDir dir;
     const std::string output = dir.File("plain.gpkg");
@@ -274,9 +288,177 @@ TEST(RangeExport, WithoutGeoreferenceUsesTheUndefinedCartesianSystem) {
     EXPECT_TRUE(hull->IsFieldNull(hull->GetFieldIndex("aoo")));
     EXPECT_TRUE(hull->IsFieldNull(hull->GetFieldIndex("eoo")));
     EXPECT_EQ(gpkg->GetLayerByName("aoo_cells")->GetFeatureCount(), 0);
-    // The file's coordinates: the first patch of the example at 189.525, 279.3.
+    // The first patch of the example, at 189.525, 279.3 in the file.
     const std::unique_ptr<OGRFeature> patch(gpkg->GetLayerByName("patches")->GetNextFeature());
     EXPECT_EQ(patch->GetGeometryRef()->toPoint()->getX(), 189.525);
+}
+
+// Without a georeference the layers are drawn as the habitat map, north up: X = x, Y = -y of the
+// tables (which keep the file's coordinates), every figure computed in that frame: they are the
+// figures RangeMetrics gives for the same model written with every y turned, so the low edge
+// along Y is the southern one, and the species of the example, which moves down its habitat map,
+// moves south on the layers' map.
+TEST(RangeExport, WithoutGeoreferenceDrawsTheHabitatMapNorthUp) {
+    TTempDir dir;
+    // The example with each patch's y (the third field of its line) turned.
+    std::istringstream in(runprogram::ReadFile(kSouthward));
+    std::string turned;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("Pop ", 0) == 0) {
+            const std::size_t x = line.find(',');
+            const std::size_t y = line.find(',', x + 1);
+            line = line.substr(0, y + 1) + "-" + line.substr(y + 1);
+        }
+        turned += line + "\n";
+    }
+    const std::string mirrored = dir.Write("turned.mp", turned);
+    const std::string output = dir.File("north.gpkg");
+    const TRun run = Tool(RANGELIB_RANGEEXPORT, {kSouthward, "2000", "--output", output});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    const auto years = Table(Tool(RANGELIB_RANGEMETRICS, {mirrored, "2000"}).Out);
+    const auto occupied =
+        Table(Tool(RANGELIB_RANGEMETRICS, {kSouthward, "2000", "--table", "patches"}).Out);
+    const gdaltest::TDataset gpkg = gdaltest::OpenVector(output);
+    ASSERT_TRUE(gpkg);
+
+    OGRLayer* points = gpkg->GetLayerByName("occupied");
+    ASSERT_EQ(points->GetFeatureCount(), static_cast<GIntBig>(occupied.size()));
+    for (const auto& row : occupied) {
+        const std::unique_ptr<OGRFeature> feature(points->GetNextFeature());
+        const OGRPoint* point = feature->GetGeometryRef()->toPoint();
+        ASSERT_EQ(point->getX(), Number(row.at("x")));
+        ASSERT_EQ(point->getY(), -Number(row.at("y")));
+    }
+    const std::unique_ptr<OGRFeature> patch(gpkg->GetLayerByName("patches")->GetNextFeature());
+    EXPECT_EQ(patch->GetGeometryRef()->toPoint()->getY(), -279.3);
+
+    OGRLayer* range = gpkg->GetLayerByName("range");
+    OGRLayer* centroid = gpkg->GetLayerByName("centroid");
+    OGRLayer* edges = gpkg->GetLayerByName("edges");
+    ASSERT_EQ(years.size(), 15u);
+    for (const auto& row : years) {
+        SCOPED_TRACE(row.at("year"));
+        const std::unique_ptr<OGRFeature> hull(range->GetNextFeature());
+        EXPECT_EQ(hull->GetFieldAsDouble("area"), Number(row.at("mcp_area")));
+        if (const OGRGeometry* polygon = hull->GetGeometryRef()) {
+            EXPECT_FALSE(polygon->toPolygon()->getExteriorRing()->isClockwise());
+            EXPECT_NEAR(polygon->toPolygon()->get_Area(), Number(row.at("mcp_area")), 1e-9);
+        }
+        const std::unique_ptr<OGRFeature> weighted(centroid->GetNextFeature());
+        EXPECT_EQ(weighted->GetFieldAsDouble("plain_x"), Number(row.at("centroid_x")));
+        EXPECT_EQ(weighted->GetFieldAsDouble("plain_y"), Number(row.at("centroid_y")));
+        EXPECT_EQ(weighted->GetGeometryRef()->toPoint()->getX(), Number(row.at("weighted_x")));
+        EXPECT_EQ(weighted->GetGeometryRef()->toPoint()->getY(), Number(row.at("weighted_y")));
+        const std::unique_ptr<OGRFeature> low(edges->GetNextFeature());
+        const std::unique_ptr<OGRFeature> high(edges->GetNextFeature());
+        ASSERT_STREQ(low->GetFieldAsString("edge"), "low");
+        const OGRPoint* south = low->GetGeometryRef()->toPoint();
+        const OGRPoint* north = high->GetGeometryRef()->toPoint();
+        EXPECT_LT(south->getY(), north->getY()) << "the low edge is the southern one";
+        EXPECT_EQ(south->getX(), Number(row.at("low_edge_x")));
+        EXPECT_EQ(south->getY(), Number(row.at("low_edge_y")));
+        EXPECT_EQ(north->getX(), Number(row.at("high_edge_x")));
+        EXPECT_EQ(north->getY(), Number(row.at("high_edge_y")));
+    }
+    const std::unique_ptr<OGRFeature> line(gpkg->GetLayerByName("track")->GetNextFeature());
+    const OGRLineString* path = line->GetGeometryRef()->toLineString();
+    EXPECT_LT(path->getY(path->getNumPoints() - 1), path->getY(0)) << "the species moves south";
+    for (const char* name : {"patches", "occupied", "range", "centroid", "edges", "track"}) {
+        const std::string description = gpkg->GetLayerByName(name)->GetMetadataItem("DESCRIPTION");
+        EXPECT_NE(description.find("the habitat map north up: X = x and Y = -y"), std::string::npos)
+            << name << ": " << description;
+    }
+}
+
+// Every layer's spatial index, written in one pass at the end, is a sound R*Tree (SQLite's own
+// check), finds what a scan of the features finds for windows across the map, and stays live:
+// a feature added afterwards is indexed by the trigger set back in place.
+TEST(RangeExport, SpatialIndexesFindWhatAScanFinds) {
+    TTempDir dir;
+    const std::string model = dir.File("grid.mp");
+    // 40 x 40 patches over 30 years: some 24,000 occupied points, three levels of tree.
+    ASSERT_EQ(Tool(RANGELIB_GENERATE, {model, "40", "40", "30", "5", "--scattered"}).Status, 0);
+    const std::string output = dir.File("grid.gpkg");
+    const TRun run = Tool(RANGELIB_RANGEEXPORT, {model, "2000", "--output", output});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    {
+        const gdaltest::TDataset gpkg = gdaltest::OpenVector(output);
+        ASSERT_TRUE(gpkg);
+        for (const char* name : {"patches", "occupied", "range", "centroid", "edges", "track"}) {
+            SCOPED_TRACE(name);
+            const std::string check = std::string("SELECT rtreecheck('rtree_") + name +
+                                      "_geom'), HasSpatialIndex('" + name + "', 'geom')";
+            OGRLayer* result = gpkg->ExecuteSQL(check.c_str(), nullptr, nullptr);
+            ASSERT_NE(result, nullptr);
+            const std::unique_ptr<OGRFeature> row(result->GetNextFeature());
+            EXPECT_STREQ(row->GetFieldAsString(0), "ok");
+            EXPECT_EQ(row->GetFieldAsInteger(1), 1);
+            gpkg->ReleaseResultSet(result);
+
+            OGRLayer* layer = gpkg->GetLayerByName(name);
+            OGREnvelope all;
+            ASSERT_EQ(layer->GetExtent(&all, TRUE), OGRERR_NONE);
+            const double width = all.MaxX - all.MinX, height = all.MaxY - all.MinY;
+            for (const auto& [x0, y0, x1, y1] : {std::array<double, 4>{0, 0, 1, 1},
+                                                 {0.1, 0.2, 0.35, 0.5},
+                                                 {0.5, 0.5, 0.52, 0.9},
+                                                 {0.9, 0.0, 1.0, 0.05}}) {
+                OGREnvelope window;
+                window.MinX = all.MinX + x0 * width;
+                window.MaxX = all.MinX + x1 * width;
+                window.MinY = all.MinY + y0 * height;
+                window.MaxY = all.MinY + y1 * height;
+                // The index holds boxes in floats rounded outward: it finds every feature
+                // of the window, and none beyond a margin of that rounding.
+                const double margin = 1e-6 * (std::fabs(all.MaxX) + std::fabs(all.MaxY) + 1);
+                OGREnvelope wider = window;
+                wider.MinX -= margin, wider.MaxX += margin;
+                wider.MinY -= margin, wider.MaxY += margin;
+                GIntBig inside = 0, near = 0;
+                layer->ResetReading();
+                while (const std::unique_ptr<OGRFeature> feature{layer->GetNextFeature()}) {
+                    const OGRGeometry* geometry = feature->GetGeometryRef();
+                    if (geometry == nullptr || geometry->IsEmpty()) continue;
+                    OGREnvelope box;
+                    geometry->getEnvelope(&box);
+                    inside += box.Intersects(window);
+                    near += box.Intersects(wider);
+                }
+                std::ostringstream query;
+                query.precision(17);
+                query << "SELECT count(*) FROM rtree_" << name
+                      << "_geom WHERE maxx >= " << window.MinX << " AND minx <= " << window.MaxX
+                      << " AND maxy >= " << window.MinY << " AND miny <= " << window.MaxY;
+                OGRLayer* indexed = gpkg->ExecuteSQL(query.str().c_str(), nullptr, nullptr);
+                ASSERT_NE(indexed, nullptr);
+                const std::unique_ptr<OGRFeature> count(indexed->GetNextFeature());
+                EXPECT_GE(count->GetFieldAsInteger64(0), inside) << x0 << " " << y0;
+                EXPECT_LE(count->GetFieldAsInteger64(0), near) << x0 << " " << y0;
+                if (x1 - x0 == 1) {
+                    EXPECT_GT(inside, 0);
+                }
+                gpkg->ReleaseResultSet(indexed);
+            }
+        }
+        EXPECT_GT(gpkg->GetLayerByName("occupied")->GetFeatureCount(), 10000);
+    }
+    {
+        const gdaltest::TDataset gpkg(
+            GDALDataset::Open(output.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE));
+        ASSERT_TRUE(gpkg);
+        OGRLayer* layer = gpkg->GetLayerByName("patches");
+        OGRFeature feature(layer->GetLayerDefn());
+        OGRPoint point(-12345.5, 67890.25);
+        feature.SetGeometry(&point);
+        ASSERT_EQ(layer->CreateFeature(&feature), OGRERR_NONE);
+        OGRLayer* found = gpkg->ExecuteSQL(
+            "SELECT count(*) FROM rtree_patches_geom WHERE minx <= -12345 AND maxx >= -12346",
+            nullptr, nullptr);
+        ASSERT_NE(found, nullptr);
+        const std::unique_ptr<OGRFeature> count(found->GetNextFeature());
+        EXPECT_EQ(count->GetFieldAsInteger(0), 1);
+        gpkg->ReleaseResultSet(found);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

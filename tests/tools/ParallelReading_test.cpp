@@ -21,6 +21,8 @@
 #include "RangeTestSupport.h"
 #include "RunProgram.h"
 
+using rangelib::detail::TNumberText;
+
 using namespace rangelib;
 
 namespace {

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+using rangelib::detail::TLineReader;
+
 using namespace rangelib;
 
 namespace {

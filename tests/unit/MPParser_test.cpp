@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+using rangelib::detail::TNumberText;
+
 using namespace rangelib;
 
 namespace {

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+using rangelib::detail::TMPTokens;
+
 using namespace rangelib;
 
 TEST(TMPTokensTest, ReadAbundanceIsAtofOfTheFirstToken) {

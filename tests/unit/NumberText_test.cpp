@@ -12,6 +12,8 @@
 #include <random>
 #include <string>
 
+using rangelib::detail::TNumberText;
+
 using namespace rangelib;
 
 namespace {

@@ -20,6 +20,8 @@
 
 #include "RangeTestSupport.h"
 
+using rangelib::detail::TOrderedText;
+
 using namespace rangelib;
 
 namespace {

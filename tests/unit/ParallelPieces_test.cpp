@@ -12,6 +12,9 @@
 #include <string_view>
 #include <vector>
 
+using rangelib::detail::TMPTokens;
+using rangelib::detail::TParallelPieces;
+
 using namespace rangelib;
 
 namespace {

@@ -24,6 +24,8 @@
 
 #include "RangeTestSupport.h"
 
+using rangelib::detail::TNumberText;
+
 using namespace rangelib;
 
 namespace {

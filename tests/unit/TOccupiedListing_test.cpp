@@ -15,6 +15,8 @@
 
 #include "RangeTestSupport.h"
 
+using rangelib::detail::TNumberText;
+
 using namespace rangelib;
 
 namespace {

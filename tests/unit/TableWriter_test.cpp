@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <string>
 
+using rangelib::detail::TNumberText;
+
 using namespace rangelib;
 
 namespace {

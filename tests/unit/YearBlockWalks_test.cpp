@@ -20,6 +20,8 @@
 
 #include "RangeTestSupport.h"
 
+using rangelib::detail::TYearWalk;
+
 using namespace rangelib;
 
 namespace {

@@ -63,9 +63,12 @@ def layers(source, start_year=None, **options):
     three distinct occupied points) or without a centroid has a missing geometry (None).
 
     The options are those of range_table (without columns and missing); the figures are the
-    range table's and the occupied table's for them. With georef and cell_length every
-    coordinate is in the habitat raster's reference system and each frame's `crs` is the
-    raster's; without a georeference `crs` is None (RangeExport's undefined Cartesian system).
+    range table's and the occupied table's for them, drawn as the habitat map, north up. With
+    georef and cell_length every coordinate is in the habitat raster's reference system and each
+    frame's `crs` is the raster's; without a georeference `crs` is None (RangeExport's undefined
+    Cartesian system) and the layers are in the file's frame with y turned, X = x and Y = -y of
+    the tables (which keep the file's coordinates), every figure computed in that frame: the
+    "low" edge along Y is the southern one.
     Warnings are issued as RangeWarning and kept in each frame's `attrs["warnings"]`.
     """
     given = _options.request(options)

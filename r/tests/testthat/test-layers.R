@@ -145,6 +145,47 @@ test_that("the layers' figures are the tables'", {
   expect_identical(unname(line[, "X"]), table$weighted_x[is.finite(table$weighted_x)])
 })
 
+test_that("without georef the layers are the habitat map north up, the low edge southern", {
+  skip_if_not_installed("sf")
+  # The layers are X = x, Y = -y of the tables, every figure computed in that frame: those of
+  # the model written with every y turned.
+  path <- shipped_example()
+  lines <- readLines(path)
+  patch <- startsWith(lines, "Pop ")
+  lines[patch] <- vapply(strsplit(lines[patch], ",", fixed = TRUE), function(fields) {
+    fields[3] <- paste0("-", fields[3])
+    paste(fields, collapse = ",")
+  }, "")
+  turned <- tempfile(fileext = ".mp")
+  on.exit(unlink(turned))
+  writeLines(lines, turned)
+  map <- layers(path, 2000)
+  table <- range_table(turned, 2000)
+  rows <- occupied(path, 2000)
+  xy <- function(layer) {
+    coordinates <- t(vapply(sf::st_geometry(layer), function(g) {
+      if (sf::st_is_empty(g)) c(NaN, NaN) else as.vector(sf::st_coordinates(g))
+    }, c(0, 0)))
+    list(x = coordinates[, 1], y = coordinates[, 2])
+  }
+  points <- xy(map$occupied)
+  expect_identical(points$x, rows$x)
+  expect_identical(points$y, -rows$y)
+  centroid <- xy(map$centroid)
+  expect_identical(centroid$x, table$weighted_x)
+  expect_identical(centroid$y, table$weighted_y)
+  expect_identical(map$range$area, table$mcp_area)
+  edges <- xy(map$edges)
+  expect_identical(map$edges$edge[1:2], c("low", "high"))
+  low <- c(TRUE, FALSE)
+  expect_identical(edges$x[low], table$low_edge_x)
+  expect_identical(edges$y[low], table$low_edge_y)
+  expect_identical(edges$y[!low], table$high_edge_y)
+  expect_true(all(edges$y[low] < edges$y[!low]))
+  line <- sf::st_coordinates(map$track)
+  expect_lt(line[nrow(line), "Y"], line[1, "Y"])
+})
+
 test_that("georeferenced tables equal RangeMetrics --georef", {
   needs_gdal()
   raster <- utm_grid()

@@ -1,6 +1,6 @@
 #include <rangelib/detail/TCentroidToolsShared.h>
 
-namespace rangelib {
+namespace rangelib::detail {
 
 std::unique_ptr<TCentroids> TCentroidToolsShared::NewSeries() {
     return std::make_unique<TCentroids>("");
@@ -24,4 +24,4 @@ std::vector<TPoint> TCentroidToolsShared::LocationsOf(const std::vector<const TP
     return locations;
 }
 
-}  // namespace rangelib
+}  // namespace rangelib::detail

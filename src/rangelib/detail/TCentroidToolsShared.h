@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-namespace rangelib {
+namespace rangelib::detail {
 
 // What the files that define TCentroidTools' members share: new and read centroid series, the
 // patches and their locations in collection order, and the per-year sums.
@@ -106,4 +106,4 @@ class TCentroidToolsShared {
     }
 };
 
-}  // namespace rangelib
+}  // namespace rangelib::detail

@@ -5,7 +5,7 @@
 
 #include <mutex>
 
-namespace rangelib {
+namespace rangelib::detail {
 
 TGdalScope::TGdalScope() {
     static std::once_flag registered;
@@ -22,6 +22,6 @@ void TGdalScope::TDatasetCloser::operator()(GDALDataset* dataset) const {
     GDALClose(dataset);
 }
 
-}  // namespace rangelib
+}  // namespace rangelib::detail
 
 #endif

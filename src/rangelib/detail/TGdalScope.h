@@ -3,7 +3,7 @@
 // Only a build with GDAL (RANGELIB_WITH_GDAL) compiles what this header declares.
 #include <gdal_priv.h>
 
-namespace rangelib {
+namespace rangelib::detail {
 
 // What every use of GDAL in the project shares. While an object lives, GDAL's drivers are
 // registered (once per process) and its errors are kept from its default handler, which would
@@ -23,4 +23,4 @@ class TGdalScope {
     };
 };
 
-}  // namespace rangelib
+}  // namespace rangelib::detail

@@ -1,12 +1,12 @@
 #include <rangelib/TFileError.h>
+#include <rangelib/TPlatform.h>
 #include <rangelib/detail/TInputFile.h>
-#include <rangelib/detail/TPlatform.h>
 
 #include <cerrno>
 #include <cstring>
 #include <utility>
 
-namespace rangelib {
+namespace rangelib::detail {
 
 namespace {
 
@@ -35,4 +35,4 @@ TLineReader::Source TInputFile::Source() {
     };
 }
 
-}  // namespace rangelib
+}  // namespace rangelib::detail

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-namespace rangelib {
+namespace rangelib::detail {
 
 // An MP file open for reading, as every reader of the library opens one: by its UTF-8 name
 // (TPlatform::OpenFile), with a TFileError that names the file and the system's reason when it
@@ -30,4 +30,4 @@ class TInputFile {
     std::FILE* File;
 };
 
-}  // namespace rangelib
+}  // namespace rangelib::detail

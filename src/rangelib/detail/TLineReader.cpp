@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
-namespace rangelib {
+namespace rangelib::detail {
 
 TLineReader::TLineReader(Source source)
     : Fill(std::move(source)), Buffer(new char[kFirstChunk]), Capacity(kFirstChunk) {}
@@ -67,4 +67,4 @@ void TLineReader::Grow() {
     Capacity *= 2;
 }
 
-}  // namespace rangelib
+}  // namespace rangelib::detail

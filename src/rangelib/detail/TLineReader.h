@@ -8,7 +8,7 @@
 #include <memory>
 #include <string_view>
 
-namespace rangelib {
+namespace rangelib::detail {
 
 // Reads bytes into a buffer at a time and hands out lines as views into it. A line is the text
 // up to the next line feed; the last line needs none; a carriage return that ends a line is not
@@ -104,4 +104,4 @@ class TLineReader {
     bool LastReadFilled = false;  // the input may well go on for longer than the buffer
 };
 
-}  // namespace rangelib
+}  // namespace rangelib::detail

@@ -1,6 +1,6 @@
 #include <rangelib/detail/TMPTokens.h>
 
-namespace rangelib {
+namespace rangelib::detail {
 
 double TMPTokens::ReadResolution(std::string_view line) {
     const std::string_view run = NthToken(line, "km", 1);
@@ -20,4 +20,4 @@ TMPTokens::TPatchFields TMPTokens::ReadPatchFields(std::string_view line) {
     return {std::string(name), TNumberText::ParseDouble(x), TNumberText::ParseDouble(y)};
 }
 
-}  // namespace rangelib
+}  // namespace rangelib::detail

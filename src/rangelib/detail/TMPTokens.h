@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace rangelib {
+namespace rangelib::detail {
 
 // How the MP file reader takes a line apart: tokens between delimiter characters, the map
 // resolution, the fields of a population-list line and the abundance of a value line. The ones
@@ -182,4 +182,4 @@ class TMPTokens {
     }
 };
 
-}  // namespace rangelib
+}  // namespace rangelib::detail

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace rangelib {
+namespace rangelib::detail {
 
 namespace {
 
@@ -139,4 +139,4 @@ void TNumberText::AppendShortest(std::string& out, double value) {
     out.append(buffer, WriteShortest(buffer, value));
 }
 
-}  // namespace rangelib
+}  // namespace rangelib::detail

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace rangelib {
+namespace rangelib::detail {
 
 // Number conversions of the MP file reader, the listing and the tables: the readings of the C
 // library's atof and strtoll, the text of printf's "%g", and the shortest text that reads back to
@@ -42,4 +42,4 @@ class TNumberText {
     static void AppendShortest(std::string& out, double value);
 };
 
-}  // namespace rangelib
+}  // namespace rangelib::detail

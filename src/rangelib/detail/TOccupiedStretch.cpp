@@ -1,10 +1,10 @@
+#include <rangelib/TYearBlock.h>
 #include <rangelib/detail/TOccupiedStretch.h>
-#include <rangelib/detail/TYearBlock.h>
 
 #include <algorithm>
 #include <utility>
 
-namespace rangelib {
+namespace rangelib::detail {
 
 TOccupiedStretch::TPatchList::TPatchList(const TPatches& patches) {
     List.reserve(static_cast<std::size_t>(patches.GetNumPatches()));
@@ -29,6 +29,11 @@ TOccupiedStretch::TPatchList::TPatchList(const TPatches& patches) {
 
 std::size_t TOccupiedStretch::YearsFor(std::size_t patches, std::size_t cells) {
     return std::clamp<std::size_t>(cells / std::max<std::size_t>(1, patches), 1, kMaxYears);
+}
+
+std::size_t TOccupiedStretch::RunYears(std::size_t patches, std::size_t cells) {
+    return std::max(YearsFor(patches, cells),
+                    std::min(kLineYears, YearsFor(patches, kMaxRunCells)));
 }
 
 void TOccupiedStretch::AddValues(const double* values, uint32_t position) {
@@ -99,4 +104,4 @@ void TOccupiedStretch::Load(int64_t first, std::size_t count) {
     }
 }
 
-}  // namespace rangelib
+}  // namespace rangelib::detail

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace rangelib {
+namespace rangelib::detail {
 
 // The occupied patches of a stretch of consecutive years, for a fixed list of patches: each
 // patch's values for the stretch are read in one pass along its series, and only those above 0
@@ -72,6 +72,14 @@ class TOccupiedStretch {
     static constexpr std::size_t kMaxYears = 1024;
     // The years per stretch for `patches` patches and kCells cells: at least 1, at most kMaxYears.
     static std::size_t YearsFor(std::size_t patches, std::size_t cells = kCells);
+    // The years per run of the listing and the tables, for runs of about `cells` cells: at least
+    // the years of a cache line of a series (kLineYears) while that stays within kMaxRunCells.
+    // Fewer years read a whole cache line of every series for a part of it, so that a model of
+    // many patches, where `cells` gives a year or two, would take its values through memory up
+    // to four times over.
+    static constexpr std::size_t kLineYears = 64 / sizeof(double);
+    static constexpr std::size_t kMaxRunCells = std::size_t{1} << 20;
+    static std::size_t RunYears(std::size_t patches, std::size_t cells);
 
   private:
     // Adds what one series holds for the stretch, looking up each year.
@@ -85,4 +93,4 @@ class TOccupiedStretch {
     std::vector<TYear> Years;
 };
 
-}  // namespace rangelib
+}  // namespace rangelib::detail

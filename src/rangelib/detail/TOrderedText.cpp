@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-namespace rangelib {
+namespace rangelib::detail {
 
 char* TOrderedText::TBuffer::Room(std::size_t room) {
     if (Capacity - Size < room) {
@@ -152,4 +152,4 @@ void TOrderedText::Run(std::size_t count, unsigned threads, const TFormat& forma
     }
 }
 
-}  // namespace rangelib
+}  // namespace rangelib::detail

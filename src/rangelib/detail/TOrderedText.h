@@ -5,7 +5,7 @@
 #include <memory>
 #include <string_view>
 
-namespace rangelib {
+namespace rangelib::detail {
 
 // Text made in pieces on several threads and written in piece order: the listing and the tables
 // of a large model are cut into runs of years, each formatted on whichever thread is free into a
@@ -57,4 +57,4 @@ class TOrderedText {
     static unsigned DefaultThreads();
 };
 
-}  // namespace rangelib
+}  // namespace rangelib::detail

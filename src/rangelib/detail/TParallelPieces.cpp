@@ -5,7 +5,7 @@
 #include <functional>
 #include <future>
 
-namespace rangelib {
+namespace rangelib::detail {
 
 bool TParallelPieces::LineAt(std::string_view text, std::size_t& from, std::string_view& line) {
     if (from >= text.size()) return false;
@@ -48,8 +48,9 @@ void ParseBlocks(std::string_view text, int64_t steps, TParallelPieces::TPiece& 
         }
         std::string_view line;
         while (static_cast<int64_t>(block.Count) < steps) {
-            if constexpr (KeepSpread) {
-                // Lines of four whole numbers, nearly all in the files of models, at once.
+            {
+                // Lines of four whole numbers, nearly all in the files of models, at once: their
+                // mean, and with KeepSpread the spread, without a search for the line's end.
                 double four[4];
                 std::size_t length = 0;
                 if (text.size() - at >= TMPTokens::kFourWholeRoom)
@@ -57,9 +58,11 @@ void ParseBlocks(std::string_view text, int64_t steps, TParallelPieces::TPiece& 
                 if (length != 0) {
                     at += length;
                     piece.Values.push_back(four[0]);
-                    piece.Sd.push_back(four[1]);
-                    piece.Min.push_back(four[2]);
-                    piece.Max.push_back(four[3]);
+                    if constexpr (KeepSpread) {
+                        piece.Sd.push_back(four[1]);
+                        piece.Min.push_back(four[2]);
+                        piece.Max.push_back(four[3]);
+                    }
                     ++block.Count;
                     continue;
                 }
@@ -137,4 +140,4 @@ void TParallelPieces::ParsePieces(std::string_view text, int64_t steps, std::vec
     for (auto& other : others) other.get();
 }
 
-}  // namespace rangelib
+}  // namespace rangelib::detail

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace rangelib {
+namespace rangelib::detail {
 
 // The results section of a large input is read in rounds: about a megabyte of whole lines is
 // cut into pieces at lines that look like block headers ("Pop."), and the pieces are parsed at
@@ -83,4 +83,4 @@ class TParallelPieces {
                             std::size_t count);
 };
 
-}  // namespace rangelib
+}  // namespace rangelib::detail

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-namespace rangelib {
+namespace rangelib::detail {
 
 void TSectionReader::ReadToEnd(TLineReader& lines, int64_t steps, int64_t& number,
                                TResultSections& sections) {
@@ -24,4 +24,4 @@ void TSectionReader::ReadToEnd(TLineReader& lines, int64_t steps, int64_t& numbe
     }
 }
 
-}  // namespace rangelib
+}  // namespace rangelib::detail

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace rangelib {
+namespace rangelib::detail {
 
 // Reads what follows the "Pop. ALL" block as the result sections see it: population blocks are
 // passed over as the MP file reader reads them (a header line holding "Pop.", then one line of at
@@ -24,4 +24,4 @@ class TSectionReader {
                           TResultSections& sections);
 };
 
-}  // namespace rangelib
+}  // namespace rangelib::detail

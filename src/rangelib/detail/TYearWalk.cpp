@@ -1,7 +1,7 @@
 #include <rangelib/TCentroidTools.h>
 #include <rangelib/TPointTools.h>
+#include <rangelib/TYearBlock.h>
 #include <rangelib/detail/TCentroidToolsShared.h>
-#include <rangelib/detail/TYearBlock.h>
 #include <rangelib/detail/TYearWalk.h>
 
 #include <algorithm>
@@ -13,7 +13,7 @@
 #include <thread>
 #include <utility>
 
-namespace rangelib {
+namespace rangelib::detail {
 
 namespace {
 
@@ -264,4 +264,4 @@ TYearWalk::TYearWalk(TPatches* patches, const TWanted& wanted)
         if (failure) std::rethrow_exception(failure);
 }
 
-}  // namespace rangelib
+}  // namespace rangelib::detail

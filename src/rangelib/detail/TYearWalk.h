@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace rangelib {
+namespace rangelib::detail {
 
 // Every yearly figure of a range table from one walk over the collection's years: the year
 // blocks (TYearBlock) are copied once, and while a year's column is in the cache it feeds the
@@ -81,4 +81,4 @@ class TYearWalk {
     std::vector<std::vector<TAreaOfOccupancy::TCell>> AooCellList;
 };
 
-}  // namespace rangelib
+}  // namespace rangelib::detail

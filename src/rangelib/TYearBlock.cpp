@@ -1,4 +1,4 @@
-#include <rangelib/detail/TYearBlock.h>
+#include <rangelib/TYearBlock.h>
 
 #include <algorithm>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include <rangelib/detail/TPlatform.h>
+#include <rangelib/TPlatform.h>
 
 #include <cerrno>
 
