@@ -743,11 +743,12 @@ TRangeReport* TRangeRequest::Report(TPatches* patches, const std::string& file) 
     return new TRangeReport(patches, settings, sections.get());
 }
 
-TFigureTable* TRangeRequest::RedListOf(TPatches* patches, const std::string& file) const {
+TFigureTable* TRangeRequest::RedListOf(TPatches* patches, const std::string& file,
+                                       TRedList::TYearly* yearly) const {
     if (!Given(kGenerationLength)) return nullptr;
     const std::unique_ptr<TResultSections> apart = SectionsBeside(*patches, file, Year);
     return TRedList::OfModel(patches, Figures, apart ? apart.get() : patches->GetResults(), RedList,
-                             file);
+                             file, yearly);
 }
 
 TRangeLayers* TRangeRequest::Layers(TPatches* patches, const std::string& file) const {

@@ -231,9 +231,10 @@ class TRangeRequest {
     // ShownOptions in its header. The caller owns the result.
     TRangeReport* Report(TPatches* patches, const std::string& file) const;
     // The Red List table of one file for a report with a generation length (nullptr without
-    // one), from the same collection. Throws as TRedList::OfModel does. The caller owns the
-    // result.
-    TFigureTable* RedListOf(TPatches* patches, const std::string& file) const;
+    // one), from the same collection; `yearly` receives the yearly figures it read. Throws as
+    // TRedList::OfModel does. The caller owns the result.
+    TFigureTable* RedListOf(TPatches* patches, const std::string& file,
+                            TRedList::TYearly* yearly = nullptr) const;
     // The map layers of one file. The caller owns the result.
     TRangeLayers* Layers(TPatches* patches, const std::string& file) const;
 

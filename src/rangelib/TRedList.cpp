@@ -525,11 +525,21 @@ TRedList::TYearly TRedList::YearlyOf(const TRangeTable& table) {
     return yearly;
 }
 
+TRedList::TThresholds TRedList::EooThresholds() {
+    return {kEooB1.Critically, kEooB1.Endangered, kEooB1.Vulnerable};
+}
+
+TRedList::TThresholds TRedList::AooThresholds() {
+    return {kAooB2.Critically, kAooB2.Endangered, kAooB2.Vulnerable};
+}
+
 TFigureTable* TRedList::OfModel(TPatches* patches, const TRangeSettings& figures,
                                 const TResultSections* sections, const TSettings& settings,
-                                std::string_view source) {
+                                std::string_view source, TYearly* yearly) {
     const TRangeTable range(patches, figures, YearlyColumns(), std::string(source), sections);
-    std::unique_ptr<TFigureTable> table(Table(YearlyOf(range), sections, settings, source));
+    TYearly read = YearlyOf(range);
+    std::unique_ptr<TFigureTable> table(Table(read, sections, settings, source));
+    if (yearly != nullptr) *yearly = std::move(read);
     for (const std::string& warning : range.Warnings()) table->AddWarning(warning);
     return table.release();
 }

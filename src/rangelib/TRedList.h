@@ -63,6 +63,13 @@ class TRedList {
     static TUnits Units(const TGeoreference* georef, bool scaled, std::string_view prefix,
                         char separator = '-');
 
+    // The thresholds of B1 (EOO) and B2 (AOO) in km², CR, EN and VU, for charts that draw them.
+    struct TThresholds {
+        double Critically, Endangered, Vulnerable;
+    };
+    static TThresholds EooThresholds();
+    static TThresholds AooThresholds();
+
     // The columns: criterion, figure, value, unit, first_year, last_year, category, note.
     static const std::vector<const char*>& Columns();
 
@@ -83,11 +90,12 @@ class TRedList {
     // The yearly figures of a range table that has YearlyColumns.
     static TYearly YearlyOf(const TRangeTable& table);
     // The table of a model: its range table with YearlyColumns for `figures` (which must give
-    // km: TRangeTable::CheckUnits), then Table, with the range table's warnings after its own.
+    // km: TRangeTable::CheckUnits), then Table, with the range table's warnings after its own;
+    // `yearly`, when given, receives the yearly figures the table read (for charts of them).
     // Throws what TRangeTable and Table throw.
     static TFigureTable* OfModel(TPatches* patches, const TRangeSettings& figures,
                                  const TResultSections* sections, const TSettings& settings,
-                                 std::string_view source);
+                                 std::string_view source, TYearly* yearly = nullptr);
 
     // A window of `years` rounded up to whole years (at least 1).
     static int64_t WindowYears(double years);
