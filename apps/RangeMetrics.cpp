@@ -22,6 +22,7 @@
 #include <rangelib/TRangeOptions.h>
 #include <rangelib/TRangeRequest.h>
 #include <rangelib/TRangeTable.h>
+#include <rangelib/TScenarioComparison.h>
 #include <rangelib/TTableWriter.h>
 
 #include <CLI/CLI.hpp>
@@ -94,7 +95,10 @@ struct TSettings {
     bool KeepGoing = false;
     TProgressMode Progress = TProgressMode::Auto;
 
-    const std::vector<std::string>& Files() const { return Request.Files; }
+    // The files read, in the order of the table: the request's, or for a comparison the
+    // baseline and then the files compared with it.
+    std::vector<std::string> Inputs;
+    const std::vector<std::string>& Files() const { return Inputs; }
     TTableKind Table() const { return Request.Table(); }
 };
 
@@ -140,8 +144,15 @@ void DeclareOptions(CLI::App& app, TOptionTexts& texts, TSettings& settings) {
         "years (the range statistics, one row per year), patches (one row per occupied patch and "
         "year: year,patch,x,y,abundance), summary (one row per file: replications, expected "
         "minimum abundance, risks), risk (risk curves, one row per threshold), crossings (one "
-        "row per interval of the time to cross the thresholds) or redlist (the Red List "
-        "criteria's figures, one row per figure; needs --generation-length and km)");
+        "row per interval of the time to cross the thresholds), comparison (one row per file "
+        "against --baseline: the changes of ema, the risks, the last year's total, occupied "
+        "patches and MCP area, the range's shift), differences (the same, one row per file and "
+        "year) or redlist (the Red List criteria's figures, one row per figure; needs "
+        "--generation-length and km)");
+    texts.Request.Add(app, "baseline",
+                      "The MP file that --table comparison and differences compare every file "
+                      "with (its first row); the files must cover the same years",
+                      "FILE");
     texts.Request.Add(app, "thresholds",
                       "The abundances at which --table risk gives the probabilities, separated "
                       "by commas (default: every value of the replications' minima, maxima and "
@@ -203,6 +214,7 @@ void ApplyOptionTexts(const CLI::App& app, const TOptionTexts& texts, TSettings&
 
     request.AllowFileColumn(true);
     texts.Request.Fill(app, request);
+    settings.Inputs = request.Compares() ? request.ComparedFiles() : request.Files;
     if (request.Table() != TTableKind::Years) return;
     if (!request.ColumnsChosen() && request.Files.size() > 1) settings.Slots.push_back(TSlot{true});
     for (const auto& slot : request.ColumnSlots())
@@ -215,6 +227,8 @@ void ApplyOptionTexts(const CLI::App& app, const TOptionTexts& texts, TSettings&
 struct TFileResult {
     std::string Rows;  // the rows as the table writer wrote them
     std::vector<std::string> Warnings;
+    // The file's figures, for the comparison tables, which are written once every file is read.
+    std::unique_ptr<TScenarioComparison::TScenario> Scenario;
     std::string Failure;  // empty when the file could be read
     bool Failed = false;
 };
@@ -310,7 +324,9 @@ TFileResult RunFile(const std::string& file, const TSettings& settings, TTableOu
             settings.Request.Compute(nullptr, file, reading));
         result.Warnings = table->Warnings();
         TTableWriter writer(settings.Format);
-        if (table->Years) {
+        if (table->Scenario) {
+            result.Scenario = std::move(table->Scenario);
+        } else if (table->Years) {
             WriteYears(*table->Years, file, settings, writer);
         } else {
             WriteRows(*table->Figures, file, withFile, writer);
@@ -479,7 +495,9 @@ std::string Header(const TSettings& settings) {
         for (const TSlot& slot : settings.Slots)
             writer.AddText(slot.IsFile ? kFileColumn : TRangeTable::ColumnName(slot.Column));
     } else {
-        if (settings.Files().size() > 1) writer.AddText(kFileColumn);
+        // The comparison tables name each row's file in columns of their own.
+        if (settings.Files().size() > 1 && !settings.Request.Compares())
+            writer.AddText(kFileColumn);
         for (const std::string_view name : settings.Request.ColumnNames()) writer.AddText(name);
     }
     writer.EndRow();
@@ -491,6 +509,7 @@ std::string Header(const TSettings& settings) {
 // temporary file, which replaces the target only when the table is complete). Several files on
 // standard output are written at the end, so that a failing file leaves it empty, as ever.
 bool Streamed(const TSettings& settings) {
+    if (settings.Request.Compares()) return false;
     if (settings.Files().size() == 1) return settings.Table() == TTableKind::Patches;
     return !settings.OutputName.empty();
 }
@@ -505,6 +524,50 @@ void KeepFreedMemory() {
 #endif
 }
 
+// The comparison tables, once every file is read: the baseline's figures first, then each file's
+// compared with them in argument order. A file that cannot be read, or covers other years than
+// the baseline, fails (and only it is left out under --keep-going); without the baseline there
+// is nothing to compare with, and no table.
+int WriteComparison(const TSettings& settings, std::vector<TFileResult>& results,
+                    TTableOutput& output) {
+    std::unique_ptr<TScenarioComparison> comparison;
+    bool failed = false;
+    for (std::size_t k = 0; k < results.size(); ++k) {
+        TFileResult& result = results[k];
+        for (const std::string& warning : result.Warnings)
+            std::fprintf(stderr, "warning: %s\n", warning.c_str());
+        if (!result.Failed) {
+            try {
+                if (k == 0) {
+                    comparison = std::make_unique<TScenarioComparison>(result.Scenario.get());
+                } else if (comparison) {
+                    comparison->Add(result.Scenario.get());
+                }
+            } catch (...) {
+                result.Failure = TErrorText::Describe(std::current_exception());
+                result.Failed = true;
+            }
+        }
+        if (result.Failed) {
+            failed = true;
+            std::fprintf(stderr, "%s\n",
+                         TErrorText::NamingFile(settings.Files()[k], result.Failure).c_str());
+        }
+    }
+    if (!comparison || (failed && !settings.KeepGoing)) return TToolRun::kFailed;
+    return TToolRun::Catching([&] {
+        const TFigureTable& table = settings.Request.ComparedTable(*comparison);
+        TTableWriter writer(settings.Format);
+        for (std::size_t row = 0; row < table.RowCount(); ++row) {
+            table.AddRow(writer, row);
+            writer.EndRow();
+        }
+        output.Write(writer.Text());
+        output.Finish();
+        return failed ? TToolRun::kFailed : TToolRun::kDone;
+    });
+}
+
 int Run(const TSettings& settings) {
     if (settings.Files().size() > 1) KeepFreedMemory();
     const bool progressShown = settings.Progress == TProgressMode::On ||
@@ -514,8 +577,8 @@ int Run(const TSettings& settings) {
     // A run that fails at any point leaves an existing output file as it was.
     TTableOutput output(settings.OutputName, Header(settings));
     const bool streamed = Streamed(settings);
-    const std::vector<TFileResult> results =
-        RunFiles(settings, progress, streamed ? &output : nullptr);
+    std::vector<TFileResult> results = RunFiles(settings, progress, streamed ? &output : nullptr);
+    if (settings.Request.Compares()) return WriteComparison(settings, results, output);
 
     const bool several = settings.Files().size() > 1;
     bool failed = false;

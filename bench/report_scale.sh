@@ -1,24 +1,72 @@
 #!/usr/bin/env bash
-# RangeReport at scale: on the generated MP file of 20,000 patches x 500 years (about 125 MB),
-# the time to write the page against RangeMetrics's time for the table (medians), the page's
-# size, and, in headless Chromium, the time the page takes to open and to redraw a year.
+# RangeReport at scale: the time to write the page against RangeMetrics's time for the years
+# table, on every model of bench/speed.sh (20,000 patches x 500 years) and on a big model of
+# 1.3 GB (50,000 patches x 2,000 time steps with the replicate spread, generated once under /tmp,
+# never in the tree). The runs alternate (RangeMetrics then RangeReport on every model, then
+# again), so that a change in the machine's load falls on both alike; the medians, their ratio,
+# RangeReport's peak memory and the page's size per model; then, in headless Chromium, the time
+# the dense model's page takes to open and to redraw a year.
 #
-#   bash bench/report_scale.sh [runs]      (default 5 runs of each program)
+#   bash bench/report_scale.sh [runs]      (default 5)
+#   BIG=/path/big.mp: where the big model is (generated there when missing); BIG=none: skip it
+#   BROWSER=0: skip the browser's timings
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
 source bench/common.sh
 build_and_generate RangeMetrics RangeReport
-page="$build/big.html"
 
-metrics_time=$(median_seconds "$build/RangeMetrics" "$big" 1900)
-report_time=$(median_seconds "$build/RangeReport" "$big" 1900 --output "$page")
-peak_kb=$(/usr/bin/time -f %M "$build/RangeReport" "$big" 1900 --output "$page" 2>&1 >/dev/null | tail -n 1)
+big=${BIG:-/tmp/rangelib-bench/big.mp}
+models=()
+for shape in "${shapes[@]}"; do models+=("$(model "$shape")"); done
+if [ "$big" != none ]; then
+  if [ ! -s "$big" ]; then
+    mkdir -p "$(dirname "$big")"
+    echo "generating $big (250 x 200 patches, 2000 time steps, --spread; 1.3 GB)..."
+    "$build/GenerateMP" "$big" 250 200 2000 7 --spread
+  fi
+  models+=("$big")
+fi
 
-echo "file:                  $big ($(du -m "$big" | cut -f1) MB, $((columns * rows)) patches x $steps years)"
-echo "RangeMetrics (median): ${metrics_time} s"
-echo "RangeReport (median):  ${report_time} s"
-awk -v r="$report_time" -v m="$metrics_time" 'BEGIN {printf "ratio:                 %.2f x RangeMetrics (target: at most 3)\n", r / m}'
-awk -v k="$peak_kb" 'BEGIN {printf "peak memory:           %.1f MB (RangeReport)\n", k / 1024}'
-awk -v b="$(stat -c %s "$page")" 'BEGIN {printf "page size:             %.1f MB (target: at most 25)\n", b / 1e6}'
-/usr/bin/python3 bench/report_browser.py "$page" 50
+times=$(mktemp -d)
+trap 'rm -rf "$times"' EXIT
+commands=(metrics report)
+run_command() {
+  case "$1" in
+    metrics) "$build/RangeMetrics" "$2" 1900 ;;
+    report) "$build/RangeReport" "$2" 1900 --output "$times/$(basename "$2").html" ;;
+  esac
+}
+
+for file in "${models[@]}"; do  # warm-up: the files into the page cache
+  for command in "${commands[@]}"; do run_command "$command" "$file" >/dev/null; done
+done
+for ((i = 0; i < runs; i++)); do
+  for file in "${models[@]}"; do
+    for command in "${commands[@]}"; do
+      nanoseconds run_command "$command" "$file" >>"$times/$(basename "$file").$command"
+    done
+  done
+done
+
+echo "$runs alternated runs; load average $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores"
+printf '%-14s %8s %13s %12s %9s %10s %10s\n' model 'file MB' RangeMetrics RangeReport ratio \
+  'peak MB' 'page MB'
+for file in "${models[@]}"; do
+  name=$(basename "$file")
+  m=$(median <"$times/$name.metrics")
+  r=$(median <"$times/$name.report")
+  peak_kb=$(peak_kilobytes "$build/RangeReport" "$file" 1900 --output "$times/$name.html")
+  awk -v n="$name" -v f="$(stat -c %s "$file")" -v m="$m" -v r="$r" -v k="$peak_kb" \
+    -v p="$(stat -c %s "$times/$name.html")" 'BEGIN {
+      printf "%-14s %8.0f %12.3fs %11.3fs %8.2fx %10.1f %10.1f\n",
+        n, f / 1e6, m, r, r / m, k / 1024, p / 1e6 }'
+done
+echo "(target: RangeReport at most 1.3 x RangeMetrics on every model; the page at most 25 MB on the"
+echo " models of 20,000 x 500)"
+
+if [ "${BROWSER:-1}" != 0 ]; then
+  page="$build/dense.html"
+  "$build/RangeReport" "$(model dense)" 1900 --output "$page"
+  /usr/bin/python3 bench/report_browser.py "$page" 50
+fi

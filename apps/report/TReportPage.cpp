@@ -4,6 +4,7 @@
 #include <rangelib/TMapFrame.h>
 #include <rangelib/TRangeTable.h>
 #include <rangelib/TTableWriter.h>
+#include <rangelib/detail/TOrderedText.h>
 
 #include <algorithm>
 #include <charconv>
@@ -94,26 +95,40 @@ void AppendJsonNumbers(std::string& out, const std::vector<double>& values) {
     out += ']';
 }
 
-void AppendBase64(std::string& out, std::string_view bytes) {
+// The length of the Base64 text of `size` bytes.
+constexpr std::size_t Base64Length(std::size_t size) {
+    return (size + 2) / 3 * 4;
+}
+
+// Writes the Base64 text of `bytes` from `out` on (Base64Length(bytes.size()) characters) and
+// returns its end.
+char* WriteBase64(char* out, std::string_view bytes) {
     static constexpr char kDigits[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::size_t i = 0;
-    auto at = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
-    for (; i + 3 <= bytes.size(); i += 3) {
-        const uint32_t group = (uint32_t{at(i)} << 16) | (uint32_t{at(i + 1)} << 8) | at(i + 2);
-        out += kDigits[group >> 18];
-        out += kDigits[(group >> 12) & 63];
-        out += kDigits[(group >> 6) & 63];
-        out += kDigits[group & 63];
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t whole = bytes.size() / 3 * 3;
+    for (std::size_t i = 0; i < whole; i += 3) {
+        const uint32_t group = (uint32_t{in[i]} << 16) | (uint32_t{in[i + 1]} << 8) | in[i + 2];
+        out[0] = kDigits[group >> 18];
+        out[1] = kDigits[(group >> 12) & 63];
+        out[2] = kDigits[(group >> 6) & 63];
+        out[3] = kDigits[group & 63];
+        out += 4;
     }
-    const std::size_t left = bytes.size() - i;
-    if (left == 0) return;
-    const uint32_t group = (uint32_t{at(i)} << 16) | (left == 2 ? uint32_t{at(i + 1)} << 8 : 0);
-    out += kDigits[group >> 18];
-    out += kDigits[(group >> 12) & 63];
-    out += left == 2 ? kDigits[(group >> 6) & 63] : '=';
-    out += '=';
+    const std::size_t left = bytes.size() - whole;
+    if (left == 0) return out;
+    const uint32_t group =
+        (uint32_t{in[whole]} << 16) | (left == 2 ? uint32_t{in[whole + 1]} << 8 : 0);
+    out[0] = kDigits[group >> 18];
+    out[1] = kDigits[(group >> 12) & 63];
+    out[2] = left == 2 ? kDigits[(group >> 6) & 63] : '=';
+    out[3] = '=';
+    return out + 4;
 }
+
+// The occupied patches of each year are the bulk of a large model's page: runs of years of
+// about this many characters are formatted on every core and written in order.
+constexpr std::size_t kOccupiedPieceLength = std::size_t{256} << 10;
 
 // Text for an HTML element's content or a quoted attribute.
 std::string HtmlEscaped(std::string_view text) {
@@ -249,16 +264,21 @@ void AppendBand(std::string& out, const std::vector<double>& mean, const std::ve
 
 }  // namespace
 
-std::string TReportPage::DataJson() const {
+std::size_t TReportPage::OccupiedLength() const {
+    std::size_t length = 0;
+    for (const std::string& bytes : Report->Occupied())
+        length += Base64Length(bytes.size()) + 4;  // ,\n"..."
+    return length;
+}
+
+void TReportPage::WriteData(const TSink& write, unsigned threads) const {
     const TRangeReport& report = *Report;
     const TRangeReport::TSettings& given = report.Settings();
     const TRangeTable& figures = report.Table();
     const std::string tableText = CsvText(figures);
+    // Everything before the occupied patches, in one text.
     std::string out;
-    std::size_t occupiedSize = 0;
-    for (const std::string& bytes : report.Occupied()) occupiedSize += bytes.size() * 4 / 3 + 8;
-    out.reserve(occupiedSize + tableText.size() + 24 * (report.PatchX().size() + 1) * 2 +
-                (1 << 16));
+    out.reserve(tableText.size() + 24 * (report.PatchX().size() + 1) * 2 + (1 << 16));
 
     const std::string fileName = BaseName(given.FileName);
     std::string title = Settings.Title.empty() ? fileName : Settings.Title;
@@ -376,64 +396,108 @@ std::string TReportPage::DataJson() const {
     }
     out += "]";
 
-    out += ",\n\"occupied\":[";
-    for (std::size_t i = 0; i < report.Occupied().size(); ++i) {
-        out += i == 0 ? "\n\"" : ",\n\"";
-        AppendBase64(out, report.Occupied()[i]);
-        out += '"';
-    }
-    out += "]";
+    // The Red List section's block, apart from the figures of the report; the occupied patches
+    // stay last.
     AppendRedList(out, Settings);
-    out += "}";
-    return out;
+    out += ",\n\"occupied\":[";
+    write(out);
+
+    // Each year's occupied patches as a Base64 string on a line of its own, the years cut into
+    // runs of about kOccupiedPieceLength characters.
+    const std::vector<std::string>& occupied = report.Occupied();
+    std::vector<std::size_t> starts{0};  // the first year of each run, then the year count
+    std::size_t runLength = 0;
+    for (std::size_t year = 0; year < occupied.size(); ++year) {
+        runLength += Base64Length(occupied[year].size()) + 4;
+        if (runLength >= kOccupiedPieceLength && year + 1 < occupied.size()) {
+            starts.push_back(year + 1);
+            runLength = 0;
+        }
+    }
+    starts.push_back(occupied.size());
+    detail::TOrderedText::Run(
+        starts.size() - 1, threads,
+        [&](unsigned, std::size_t piece, detail::TOrderedText::TBuffer& text) {
+            std::size_t room = 0;
+            for (std::size_t year = starts[piece]; year < starts[piece + 1]; ++year)
+                room += Base64Length(occupied[year].size()) + 4;
+            char* at = text.Room(room);
+            for (std::size_t year = starts[piece]; year < starts[piece + 1]; ++year) {
+                if (year != 0) *at++ = ',';
+                *at++ = '\n';
+                *at++ = '"';
+                at = WriteBase64(at, occupied[year]);
+                *at++ = '"';
+            }
+            text.EndAt(at);
+        },
+        write);
+    write("]}");
 }
 
-std::string TReportPage::Text(const TPageParts& parts) const {
-    const TRangeReport::TSettings& given = Report->Settings();
+std::string TReportPage::DataJson() const {
+    std::string data;
+    data.reserve(OccupiedLength() + (std::size_t{1} << 20));
+    WriteData([&](std::string_view text) { data += text; }, 0);
+    return data;
+}
+
+void TReportPage::Write(const TPageParts& parts, const TSink& write, unsigned threads) const {
     if (ContainsNoCase(parts.Script, "</script") || ContainsNoCase(parts.ChartLibrary, "</script"))
         throw std::invalid_argument("a script of the page holds \"</script\"");
     if (ContainsNoCase(parts.Style, "</style"))
         throw std::invalid_argument("the style sheet of the page holds \"</style\"");
 
-    const std::string fileName = BaseName(given.FileName);
-    const std::string title = Settings.Title.empty() ? fileName : Settings.Title;
-    const std::string data = DataJson();
-
-    std::string page;
-    page.reserve(parts.Template.size() + parts.Style.size() + parts.Script.size() +
-                 parts.ChartLibrary.size() + data.size() + title.size() * 2 + 256);
-    std::vector<std::string_view> filled;
-    std::size_t at = 0;
-    for (;;) {
+    // The template is checked whole before anything is written.
+    std::vector<std::string_view> markers;
+    for (std::size_t at = 0;;) {
         const std::size_t open = parts.Template.find("{{", at);
         if (open == std::string_view::npos) break;
         const std::size_t close = parts.Template.find("}}", open + 2);
         if (close == std::string_view::npos) break;
-        page += parts.Template.substr(at, open - at);
         const std::string_view marker = parts.Template.substr(open + 2, close - open - 2);
-        if (marker == "TITLE")
-            page += HtmlEscaped(title);
-        else if (marker == "GENERATOR")
-            page += HtmlEscaped(Settings.Generator);
-        else if (marker == "STYLE")
-            page += parts.Style;
-        else if (marker == "DATA")
-            page += data;
-        else if (marker == "CHART_LIBRARY")
-            page += parts.ChartLibrary;
-        else if (marker == "SCRIPT")
-            page += parts.Script;
-        else
+        if (marker != "TITLE" && marker != "GENERATOR" && marker != "STYLE" && marker != "DATA" &&
+            marker != "CHART_LIBRARY" && marker != "SCRIPT")
             throw std::invalid_argument("the page template has an unknown marker {{" +
                                         std::string(marker) + "}}");
-        filled.push_back(marker);
+        markers.push_back(marker);
         at = close + 2;
     }
-    page += parts.Template.substr(at);
     for (const std::string_view needed : {"STYLE", "DATA", "CHART_LIBRARY", "SCRIPT"})
-        if (std::find(filled.begin(), filled.end(), needed) == filled.end())
+        if (std::find(markers.begin(), markers.end(), needed) == markers.end())
             throw std::invalid_argument("the page template lacks the marker {{" +
                                         std::string(needed) + "}}");
+
+    const std::string fileName = BaseName(Report->Settings().FileName);
+    const std::string title = HtmlEscaped(Settings.Title.empty() ? fileName : Settings.Title);
+    const std::string generator = HtmlEscaped(Settings.Generator);
+    std::size_t at = 0;
+    for (const std::string_view marker : markers) {
+        const std::size_t open = parts.Template.find("{{", at);
+        write(parts.Template.substr(at, open - at));
+        if (marker == "TITLE")
+            write(title);
+        else if (marker == "GENERATOR")
+            write(generator);
+        else if (marker == "STYLE")
+            write(parts.Style);
+        else if (marker == "DATA")
+            WriteData(write, threads);
+        else if (marker == "CHART_LIBRARY")
+            write(parts.ChartLibrary);
+        else
+            write(parts.Script);
+        at = open + 2 + marker.size() + 2;
+    }
+    write(parts.Template.substr(at));
+}
+
+std::string TReportPage::Text(const TPageParts& parts, unsigned threads) const {
+    std::string page;
+    page.reserve(parts.Template.size() + parts.Style.size() + parts.Script.size() +
+                 parts.ChartLibrary.size() + OccupiedLength() + (std::size_t{1} << 20));
+    Write(
+        parts, [&](std::string_view text) { page += text; }, threads);
     return page;
 }
 
@@ -456,6 +520,10 @@ TReportPage::TReportPage(const TRangeReport* report, TSettings settings)
 
 std::string TReportPage::Text() const {
     return Text(BuiltInParts());
+}
+
+void TReportPage::Write(const TSink& write) const {
+    Write(BuiltInParts(), write);
 }
 
 }  // namespace rangelib::report

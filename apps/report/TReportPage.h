@@ -4,6 +4,7 @@
 #include <rangelib/TRangeReport.h>
 #include <rangelib/TRedList.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -57,17 +58,29 @@ class TReportPage {
     // A page of `report`, which must outlive it and is only read.
     TReportPage(const TRangeReport* report, TSettings settings);
 
-    // The whole page, from the built-in parts or from `parts`. Throws std::invalid_argument when
-    // the template lacks a marker or has an unknown one, or when a part would end its element
-    // early.
+    // Receives the page's text piece after piece, in order.
+    using TSink = std::function<void(std::string_view text)>;
+
+    // The whole page, from the built-in parts or from `parts`, handed to `write` piece after
+    // piece (a page of a large model holds many megabytes: it goes to its file as it is made)
+    // or returned. Throws std::invalid_argument, before anything is written, when the template
+    // lacks a marker or has an unknown one, or when a part would end its element early.
+    // `threads`: those that format the occupied patches of the years (0: one per core); the text
+    // is the same on any number.
+    void Write(const TSink& write) const;
+    void Write(const TPageParts& parts, const TSink& write, unsigned threads = 0) const;
     std::string Text() const;
-    std::string Text(const TPageParts& parts) const;
+    std::string Text(const TPageParts& parts, unsigned threads = 0) const;
 
     // The JSON text of the page's data, as {{DATA}} receives it ("<", ">" and "&" escaped, so
     // that no text in it can end the script element that holds it).
     std::string DataJson() const;
 
   private:
+    void WriteData(const TSink& write, unsigned threads) const;
+    // The characters of the occupied patches' part of the data.
+    std::size_t OccupiedLength() const;
+
     const TRangeReport* Report;
     TSettings Settings;
 };

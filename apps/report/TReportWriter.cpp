@@ -1,10 +1,12 @@
 #include "TReportWriter.h"
 
+#include <rangelib/TMPParser.h>
 #include <rangelib/TPatches.h>
 #include <rangelib/TRangeReport.h>
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
 
 #include "TOutputFile.h"
 #include "TReportPage.h"
@@ -15,8 +17,11 @@ std::string TReportWriter::Write(const TRangeRequest& request, const std::string
                                  const TPage& page,
                                  const std::function<void(const std::string&)>& warn) {
     const std::string output = page.Output.empty() ? TReportPage::DefaultOutput(file) : page.Output;
-    // The mean abundances only: the spread of each patch is not shown.
-    const std::unique_ptr<TPatches> patches(request.Load(file));
+    // The mean abundances only (the spread of each patch is not shown), and the sections after
+    // the population blocks from where the blocks end, in the one reading of the file.
+    TMPParser::TReading reading;
+    reading.ReadSections = true;
+    const std::unique_ptr<TPatches> patches(request.Load(file, reading));
     const std::unique_ptr<TRangeReport> report(request.Report(patches.get(), file));
     for (const std::string& warning : report->Warnings()) warn(warning);
     TReportPage::TSettings settings;
@@ -35,7 +40,9 @@ std::string TReportWriter::Write(const TRangeRequest& request, const std::string
                 warn(warning);
     }
     apps::TOutputFile written(output);
-    written.Write(TReportPage(report.get(), std::move(settings)).Text());
+    TReportPage(report.get(), std::move(settings)).Write([&](std::string_view text) {
+        written.Write(text);
+    });
     written.Commit();
     return output;
 }

@@ -22,6 +22,7 @@
 #include <rangelib/TRangeTable.h>
 #include <rangelib/TResultSections.h>
 #include <rangelib/TRiskFigures.h>
+#include <rangelib/TScenarioComparison.h>
 #include <rangelib/TYearBlock.h>
 
 #include <cerrno>
@@ -269,27 +270,11 @@ void ReadGeoreference(TRangeRequest& request) {
     }
 }
 
-// ([(name, kind, values, missing or None)], warnings): a table of the file's replications
-// ("summary", "risk" or "crossings"), read from its result sections, or its Red List table
-// ("redlist", from the file read whole). Whole-number columns come
-// as int64 arrays, numbers as float64 arrays (NaN where missing), texts as lists.
-py::tuple FigureTable(const std::string& path, const py::tuple& startYear, const std::string& kind,
-                      const py::list& options) {
-    CheckPath(path);
-    const std::unique_ptr<TRangeRequest> request = Checked(kind, options);
-    if (!request->FromSections() && request->Table() != TRangeRequest::TTable::RedList)
-        throw std::invalid_argument("kind: '" + kind +
-                                    "' is none of summary, risk, crossings, redlist");
-    StartYearOf(*request, startYear);
-    ReadGeoreference(*request);  // the Red List table's map units
-    std::unique_ptr<TRangeRequest::TResult> result;
-    {
-        py::gil_scoped_release unlocked;
-        result.reset(request->Compute(nullptr, path));
-    }
-    const TFigureTable* table = result->Figures.get();
+// [(name, kind, values, missing)] of a table of figures: whole-number columns as int64 arrays,
+// numbers as float64 arrays (NaN where missing), texts as lists.
+py::list FigureColumns(const TFigureTable& table) {
     py::list columns;
-    for (const TFigureTable::TColumn& column : table->Columns()) {
+    for (const TFigureTable::TColumn& column : table.Columns()) {
         py::object values;
         const char* kindName = "number";
         if (column.Kind == TFigureTable::TKind::Integer) {
@@ -311,9 +296,30 @@ py::tuple FigureTable(const std::string& path, const py::tuple& startYear, const
             cells[row] = column.Missing[row] != 0;
         columns.append(py::make_tuple(Text(column.Name), kindName, values, flags));
     }
+    return columns;
+}
+
+// ([(name, kind, values, missing or None)], warnings): a table of the file's replications
+// ("summary", "risk" or "crossings"), read from its result sections, or its Red List table
+// ("redlist", from the file read whole) (FigureColumns).
+py::tuple FigureTable(const std::string& path, const py::tuple& startYear, const std::string& kind,
+                      const py::list& options) {
+    CheckPath(path);
+    const std::unique_ptr<TRangeRequest> request = Checked(kind, options);
+    if (!request->FromSections() && request->Table() != TRangeRequest::TTable::RedList)
+        throw std::invalid_argument("kind: '" + kind +
+                                    "' is none of summary, risk, crossings, redlist");
+    StartYearOf(*request, startYear);
+    ReadGeoreference(*request);  // the Red List table's map units
+    std::unique_ptr<TRangeRequest::TResult> result;
+    {
+        py::gil_scoped_release unlocked;
+        result.reset(request->Compute(nullptr, path));
+    }
+    const TFigureTable* table = result->Figures.get();
     py::list warnings;
     for (const std::string& text : table->Warnings()) warnings.append(Text(text));
-    return py::make_tuple(columns, warnings);
+    return py::make_tuple(FigureColumns(*table), warnings);
 }
 
 py::list Texts(const std::vector<std::string>& texts) {
@@ -468,6 +474,94 @@ py::tuple Report(const std::string& path, const py::tuple& startYear,
     return py::make_tuple(py::bytes(written), Texts(warnings));
 }
 
+// The figures of one file that a comparison draws on (TScenarioComparison::TScenario), for
+// the comparison of `kind` ("comparison" or "differences") with the options (the baseline among
+// them), as a dict of numpy arrays and floats that pickles, so that they can be computed on
+// other processes (a Dask cluster's workers) and compared here.
+py::dict Scenario(const TModel& model, const std::string& kind, const py::list& options) {
+    const std::unique_ptr<TRangeRequest> request = ModelRequest(model, kind, options);
+    if (!request->Compares())
+        throw std::invalid_argument("kind: '" + kind + "' is none of comparison, differences");
+    std::unique_ptr<TRangeRequest::TResult> result;
+    {
+        py::gil_scoped_release unlocked;
+        result.reset(request->Compute(model.Patches(), model.Name()));
+    }
+    TScenarioComparison::TScenario& s = *result->Scenario;
+    py::dict figures;
+    figures["file"] = Text(s.File);
+    figures["years"] = ToArray(std::move(s.Years));
+    figures["total"] = ToArray(std::move(s.Total));
+    figures["occupied"] = ToArray(std::move(s.Occupied));
+    figures["mcp_area"] = ToArray(std::move(s.McpArea));
+    figures["weighted_x"] = ToArray(std::move(s.WeightedX));
+    figures["weighted_y"] = ToArray(std::move(s.WeightedY));
+    figures["ema"] = s.Ema;
+    figures["extinction_risk"] = s.ExtinctionRisk;
+    figures["quasi_extinction_risk"] = s.QuasiExtinctionRisk;
+    figures["warnings"] = Texts(s.Warnings);
+    return figures;
+}
+
+// A text of Python's back as the library's bytes, surrogate escapes as the bytes they stand for.
+std::string BytesOf(const py::handle& text) {
+    PyObject* encoded = PyUnicode_AsEncodedString(text.ptr(), "utf-8", "surrogateescape");
+    if (encoded == nullptr) throw py::error_already_set();
+    const py::bytes bytes = py::reinterpret_steal<py::bytes>(encoded);
+    return bytes.cast<std::string>();
+}
+
+// A dict of Scenario back as the library's figures.
+TScenarioComparison::TScenario ScenarioOf(const py::dict& figures) {
+    TScenarioComparison::TScenario s;
+    s.File = BytesOf(figures["file"]);
+    s.Years = figures["years"].cast<std::vector<int32_t>>();
+    s.Total = figures["total"].cast<std::vector<double>>();
+    s.Occupied = figures["occupied"].cast<std::vector<int64_t>>();
+    s.McpArea = figures["mcp_area"].cast<std::vector<double>>();
+    s.WeightedX = figures["weighted_x"].cast<std::vector<double>>();
+    s.WeightedY = figures["weighted_y"].cast<std::vector<double>>();
+    s.Ema = figures["ema"].cast<double>();
+    s.ExtinctionRisk = figures["extinction_risk"].cast<double>();
+    s.QuasiExtinctionRisk = figures["quasi_extinction_risk"].cast<double>();
+    return s;
+}
+
+// (columns as FigureColumns gives them, [(position, message)]): the table of `kind` of the
+// scenarios compared with the first, the baseline. A scenario the library refuses (other
+// years than the baseline's) is left out, its position in `scenarios` and the library's
+// message listed.
+py::tuple Compare(const std::string& kind, const py::list& scenarios) {
+    TRangeRequest request(TRangeRequest::PythonSpelling());
+    const std::vector<std::string_view>& names = TRangeRequest::TableNames();
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] == kind) request.SetTable(static_cast<TRangeRequest::TTable>(i));
+    if (!request.Compares() || scenarios.empty())
+        throw std::invalid_argument("kind: '" + kind + "' is none of comparison, differences");
+    std::vector<TScenarioComparison::TScenario> figures;
+    for (const py::handle item : scenarios)
+        figures.push_back(ScenarioOf(py::reinterpret_borrow<py::dict>(item)));
+    TScenarioComparison comparison(&figures[0]);
+    py::list refused;
+    for (std::size_t k = 1; k < figures.size(); ++k) {
+        try {
+            comparison.Add(&figures[k]);
+        } catch (const std::runtime_error& error) {
+            refused.append(py::make_tuple(k, Text(error.what())));
+        }
+    }
+    return py::make_tuple(FigureColumns(request.ComparedTable(comparison)), refused);
+}
+
+// The positions of `files` that get a row of their own after the baseline's (the library's
+// rule: a file naming the baseline does not).
+py::list ScenarioPositions(const std::string& baseline, const std::vector<std::string>& files) {
+    py::list kept;
+    for (std::size_t k = 0; k < files.size(); ++k)
+        if (!TScenarioComparison::ScenarioFiles(baseline, {files[k]}).empty()) kept.append(k);
+    return kept;
+}
+
 py::list ColumnNames(bool every) {
     py::list names;
     for (TRangeTable::TColumnId id :
@@ -568,6 +662,9 @@ PYBIND11_MODULE(_core, module) {
     module.def("figure_table", &FigureTable, py::arg("path"), py::arg("start_year"),
                py::arg("kind"), py::arg("options"));
     module.def("range_table", &RangeTable, py::arg("model"), py::arg("options"));
+    module.def("scenario", &Scenario, py::arg("model"), py::arg("kind"), py::arg("options"));
+    module.def("compare", &Compare, py::arg("kind"), py::arg("scenarios"));
+    module.def("scenario_positions", &ScenarioPositions, py::arg("baseline"), py::arg("files"));
     module.def("occupied", &OccupiedTable, py::arg("model"), py::arg("options"));
     module.def("layers", &Layers, py::arg("model"), py::arg("options"));
     module.def("gdal_available", &TGeoreference::Available);

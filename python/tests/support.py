@@ -20,7 +20,7 @@ SHARED_EXAMPLE = Path(os.environ.get("RANGELIB_SHARED_DATA",
                                     ROOT.parent / "shared" / "data")) / "example.mp"
 FUZZ = ROOT / "fuzz"
 
-INTEGER_COLUMNS = ("year", "occupied")
+INTEGER_COLUMNS = ("year", "occupied", "last_occupied")
 
 
 class Missing:

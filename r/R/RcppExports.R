@@ -53,6 +53,18 @@
     .Call(`_rangelib_FigureTable`, path, startYearValue, kind, options, shown)
 }
 
+.scenario <- function(pointer, kind, options, shown) {
+    .Call(`_rangelib_Scenario`, pointer, kind, options, shown)
+}
+
+.compare <- function(kind, scenarios) {
+    .Call(`_rangelib_Compare`, kind, scenarios)
+}
+
+.scenario_positions <- function(baseline, files) {
+    .Call(`_rangelib_ScenarioPositions`, baseline, files)
+}
+
 .gdal_available <- function() {
     .Call(`_rangelib_GdalAvailable`)
 }

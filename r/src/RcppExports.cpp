@@ -162,6 +162,41 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
+// Scenario
+SEXP Scenario(SEXP pointer, std::string kind, SEXP options, std::vector<std::string> shown);
+RcppExport SEXP _rangelib_Scenario(SEXP pointerSEXP, SEXP kindSEXP, SEXP optionsSEXP, SEXP shownSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::traits::input_parameter< SEXP >::type pointer(pointerSEXP);
+    Rcpp::traits::input_parameter< std::string >::type kind(kindSEXP);
+    Rcpp::traits::input_parameter< SEXP >::type options(optionsSEXP);
+    Rcpp::traits::input_parameter< std::vector<std::string> >::type shown(shownSEXP);
+    rcpp_result_gen = Rcpp::wrap(Scenario(pointer, kind, options, shown));
+    return rcpp_result_gen;
+END_RCPP
+}
+// Compare
+SEXP Compare(std::string kind, SEXP scenarios);
+RcppExport SEXP _rangelib_Compare(SEXP kindSEXP, SEXP scenariosSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::traits::input_parameter< std::string >::type kind(kindSEXP);
+    Rcpp::traits::input_parameter< SEXP >::type scenarios(scenariosSEXP);
+    rcpp_result_gen = Rcpp::wrap(Compare(kind, scenarios));
+    return rcpp_result_gen;
+END_RCPP
+}
+// ScenarioPositions
+SEXP ScenarioPositions(std::string baseline, std::vector<std::string> files);
+RcppExport SEXP _rangelib_ScenarioPositions(SEXP baselineSEXP, SEXP filesSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::traits::input_parameter< std::string >::type baseline(baselineSEXP);
+    Rcpp::traits::input_parameter< std::vector<std::string> >::type files(filesSEXP);
+    rcpp_result_gen = Rcpp::wrap(ScenarioPositions(baseline, files));
+    return rcpp_result_gen;
+END_RCPP
+}
 // GdalAvailable
 bool GdalAvailable();
 RcppExport SEXP _rangelib_GdalAvailable() {
@@ -196,6 +231,9 @@ static const R_CallMethodDef CallEntries[] = {
     {"_rangelib_Occupied", (DL_FUNC) &_rangelib_Occupied, 3},
     {"_rangelib_Layers", (DL_FUNC) &_rangelib_Layers, 3},
     {"_rangelib_FigureTable", (DL_FUNC) &_rangelib_FigureTable, 5},
+    {"_rangelib_Scenario", (DL_FUNC) &_rangelib_Scenario, 4},
+    {"_rangelib_Compare", (DL_FUNC) &_rangelib_Compare, 2},
+    {"_rangelib_ScenarioPositions", (DL_FUNC) &_rangelib_ScenarioPositions, 2},
     {"_rangelib_GdalAvailable", (DL_FUNC) &_rangelib_GdalAvailable, 0},
     {"_rangelib_ExactNumbers", (DL_FUNC) &_rangelib_ExactNumbers, 1},
     {NULL, NULL, 0}

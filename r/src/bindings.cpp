@@ -23,6 +23,7 @@
 #include <rangelib/TRangeLayers.h>
 #include <rangelib/TRangeRequest.h>
 #include <rangelib/TRangeTable.h>
+#include <rangelib/TScenarioComparison.h>
 
 #include <algorithm>
 #include <charconv>
@@ -720,6 +721,50 @@ SEXP Layers(SEXP pointer, SEXP options, std::vector<std::string> shown) {
 // ("redlist"), as a data.frame: whole
 // numbers as integers, numbers as doubles, texts as strings, NA where a figure is missing; the
 // warnings in the attribute "rangelib_warnings".
+// A table of figures as a data frame (inside MakeR): whole numbers as integers, numbers as
+// doubles, texts as strings, NA where a field is missing; its warnings in the attribute
+// "rangelib_warnings".
+SEXP FigureFrame(const TFigureTable& table) {
+    const auto& columns = table.Columns();
+    std::vector<std::string_view> names;
+    for (const auto& column : columns) names.push_back(column.Name);
+    const auto rows = static_cast<R_xlen_t>(table.RowCount());
+    SEXP frame = PROTECT(Rf_allocVector(VECSXP, static_cast<R_xlen_t>(columns.size())));
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        const TFigureTable::TColumn& column = columns[c];
+        SEXP values = R_NilValue;
+        if (column.Kind == TFigureTable::TKind::Integer) {
+            values = Rf_allocVector(INTSXP, rows);
+            SET_VECTOR_ELT(frame, static_cast<R_xlen_t>(c), values);
+            for (R_xlen_t r = 0; r < rows; ++r) {
+                const auto row = static_cast<std::size_t>(r);
+                INTEGER(values)
+                [r] = column.IsMissing(row) ? NA_INTEGER : RInteger(column.Integers[row]);
+            }
+        } else if (column.Kind == TFigureTable::TKind::Number) {
+            values = Rf_allocVector(REALSXP, rows);
+            SET_VECTOR_ELT(frame, static_cast<R_xlen_t>(c), values);
+            for (R_xlen_t r = 0; r < rows; ++r) {
+                const auto row = static_cast<std::size_t>(r);
+                REAL(values)[r] = column.IsMissing(row) ? NA_REAL : column.Numbers[row];
+            }
+        } else {
+            values = Rf_allocVector(STRSXP, rows);
+            SET_VECTOR_ELT(frame, static_cast<R_xlen_t>(c), values);
+            for (R_xlen_t r = 0; r < rows; ++r) {
+                const auto row = static_cast<std::size_t>(r);
+                SET_STRING_ELT(values, r,
+                               column.IsMissing(row) ? NA_STRING : Text(column.Texts[row]));
+            }
+        }
+    }
+    Rf_setAttrib(frame, R_NamesSymbol, Names(names));
+    DataFrame(frame, rows);
+    Rf_setAttrib(frame, Rf_install("rangelib_warnings"), Strings(table.Warnings()));
+    UNPROTECT(1);
+    return frame;
+}
+
 // [[Rcpp::export(name = ".figure_table", rng = false)]]
 SEXP FigureTable(std::string path, double startYearValue, std::string kind, SEXP options,
                  std::vector<std::string> shown) {
@@ -733,45 +778,159 @@ SEXP FigureTable(std::string path, double startYearValue, std::string kind, SEXP
         request->ReadGeoreference();  // the Red List table's map units
         const std::unique_ptr<TRangeRequest::TResult> result(request->Compute(nullptr, path));
         const std::unique_ptr<TFigureTable> table = std::move(result->Figures);
-        const auto& columns = table->Columns();
-        std::vector<std::string_view> names;
-        for (const auto& column : columns) names.push_back(column.Name);
+        return MakeR([&]() -> SEXP { return FigureFrame(*table); });
+    });
+}
+
+// The figures of one file that a comparison draws on (TScenarioComparison::TScenario), for the
+// comparison of `kind` with the options (the baseline among them), as a named list that another
+// R process can hand back: file, years, total, occupied, mcp_area, weighted_x, weighted_y, ema,
+// extinction_risk, quasi_extinction_risk, warnings.
+// [[Rcpp::export(name = ".scenario", rng = false)]]
+SEXP Scenario(SEXP pointer, std::string kind, SEXP options, std::vector<std::string> shown) {
+    return Guarded([&]() -> SEXP {
+        TModel* model = ModelOf(pointer);
+        const std::unique_ptr<TRangeRequest> request = ModelRequest(*model, kind, options, shown);
+        if (!request->Compares())
+            throw std::invalid_argument("kind: '" + kind + "' is none of comparison, differences");
+        const std::unique_ptr<TRangeRequest::TResult> result(
+            request->Compute(model->Patches.get(), model->Path));
+        const TScenarioComparison::TScenario& figures = *result->Scenario;
         return MakeR([&]() -> SEXP {
-            const auto rows = static_cast<R_xlen_t>(table->RowCount());
-            SEXP frame = PROTECT(Rf_allocVector(VECSXP, static_cast<R_xlen_t>(columns.size())));
-            for (std::size_t c = 0; c < columns.size(); ++c) {
-                const TFigureTable::TColumn& column = columns[c];
-                SEXP values = R_NilValue;
-                if (column.Kind == TFigureTable::TKind::Integer) {
-                    values = Rf_allocVector(INTSXP, rows);
-                    SET_VECTOR_ELT(frame, static_cast<R_xlen_t>(c), values);
-                    for (R_xlen_t r = 0; r < rows; ++r) {
-                        const auto row = static_cast<std::size_t>(r);
-                        INTEGER(values)
-                        [r] = column.IsMissing(row) ? NA_INTEGER : RInteger(column.Integers[row]);
-                    }
-                } else if (column.Kind == TFigureTable::TKind::Number) {
-                    values = Rf_allocVector(REALSXP, rows);
-                    SET_VECTOR_ELT(frame, static_cast<R_xlen_t>(c), values);
-                    for (R_xlen_t r = 0; r < rows; ++r) {
-                        const auto row = static_cast<std::size_t>(r);
-                        REAL(values)[r] = column.IsMissing(row) ? NA_REAL : column.Numbers[row];
-                    }
-                } else {
-                    values = Rf_allocVector(STRSXP, rows);
-                    SET_VECTOR_ELT(frame, static_cast<R_xlen_t>(c), values);
-                    for (R_xlen_t r = 0; r < rows; ++r) {
-                        const auto row = static_cast<std::size_t>(r);
-                        SET_STRING_ELT(values, r,
-                                       column.IsMissing(row) ? NA_STRING : Text(column.Texts[row]));
-                    }
-                }
+            const char* names[] = {
+                "file",       "years",      "total", "occupied",        "mcp_area",
+                "weighted_x", "weighted_y", "ema",   "extinction_risk", "quasi_extinction_risk",
+                "warnings"};
+            SEXP list = PROTECT(Rf_allocVector(VECSXP, 11));
+            SET_VECTOR_ELT(list, 0, Rf_ScalarString(Text(figures.File)));
+            SEXP years = Rf_allocVector(INTSXP, static_cast<R_xlen_t>(figures.Years.size()));
+            SET_VECTOR_ELT(list, 1, years);
+            std::copy(figures.Years.begin(), figures.Years.end(), INTEGER(years));
+            SET_VECTOR_ELT(list, 2, Numbers(figures.Total));
+            // Counts of patches, held exactly in doubles.
+            SET_VECTOR_ELT(
+                list, 3,
+                Numbers(std::vector<double>(figures.Occupied.begin(), figures.Occupied.end())));
+            SET_VECTOR_ELT(list, 4, Numbers(figures.McpArea));
+            SET_VECTOR_ELT(list, 5, Numbers(figures.WeightedX));
+            SET_VECTOR_ELT(list, 6, Numbers(figures.WeightedY));
+            SET_VECTOR_ELT(list, 7, Rf_ScalarReal(figures.Ema));
+            SET_VECTOR_ELT(list, 8, Rf_ScalarReal(figures.ExtinctionRisk));
+            SET_VECTOR_ELT(list, 9, Rf_ScalarReal(figures.QuasiExtinctionRisk));
+            SET_VECTOR_ELT(list, 10, Strings(figures.Warnings));
+            SEXP listNames = PROTECT(Rf_allocVector(STRSXP, 11));
+            for (R_xlen_t i = 0; i < 11; ++i) SET_STRING_ELT(listNames, i, Rf_mkChar(names[i]));
+            Rf_setAttrib(list, R_NamesSymbol, listNames);
+            UNPROTECT(2);
+            return list;
+        });
+    });
+}
+
+namespace {
+
+// An element of a list of Scenario's, by position, checked for its type.
+SEXP Element(SEXP list, R_xlen_t at, int type) {
+    if (TYPEOF(list) != VECSXP || Rf_xlength(list) < 11)
+        throw std::invalid_argument("scenarios: not figures made by the package");
+    SEXP value = VECTOR_ELT(list, at);
+    if (TYPEOF(value) != type)
+        throw std::invalid_argument("scenarios: not figures made by the package");
+    return value;
+}
+
+std::vector<double> DoublesOf(SEXP list, R_xlen_t at) {
+    SEXP value = Element(list, at, REALSXP);
+    return std::vector<double>(REAL(value), REAL(value) + Rf_xlength(value));
+}
+
+double DoubleOf(SEXP list, R_xlen_t at) {
+    const std::vector<double> values = DoublesOf(list, at);
+    if (values.size() != 1)
+        throw std::invalid_argument("scenarios: not figures made by the package");
+    return values[0];
+}
+
+TScenarioComparison::TScenario ScenarioOf(SEXP list) {
+    TScenarioComparison::TScenario s;
+    SEXP file = Element(list, 0, STRSXP);
+    if (Rf_xlength(file) != 1)
+        throw std::invalid_argument("scenarios: not figures made by the package");
+    s.File = Rf_translateCharUTF8(STRING_ELT(file, 0));
+    SEXP years = Element(list, 1, INTSXP);
+    s.Years.assign(INTEGER(years), INTEGER(years) + Rf_xlength(years));
+    s.Total = DoublesOf(list, 2);
+    for (const double count : DoublesOf(list, 3)) {
+        if (!(count >= 0 && count <= 9e15) || count != std::trunc(count))
+            throw std::invalid_argument("scenarios: not figures made by the package");
+        s.Occupied.push_back(static_cast<int64_t>(count));
+    }
+    s.McpArea = DoublesOf(list, 4);
+    s.WeightedX = DoublesOf(list, 5);
+    s.WeightedY = DoublesOf(list, 6);
+    s.Ema = DoubleOf(list, 7);
+    s.ExtinctionRisk = DoubleOf(list, 8);
+    s.QuasiExtinctionRisk = DoubleOf(list, 9);
+    return s;
+}
+
+}  // namespace
+
+// list(table, refused): the table of `kind` of the scenarios (a list of .scenario's figures)
+// compared with the first, the baseline; a scenario the library refuses (other years than the
+// baseline's) is left out, its position in `scenarios` (from 1) in refused$position and the
+// library's message in refused$message.
+// [[Rcpp::export(name = ".compare", rng = false)]]
+SEXP Compare(std::string kind, SEXP scenarios) {
+    return Guarded([&]() -> SEXP {
+        TRangeRequest request(TRangeRequest::RSpelling());
+        const std::vector<std::string_view>& tables = TRangeRequest::TableNames();
+        for (std::size_t i = 0; i < tables.size(); ++i)
+            if (tables[i] == kind) request.SetTable(static_cast<TRangeRequest::TTable>(i));
+        if (!request.Compares() || TYPEOF(scenarios) != VECSXP || Rf_xlength(scenarios) == 0)
+            throw std::invalid_argument("kind: '" + kind + "' is none of comparison, differences");
+        std::vector<TScenarioComparison::TScenario> figures;
+        for (R_xlen_t i = 0; i < Rf_xlength(scenarios); ++i)
+            figures.push_back(ScenarioOf(VECTOR_ELT(scenarios, i)));
+        TScenarioComparison comparison(&figures[0]);
+        std::vector<int> positions;
+        std::vector<std::string> messages;
+        for (std::size_t k = 1; k < figures.size(); ++k) {
+            try {
+                comparison.Add(&figures[k]);
+            } catch (const std::runtime_error& error) {
+                positions.push_back(static_cast<int>(k) + 1);
+                messages.push_back(error.what());
             }
-            Rf_setAttrib(frame, R_NamesSymbol, Names(names));
-            DataFrame(frame, rows);
-            Rf_setAttrib(frame, Rf_install("rangelib_warnings"), Strings(table->Warnings()));
+        }
+        const TFigureTable& table = request.ComparedTable(comparison);
+        return MakeR([&]() -> SEXP {
+            SEXP result = PROTECT(Rf_allocVector(VECSXP, 3));
+            SET_VECTOR_ELT(result, 0, FigureFrame(table));
+            SEXP at = Rf_allocVector(INTSXP, static_cast<R_xlen_t>(positions.size()));
+            SET_VECTOR_ELT(result, 1, at);
+            std::copy(positions.begin(), positions.end(), INTEGER(at));
+            SET_VECTOR_ELT(result, 2, Strings(messages));
+            Rf_setAttrib(result, R_NamesSymbol, Names({"table", "position", "message"}));
             UNPROTECT(1);
-            return frame;
+            return result;
+        });
+    });
+}
+
+// The positions (from 1) of `files` that get a row of their own after the baseline's (the
+// library's rule: a file naming the baseline does not).
+// [[Rcpp::export(name = ".scenario_positions", rng = false)]]
+SEXP ScenarioPositions(std::string baseline, std::vector<std::string> files) {
+    return Guarded([&]() -> SEXP {
+        std::vector<int> kept;
+        for (std::size_t k = 0; k < files.size(); ++k)
+            if (!TScenarioComparison::ScenarioFiles(baseline, {files[k]}).empty())
+                kept.push_back(static_cast<int>(k) + 1);
+        return MakeR([&]() -> SEXP {
+            SEXP result = Rf_allocVector(INTSXP, static_cast<R_xlen_t>(kept.size()));
+            std::copy(kept.begin(), kept.end(), INTEGER(result));
+            return result;
         });
     });
 }

@@ -77,20 +77,20 @@ class TRangeReport {
     const std::vector<double>& PatchX() const { return LocationX; }
     const std::vector<double>& PatchY() const { return LocationY; }
     // The patches left after cleaning (all of them without it).
-    std::size_t KeptPatches() const { return Kept; }
+    std::size_t KeptPatches() const { return Figures->KeptPatches(); }
     // Whether the coordinates are in km: scaled by the file's resolution.
     bool ResolutionApplied() const { return ByResolution; }
     // Per year of the table: a bit mask of the occupied patches (bit i % 8 of byte i / 8 for the
     // patch i in collection order), then the abundance class (AbundanceClass) of each occupied
     // patch, one byte each, in collection order.
-    const std::vector<std::string>& Occupied() const { return OccupiedBytes; }
+    const std::vector<std::string>& Occupied() const { return Figures->OccupiedMaps(); }
     // Per year of the table: the minimum convex polygon whose area the table gives, as x0, y0,
     // x1, y1, ... counterclockwise.
-    const std::vector<std::vector<double>>& Hulls() const { return Polygons; }
+    const std::vector<std::vector<double>>& Hulls() const { return Figures->Corners(); }
     // The extremes of the occupied abundances over every patch and year, which the classes span:
     // 0 when nothing is occupied, HUGE_VAL when only infinite abundances are.
-    double SmallestAbundance() const { return Smallest; }
-    double LargestAbundance() const { return Largest; }
+    double SmallestAbundance() const { return Figures->SmallestAbundance(); }
+    double LargestAbundance() const { return Figures->LargestAbundance(); }
 
   private:
     void AddReplicationFigures(TPatches* patches, const TResultSections* sections);
@@ -100,12 +100,7 @@ class TRangeReport {
     std::vector<std::string> WarningTexts;
     std::vector<double> LocationX;
     std::vector<double> LocationY;
-    std::size_t Kept = 0;
     bool ByResolution = false;
-    std::vector<std::string> OccupiedBytes;
-    std::vector<std::vector<double>> Polygons;
-    double Smallest = 0;
-    double Largest = 0;
     std::unique_ptr<TRangeTable> Spread;
     std::unique_ptr<TFigureTable> Summary;
     std::unique_ptr<TFigureTable> Risk;

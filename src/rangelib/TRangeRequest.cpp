@@ -3,6 +3,7 @@
 #include <rangelib/TRangeRequest.h>
 #include <rangelib/TResultSections.h>
 #include <rangelib/TRiskFigures.h>
+#include <rangelib/TScenarioComparison.h>
 #include <rangelib/detail/TNumberText.h>
 
 #include <algorithm>
@@ -30,6 +31,7 @@ constexpr std::string_view kScale = TRangeOptions::kScale;
 constexpr std::string_view kGeoref = "georef";
 constexpr std::string_view kCellLength = "cell_length";
 constexpr std::string_view kThresholds = "thresholds";
+constexpr std::string_view kBaseline = "baseline";
 constexpr std::string_view kColumns = TRangeOptions::kColumns;
 constexpr std::string_view kStartYear = "start_year";
 constexpr std::string_view kGenerationLength = "generation_length";
@@ -112,6 +114,7 @@ const std::vector<TRangeRequest::TOption>& TRangeRequest::Options() {
         {kCellLength, TKind::Decimal, "", "(0, inf)"},
         {kThresholds, TKind::Numbers, "", ""},
         {kColumns, TKind::Columns, "", ""},
+        {kBaseline, TKind::Path, "", ""},
         {kGenerationLength, TKind::Decimal, "", "(0, inf)"},
         {kAssessmentYear, TKind::Year, "", "-2147483648 to 2147483647"},
     };
@@ -137,40 +140,45 @@ const std::vector<TRangeRequest::TPairing>& TRangeRequest::Pairings() {
 }
 
 const std::vector<std::string_view>& TRangeRequest::TableNames() {
-    static const std::vector<std::string_view> names = {"years", "patches",   "summary",
-                                                        "risk",  "crossings", "redlist"};
+    static const std::vector<std::string_view> names = {
+        "years", "patches", "summary", "risk", "crossings", "comparison", "differences", "redlist"};
     return names;
 }
 
 const TRangeRequest::TSpelling& TRangeRequest::ToolSpelling() {
-    static const TSpelling spelling{
-        "--", '-',        " ",
-        "",   "--table ", {"years", "patches", "summary", "risk", "crossings", "redlist"},
-        true};
+    static const TSpelling spelling{"--",
+                                    '-',
+                                    " ",
+                                    "",
+                                    "--table ",
+                                    {"years", "patches", "summary", "risk", "crossings",
+                                     "comparison", "differences", "redlist"},
+                                    true};
     return spelling;
 }
 
 const TRangeRequest::TSpelling& TRangeRequest::PythonSpelling() {
-    static const TSpelling spelling{
-        "",
-        '_',
-        "=",
-        "\"",
-        "",
-        {"range_table()", "occupied()", "summary()", "risk_curves()", "crossings()", "red_list()"},
-        false};
+    static const TSpelling spelling{"",
+                                    '_',
+                                    "=",
+                                    "\"",
+                                    "",
+                                    {"range_table()", "occupied()", "summary()", "risk_curves()",
+                                     "crossings()", "compare()", "differences()", "red_list()"},
+                                    false};
     return spelling;
 }
 
 const TRangeRequest::TSpelling& TRangeRequest::RSpelling() {
-    static const TSpelling spelling{"",
-                                    '_',
-                                    " = ",
-                                    "\"",
-                                    "",
-                                    {"range_table()", "occupied()", "risk_summary()",
-                                     "risk_curves()", "crossings()", "red_list()"},
-                                    false};
+    static const TSpelling spelling{
+        "",
+        '_',
+        " = ",
+        "\"",
+        "",
+        {"range_table()", "occupied()", "risk_summary()", "risk_curves()", "crossings()",
+         "compare()", "differences()", "red_list()"},
+        false};
     return spelling;
 }
 
@@ -305,6 +313,10 @@ bool TRangeRequest::FromSections() const {
     return Kind == TTable::Summary || Kind == TTable::Risk || Kind == TTable::Crossings;
 }
 
+bool TRangeRequest::Compares() const {
+    return Kind == TTable::Comparison || Kind == TTable::Differences;
+}
+
 void TRangeRequest::Refuse(std::string_view option, std::string reason) const {
     if (!reason.empty()) throw TRequestError(Spell(option), std::move(reason));
 }
@@ -410,7 +422,7 @@ std::string TRangeRequest::ReadValue(const TOption& option, const TValue& value,
         case TKind::Path:
             if (!text) return shown + " is not a file name";
             if (value.Text.find('\0') != std::string::npos) return "the path holds a null byte";
-            RasterPath = value.Text;
+            (option.Name == kBaseline ? BaselinePath : RasterPath) = value.Text;
             return "";
         case TKind::Columns: {
             std::vector<std::string> names;
@@ -496,6 +508,16 @@ void TRangeRequest::Check() {
         TGiven& given = Values[Index(kThresholds)];
         Refuse(kThresholds, ReadValue(*FindOption(kThresholds), given.Value, given.Text));
     }
+    // The baseline goes with the comparison tables, which need it; they take the years table's
+    // options but its columns.
+    const bool compares = table && Compares();
+    if (Given(kBaseline) && !compares)
+        Refuse(kBaseline, Applies({TTable::Comparison, TTable::Differences}));
+    if (compares && !Given(kBaseline))
+        throw TRequestError(std::string(Spelt->TableChoice) +
+                                std::string(Spelt->Tables[static_cast<std::size_t>(Kind)]),
+                            "requires " + Spell(kBaseline), " ");
+    if (compares && Given(kColumns)) Refuse(kColumns, Applies({TTable::Years}));
     // The Red List's options: the redlist table, which needs the generation length, and the
     // report, whose Red List section they ask for.
     const bool redList = table && Kind == TTable::RedList;
@@ -604,6 +626,13 @@ std::vector<std::string_view> TRangeRequest::ColumnNames() const {
         }
         case TTable::Patches:
             return TOccupiedTable::ColumnNames();
+        case TTable::Comparison:
+        case TTable::Differences: {
+            const std::vector<const char*>& names = Kind == TTable::Comparison
+                                                        ? TScenarioComparison::ComparisonColumns()
+                                                        : TScenarioComparison::DifferenceColumns();
+            return std::vector<std::string_view>(names.begin(), names.end());
+        }
         case TTable::RedList:
             return std::vector<std::string_view>(TRedList::Columns().begin(),
                                                  TRedList::Columns().end());
@@ -672,7 +701,19 @@ const std::vector<std::string>& TRangeRequest::TResult::Warnings() const {
     if (Years) return Years->Warnings();
     if (Patches) return Patches->Warnings;
     if (Figures) return Figures->Warnings();
+    if (Scenario) return Scenario->Warnings;
     return none;
+}
+
+std::vector<std::string> TRangeRequest::ComparedFiles() const {
+    std::vector<std::string> files = {BaselinePath};
+    for (std::string& file : TScenarioComparison::ScenarioFiles(BaselinePath, Files))
+        files.push_back(std::move(file));
+    return files;
+}
+
+const TFigureTable& TRangeRequest::ComparedTable(const TScenarioComparison& comparison) const {
+    return Kind == TTable::Differences ? comparison.Differences() : comparison.Comparison();
 }
 
 TPatches* TRangeRequest::Load(const std::string& file, const TMPParser::TReading& reading) const {
@@ -715,10 +756,13 @@ TRangeRequest::TResult* TRangeRequest::Compute(TPatches* patches, const std::str
     // A table of the file column alone still has a row per year: the year column is the
     // cheapest that gives them (an empty list would compute every column).
     if (columns.empty()) columns.push_back(TRangeTable::TColumnId::Year);
-    const bool needsSections = Kind != TTable::Patches && TRangeTable::NeedsSections(columns);
+    // The comparison tables take the risks from the sections, as the summary does.
+    const bool needsSections =
+        Compares() || (Kind != TTable::Patches && TRangeTable::NeedsSections(columns));
     std::unique_ptr<TPatches> read;
     if (patches == nullptr) {
-        // "Occupancy" lies after the population blocks: read with them, in the one pass.
+        // "Occupancy" and the risks' sections lie after the population blocks: read with them,
+        // in the one pass.
         TMPParser::TReading withSections = reading;
         withSections.ReadSections = withSections.ReadSections || needsSections;
         read.reset(Load(file, withSections));
@@ -730,6 +774,11 @@ TRangeRequest::TResult* TRangeRequest::Compute(TPatches* patches, const std::str
     }
     std::unique_ptr<TResultSections> sections;
     if (needsSections) sections = SectionsBeside(*patches, file, Year);
+    if (Compares()) {
+        result->Scenario.reset(
+            TScenarioComparison::Figures(patches, Figures, file, sections.get()));
+        return result.release();
+    }
     result->Years =
         std::make_unique<TRangeTable>(patches, Figures, std::move(columns), file, sections.get());
     return result.release();

@@ -8,6 +8,7 @@
 #include <rangelib/TRangeReport.h>
 #include <rangelib/TRangeTable.h>
 #include <rangelib/TRedList.h>
+#include <rangelib/TScenarioComparison.h>
 
 #include <cstdint>
 #include <memory>
@@ -43,8 +44,18 @@ namespace rangelib {
 class TRangeRequest {
   public:
     // The tables: Years and Patches from the population blocks; Summary, Risk and Crossings from
-    // the result sections after them; RedList from both (TRedList).
-    enum class TTable { Years, Patches, Summary, Risk, Crossings, RedList };
+    // the result sections after them; Comparison and Differences (scenarios against a baseline,
+    // TScenarioComparison) and RedList (TRedList) from both.
+    enum class TTable {
+        Years,
+        Patches,
+        Summary,
+        Risk,
+        Crossings,
+        Comparison,
+        Differences,
+        RedList
+    };
     // What the request is for: a table, a report page (the years table's options, and the Red
     // List's, which add its section) or the map layers (the years table's options).
     enum class TProduct { Table, Report, Layers };
@@ -57,7 +68,7 @@ class TRangeRequest {
         Whole,    // a whole number from 1 (clean, window)
         Year,     // a calendar year, a whole number of 32 bits (assessment_year)
         Scale,    // a factor above 0, or "resolution"
-        Path,     // a file name (georef)
+        Path,     // a file name (georef, baseline)
         Columns,  // names of columns of the years table, in order
         Numbers,  // decimal numbers, in order (thresholds)
     };
@@ -162,6 +173,8 @@ class TRangeRequest {
     TProduct Product() const { return Purpose; }
     // Whether the table comes from the result sections (summary, risk, crossings).
     bool FromSections() const;
+    // Whether the table compares the files with a baseline (comparison, differences).
+    bool Compares() const;
 
     // Gives an option's value; a later value replaces an earlier one. Throws TRequestError for a
     // name that is no option.
@@ -201,8 +214,17 @@ class TRangeRequest {
     const std::vector<double>* Thresholds() const {
         return ThresholdsGiven ? &ThresholdList : nullptr;
     }
-    // The column names of the table asked for (the years table's without the file column).
+    // The column names of the table asked for (the years table's without the file column; the
+    // comparison tables' with theirs, which they always have).
     std::vector<std::string_view> ColumnNames() const;
+
+    // After Check, for the comparison tables: the baseline, as given.
+    const std::string& Baseline() const { return BaselinePath; }
+    // The files a comparison reads, in the order of its rows: the baseline first, then Files
+    // without those that name the baseline (TScenarioComparison::ScenarioFiles).
+    std::vector<std::string> ComparedFiles() const;
+    // The comparison table asked for, of the scenarios compared.
+    const TFigureTable& ComparedTable(const TScenarioComparison& comparison) const;
 
     // The options as a report lists them, name and value as the tools write them, the
     // values as given (or their defaults).
@@ -215,6 +237,8 @@ class TRangeRequest {
         std::unique_ptr<TRangeTable> Years;       // Table Years
         std::unique_ptr<TOccupiedTable> Patches;  // Table Patches
         std::unique_ptr<TFigureTable> Figures;    // Summary, Risk, Crossings
+        // Comparison, Differences: the file's figures, to be compared (TScenarioComparison).
+        std::unique_ptr<TScenarioComparison::TScenario> Scenario;
         const std::vector<std::string>& Warnings() const;
     };
 
@@ -222,9 +246,9 @@ class TRangeRequest {
     TPatches* Load(const std::string& file,
                    const TMPParser::TReading& reading = TMPParser::TReading()) const;
     // The table asked for, of the file (`patches`: the file as read with the request's start
-    // year, for the years and patches tables; nullptr reads it). The result sections are read
-    // from the file when the table or its columns need them. Throws what the reader and the
-    // tables throw. The caller owns the result.
+    // year, for the years, patches and comparison tables; nullptr reads it). The result
+    // sections are read from the file when the table or its columns need them. Throws what the
+    // reader and the tables throw. The caller owns the result.
     TResult* Compute(TPatches* patches, const std::string& file,
                      const TMPParser::TReading& reading = TMPParser::TReading()) const;
     // The report of one file: its figures (TRangeReport), which the report's page shows with
@@ -264,6 +288,7 @@ class TRangeRequest {
     std::vector<double> ThresholdList;
     bool ThresholdsGiven = false;
     std::string RasterPath;
+    std::string BaselinePath;
     double CellLength = 0;
     TRedList::TSettings RedList;
 };

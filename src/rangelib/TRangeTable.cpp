@@ -70,7 +70,7 @@ std::unique_ptr<TCentroids> Smoothed(std::unique_ptr<TCentroids> series,
 // A per-year list of the toolkit (over the year list of `used`) laid over the file's years;
 // years outside it take `absent`.
 template <typename T>
-std::vector<T> Aligned(const std::vector<T>& values, const std::vector<int32_t>& usedYears,
+std::vector<T> Aligned(std::vector<T> values, const std::vector<int32_t>& usedYears,
                        const std::vector<int32_t>& years, T absent) {
     if (usedYears == years) return values;
     std::vector<T> aligned(years.size(), absent);
@@ -79,9 +79,24 @@ std::vector<T> Aligned(const std::vector<T>& values, const std::vector<int32_t>&
     for (std::size_t i = 0; i < values.size(); ++i) {
         const int64_t row = offset + static_cast<int64_t>(i);
         if (row >= 0 && row < static_cast<int64_t>(aligned.size()))
-            aligned[static_cast<std::size_t>(row)] = values[i];
+            aligned[static_cast<std::size_t>(row)] = std::move(values[i]);
     }
     return aligned;
+}
+
+// The position of each patch of `subset` in `all`; both list names in collection order, and
+// every name of `subset` is in `all` (a cleaned collection keeps a part of the patches).
+std::vector<std::size_t> PositionsIn(const std::vector<std::string>& all,
+                                     const std::vector<std::string>& subset) {
+    std::vector<std::size_t> positions;
+    positions.reserve(subset.size());
+    std::size_t at = 0;
+    for (const std::string& name : subset) {
+        while (at < all.size() && all[at] != name) ++at;
+        if (at == all.size()) throw std::logic_error("a cleaned patch is not in the collection");
+        positions.push_back(at);
+    }
+    return positions;
 }
 
 // The factor that turns the file's coordinates into its map units, and why it could not.
@@ -530,7 +545,7 @@ TMapFrame TRangeTable::FrameFor(const TPatches& patches, const TRangeSettings& s
 
 TRangeTable::TRangeTable(TPatches* patches, const TRangeSettings& settings,
                          std::vector<TColumnId> columns, std::string source,
-                         const TResultSections* sections) {
+                         const TResultSections* sections, int mapClasses) {
     CheckComplete(patches, source);
     if (columns.empty()) columns = DefaultColumns();
     const unsigned needs = NeedsOf(columns);
@@ -544,6 +559,7 @@ TRangeTable::TRangeTable(TPatches* patches, const TRangeSettings& settings,
         cleaned.reset(TCentroidTools::CleanPatches(patches, settings.CleanWindow));
         used = cleaned.get();
     }
+    Kept = static_cast<std::size_t>(used->GetNumPatches());
     if ((needs & kPointSeries) != 0 && Smooths(settings) &&
         settings.Window > static_cast<long>(YearList.size()))
         WarningTexts.push_back(Quoted(source) + ": the smoothing window of " +
@@ -577,8 +593,17 @@ TRangeTable::TRangeTable(TPatches* patches, const TRangeSettings& settings,
     wanted.Proportion = settings.Proportion;
     wanted.Axis = settings.Axis;
     wanted.Frame = Frame.Places() ? &Frame : nullptr;
+    // The map of the occupied patches is drawn on every patch of the file, the cleaned ones
+    // among them.
+    const std::size_t patchCount = static_cast<std::size_t>(patches->GetNumPatches());
+    const std::vector<std::size_t> positions =
+        mapClasses > 0 && used != patches ? PositionsIn(patches->GetNames(), used->GetNames())
+                                          : std::vector<std::size_t>{};
+    wanted.MapClasses = mapClasses;
+    wanted.MapPositions = used != patches ? &positions : nullptr;
+    wanted.MapPatches = patchCount;
     wanted.Aoo = grid.get();
-    const TYearWalk walk(used, wanted);
+    TYearWalk walk(used, wanted);
     const std::vector<int32_t>& usedYears = walk.Years();
 
     std::vector<int64_t> occupied;
@@ -599,6 +624,12 @@ TRangeTable::TRangeTable(TPatches* patches, const TRangeSettings& settings,
         for (const TAreaOfOccupancy::TCount& count : walk.AooCounts())
             counted.push_back(TAreaOfOccupancy::Area(count));
         aoo = Aligned(counted, usedYears, YearList, 0.0);
+    }
+    if (mapClasses > 0) {
+        MapList =
+            Aligned(walk.TakeMaps(), usedYears, YearList, std::string((patchCount + 7) / 8, '\0'));
+        Smallest = walk.SmallestAbundance();
+        Largest = walk.LargestAbundance();
     }
     const TSeriesSet series(walk, YearList, settings, needs);
 

@@ -189,9 +189,12 @@ class TRangeTable {
     // file and the section, as do value lines without the statistic; a malformed one makes the
     // table throw its message (naming the file, the section and the line). Cleaning and
     // smoothing do not apply to them: they are the file's figures.
+    //
+    // With `mapClasses` above 0, the same walk over the years also gives a map of each year's
+    // occupied patches (OccupiedMaps), their abundances in that many classes.
     TRangeTable(TPatches* patches, const TRangeSettings& settings,
                 std::vector<TColumnId> columns = {}, std::string source = "",
-                const TResultSections* sections = nullptr);
+                const TResultSections* sections = nullptr, int mapClasses = 0);
     TRangeTable(const TRangeTable&) = delete;
     TRangeTable& operator=(const TRangeTable&) = delete;
     TRangeTable(TRangeTable&&) = default;
@@ -214,6 +217,21 @@ class TRangeTable {
     // What a user should hear about, each a whole sentence naming the source (a smoothing window
     // longer than the series, a resolution asked for that the file lacks); empty normally.
     const std::vector<std::string>& Warnings() const { return WarningTexts; }
+    // The patches the figures were computed on: those left after cleaning, all without it.
+    std::size_t KeptPatches() const { return Kept; }
+
+    // With map classes asked for, per row: a bit mask of the year's occupied patches (abundance
+    // above 0, as SiftOccupied takes them) among every patch of the collection given, the
+    // cleaned ones never set (bit i % 8 of byte i / 8 for the patch i in collection order), then
+    // the class of each occupied patch's abundance, one byte each, in collection order. The
+    // classes, 1 to mapClasses, are evenly spaced in the logarithm of the abundance from
+    // SmallestAbundance to LargestAbundance; the top class when those are equal, or for an
+    // infinite abundance. No rows at all without map classes.
+    const std::vector<std::string>& OccupiedMaps() const { return MapList; }
+    // The extremes of the occupied abundances over every kept patch and year: 0 when nothing is
+    // occupied, HUGE_VAL when only infinite abundances are.
+    double SmallestAbundance() const { return Smallest; }
+    double LargestAbundance() const { return Largest; }
 
     // The fields of the header row (the column names), and of one row of figures, as a table
     // writer writes them: whole numbers as integers, missing figures as empty fields, every other
@@ -228,6 +246,10 @@ class TRangeTable {
     TMapFrame Frame;
     std::vector<std::string> WarningTexts;
     std::vector<std::vector<double>> CornerList;
+    std::size_t Kept = 0;
+    std::vector<std::string> MapList;
+    double Smallest = 0;
+    double Largest = 0;
 };
 
 }  // namespace rangelib

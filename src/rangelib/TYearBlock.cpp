@@ -7,22 +7,24 @@
 namespace rangelib {
 
 TYearBlock::TYearBlock(std::vector<const TPatch*> patches) : Patches(std::move(patches)) {
-    // Values ascend by year, one per year: a series whose first and last years are as many
-    // values apart as years, and that holds as many values, is one run, read without a look-up.
     Runs.reserve(Patches.size());
-    for (const TPatch* patch : Patches) {
-        const TPatch::TYearSeries& series = patch->Years;
-        TRun run{nullptr, patch->GetMinYear(), patch->GetMaxYear()};
-        if (!series.empty()) {
-            const double* first = series.Find(patch->GetMinYear());
-            const double* last = series.Find(patch->GetMaxYear());
-            const int64_t span = run.LastYear - run.FirstYear;
-            if (first != nullptr && last != nullptr && last - first == span &&
-                series.size() == static_cast<std::size_t>(span) + 1)
-                run.First = first;
-        }
-        Runs.push_back(run);
+    for (const TPatch* patch : Patches) Runs.push_back(RunOf(*patch));
+}
+
+// Values ascend by year, one per year: a series whose first and last years are as many values
+// apart as years, and that holds as many values, is one run, read without a look-up.
+TYearBlock::TRun TYearBlock::RunOf(const TPatch& patch) {
+    const TPatch::TYearSeries& series = patch.Years;
+    TRun run{nullptr, patch.GetMinYear(), patch.GetMaxYear()};
+    if (!series.empty()) {
+        const double* first = series.Find(patch.GetMinYear());
+        const double* last = series.Find(patch.GetMaxYear());
+        const int64_t span = run.LastYear - run.FirstYear;
+        if (first != nullptr && last != nullptr && last - first == span &&
+            series.size() == static_cast<std::size_t>(span) + 1)
+            run.First = first;
     }
+    return run;
 }
 
 std::size_t TYearBlock::YearsPerStretch(std::size_t yearCount) const {

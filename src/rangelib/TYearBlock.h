@@ -58,11 +58,6 @@ class TYearBlock {
     static void FetchStretch(const TPatch::TYearSeries& series, int64_t firstYear,
                              std::size_t count);
 
-  private:
-    // Values held at once, 8 bytes each (9 where some patch lacks a year): about 2 MB, within
-    // the second-level cache, so that a walk reads its columns from there.
-    static constexpr std::size_t kCells = std::size_t{1} << 18;
-
     // A patch's series as one run of consecutive years, when it is one: First is the value of
     // FirstYear; nullptr when the series has gaps or no year (then each year is looked up).
     struct TRun {
@@ -70,6 +65,12 @@ class TYearBlock {
         int64_t FirstYear;
         int64_t LastYear;
     };
+    static TRun RunOf(const TPatch& patch);
+
+  private:
+    // Values held at once, 8 bytes each (9 where some patch lacks a year): about 2 MB, within
+    // the second-level cache, so that a walk reads its columns from there.
+    static constexpr std::size_t kCells = std::size_t{1} << 18;
 
     // FetchStretch's part for the values first .. last of one array.
     static void FetchValues(const double* first, const double* last);

@@ -9,10 +9,14 @@
 #include <rangelib/TResultSections.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <random>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -342,6 +346,81 @@ TEST_F(RangeReportPage, RefusesPartsThatWouldBreakThePage) {
     parts = Parts;
     parts.Template = "{{DATA}}{{STYLE}}{{CHART_LIBRARY}}{{SCRIPT}}{{LOGO}}";
     EXPECT_THROW(report.Text(parts), std::invalid_argument);
+}
+
+// A model whose occupied patches fill many runs of years: the page is the same on one thread
+// and on many, handed over in pieces or whole, and each year's Base64 text reads back as the
+// report's bytes (masks and classes of every length modulo 3).
+TEST_F(RangeReportPage, IsTheSameOnOneThreadAndOnMany) {
+    std::mt19937_64 random(5);
+    TPatches patches;
+    for (int i = 0; i < 3000; ++i) {
+        std::string name = "P";
+        name += std::to_string(i);
+        auto patch = std::make_unique<TPatch>(name, "", i % 60, i / 60);
+        for (int year = 2000; year < 2400; ++year) {
+            const int kind = std::uniform_int_distribution<int>(0, 9)(random);
+            patch->SetYear(year, kind < 5 ? 0.0 : std::exp(kind * 1.7 + (i % 13) * 0.01));
+        }
+        patches.AddPatch(patch.release());
+    }
+    const TRangeReport report(&patches, Settings);
+    const report::TReportPage page(&report, Page);
+    const std::string serial = page.Text(Parts, 1);
+    EXPECT_EQ(page.Text(Parts, 3), serial);
+    EXPECT_EQ(page.Text(Parts, 0), serial);
+    std::string pieces;
+    std::size_t count = 0;
+    page.Write(Parts, [&](std::string_view text) {
+        pieces += text;
+        ++count;
+    });
+    EXPECT_EQ(pieces, serial);
+    EXPECT_GT(count, 8u);  // the occupied years went in several runs
+
+    const auto decoded = [](std::string_view text) {
+        const std::string digits =
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        std::string bytes;
+        uint32_t group = 0;
+        int bits = 0;
+        for (const char ch : text) {
+            if (ch == '=') break;
+            group = (group << 6) | static_cast<uint32_t>(digits.find(ch));
+            bits += 6;
+            if (bits >= 8) {
+                bits -= 8;
+                bytes += static_cast<char>((group >> bits) & 0xFF);
+            }
+        }
+        return bytes;
+    };
+    const std::size_t start = serial.find("\"occupied\":[");
+    ASSERT_NE(start, std::string::npos);
+    std::size_t at = serial.find('"', start + 12);
+    std::size_t end = at;
+    std::set<std::size_t> tails;
+    for (const std::string& year : report.Occupied()) {
+        ASSERT_NE(at, std::string::npos);
+        end = serial.find('"', at + 1);
+        ASSERT_EQ(decoded(std::string_view(serial).substr(at + 1, end - at - 1)), year);
+        tails.insert(year.size() % 3);
+        at = serial.find('"', end + 1);
+    }
+    EXPECT_EQ(tails.size(), 3u);
+    EXPECT_EQ(serial.substr(end + 1, 2), "]}");  // no year left over
+}
+
+// A page that is refused is refused before any of it is written.
+TEST_F(RangeReportPage, RefusedPagesWriteNothing) {
+    const TRangeReport figures(Patches.get(), Settings);
+    const report::TReportPage report(&figures, Page);
+    report::TReportPage::TPageParts parts = Parts;
+    parts.Template = "before {{DATA}}{{STYLE}}{{CHART_LIBRARY}}{{SCRIPT}}{{LOGO}}";
+    std::string written;
+    EXPECT_THROW(report.Write(parts, [&](std::string_view text) { written += text; }),
+                 std::invalid_argument);
+    EXPECT_EQ(written, "");
 }
 
 }  // namespace

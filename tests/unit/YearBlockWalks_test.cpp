@@ -1,13 +1,16 @@
 // The operations that walk a collection in blocks of years (minimum convex polygon areas, edge
 // centroid series, occupied counts) give exactly what their one-year counterparts give, on a
 // collection large enough to need several blocks, with series that have gaps, start late, end
-// early or hold no year, and with zero, negative and NaN abundances.
+// early or hold no year, and with zero, negative and NaN abundances. The map of the occupied
+// patches that the walk gives beside its figures is each patch's own abundance, classed between
+// the extremes of every year.
 
 #include <gtest/gtest.h>
 #include <rangelib/TCentroidTools.h>
 #include <rangelib/TMapFrame.h>
 #include <rangelib/TPatches.h>
 #include <rangelib/TPointTools.h>
+#include <rangelib/TRangeReport.h>
 #include <rangelib/detail/TYearWalk.h>
 
 #include <cmath>
@@ -16,6 +19,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "RangeTestSupport.h"
@@ -257,6 +261,115 @@ TEST(YearBlockWalks, AWalkInAFrameIsTheWalkOfTheCollectionPlacedByHand) {
             ASSERT_TRUE(Same(walk.Areas()[k], expected.Areas()[k], 0)) << k;
         }
         EXPECT_EQ(walk.Corners(), expected.Corners());
+    }
+}
+
+// The map of a walk, formed patch by patch: the extremes of the abundances above 0 over every
+// year, then each year's mask at the patches' map positions and the classes in collection order.
+struct TReferenceMap {
+    std::vector<std::string> Years;
+    double Smallest = 0;
+    double Largest = 0;
+};
+
+TReferenceMap ReferenceMap(TPatches* patches, const std::vector<std::size_t>& positions,
+                           std::size_t mapPatches) {
+    std::vector<const TPatch*> inOrder;
+    patches->ForEachPatch([&](const TPatch& patch) { inOrder.push_back(&patch); });
+    TReferenceMap map;
+    bool occupied = false, finite = false;
+    for (const TPatch* patch : inOrder)
+        patch->Years.ForEach([&](int32_t, double value) {
+            if (!(value > 0)) return;
+            occupied = true;
+            if (std::isinf(value)) return;
+            map.Smallest = finite ? std::min(map.Smallest, value) : value;
+            map.Largest = finite ? std::max(map.Largest, value) : value;
+            finite = true;
+        });
+    if (occupied && !finite) map.Smallest = map.Largest = HUGE_VAL;
+    for (const int32_t year : TCentroidTools::MakeYearList(patches)) {
+        std::string mask((mapPatches + 7) / 8, '\0');
+        std::string classes;
+        for (std::size_t i = 0; i < inOrder.size(); ++i) {
+            const double* value = inOrder[i]->Years.Find(year);
+            if (value == nullptr || !(*value > 0)) continue;
+            const std::size_t at = positions.empty() ? i : positions[i];
+            mask[at / 8] = static_cast<char>(mask[at / 8] | (1 << (at % 8)));
+            classes +=
+                static_cast<char>(TRangeReport::AbundanceClass(*value, map.Smallest, map.Largest));
+        }
+        map.Years.push_back(mask + classes);
+    }
+    return map;
+}
+
+void ExpectMapOf(TPatches* patches, const std::vector<std::size_t>& positions,
+                 std::size_t mapPatches, const std::string& what) {
+    const TReferenceMap expected = ReferenceMap(patches, positions, mapPatches);
+    // With the polygons, the map takes the occupied patches they gather; without, it finds them.
+    for (const bool hulls : {true, false}) {
+        TYearWalk::TWanted wanted;
+        wanted.Hulls = hulls;
+        wanted.MapClasses = TRangeReport::kAbundanceClasses;
+        wanted.MapPositions = positions.empty() ? nullptr : &positions;
+        wanted.MapPatches = mapPatches;
+        TYearWalk walk(patches, wanted);
+        EXPECT_TRUE(Same(walk.SmallestAbundance(), expected.Smallest, 0)) << what;
+        EXPECT_TRUE(Same(walk.LargestAbundance(), expected.Largest, 0)) << what;
+        const std::vector<std::string> maps = walk.TakeMaps();
+        ASSERT_EQ(maps.size(), expected.Years.size()) << what;
+        for (std::size_t k = 0; k < maps.size(); ++k)
+            ASSERT_EQ(maps[k], expected.Years[k])
+                << what << (hulls ? "" : ", no polygons") << ", year " << walk.Years()[k];
+    }
+}
+
+// The large collection is walked in several parts, and its series are read in several parts for
+// the extremes (here the smallest and the largest abundance lie in patches of the later parts);
+// the map is formed on the collection's own positions and, as for a cleaned collection, on the
+// positions of a larger one.
+TEST(YearBlockWalks, TheMapHoldsEachYearsOccupiedPatchesAndTheirClasses) {
+    TPatches extremes;
+    int index = 0;
+    LargeCollection()->ForEachPatch([&](const TPatch& patch) {
+        auto copy = std::make_unique<TPatch>(patch.Name, patch.Label, patch.GetX(), patch.GetY());
+        patch.DeepClone(copy.get());
+        if (index == kPatches / 2 + 3) copy->SetYear(kFirstYear + 300, 0.25);
+        if (index == kPatches - 4) copy->SetYear(kFirstYear + 7, 1e6);
+        extremes.AddPatch(copy.release());
+        ++index;
+    });
+    ExpectMapOf(&extremes, {}, static_cast<std::size_t>(kPatches), "the collection");
+    std::vector<std::size_t> positions;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(kPatches); ++i)
+        positions.push_back(3 * i + 1);
+    ExpectMapOf(&extremes, positions, 3 * positions.size() + 2, "within a larger one");
+
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    using Rows = std::vector<rangetest::PatchRow>;
+    const std::vector<std::pair<const char*, Rows>> cases = {
+        {"nothing occupied", {{"A", 0, 0, {{2000, 0}, {2001, -3}}}, {"B", 1, 0, {{2000, nan}}}}},
+        {"only infinite abundances",
+         {{"A", 0, 0, {{2000, inf}, {2001, 0}}}, {"B", 1, 0, {{2000, 0}, {2001, inf}}}}},
+        {"one abundance", {{"A", 0, 0, {{2000, 4}, {2001, 4}}}, {"B", 1, 0, {{2000, 0}}}}},
+        {"infinite beside finite",
+         {{"A", 0, 0, {{2000, inf}, {2001, 2}}}, {"B", 1, 0, {{2000, 1e-300}, {2001, 1e300}}}}},
+        {"nine patches, a mask of two bytes",
+         {{"A", 0, 0, {{2000, 1}}},
+          {"B", 1, 0, {{2000, 0}}},
+          {"C", 2, 0, {{2000, 3}}},
+          {"D", 3, 0, {{2000, 0}}},
+          {"E", 4, 0, {{2000, 5}}},
+          {"F", 5, 0, {{2000, 6}}},
+          {"G", 6, 0, {{2000, 0}}},
+          {"H", 7, 0, {{2000, 8}}},
+          {"I", 8, 0, {{2000, 9}}}}},
+    };
+    for (const auto& [what, rows] : cases) {
+        const auto patches = rangetest::MakeCollection(rows);
+        ExpectMapOf(patches.get(), {}, rows.size(), what);
     }
 }
 

@@ -4,6 +4,9 @@
     range_table(source, start_year=None, ...) the table of RangeMetrics, one row per year
     occupied(source, start_year=None, ...)    the occupied patches, one row per year and patch
     range_tables(paths, start_year, ...)      many files at once, on threads or a Dask cluster
+    compare(files, start_year, baseline=...)  scenarios against a baseline, one row per file
+    differences(files, start_year, baseline=...)  the same year by year (RangeMetrics --table
+                                              comparison, differences)
     summary, risk_curves, crossings           the figures of the replications (RangeMetrics
                                               --table summary, risk, crossings)
     red_list(source, start_year, generation_length=G, ...)
@@ -22,6 +25,7 @@ a habitat raster it refuses raises RasterError (a ValueError).
 from importlib import metadata as _metadata
 
 from ._batch import range_tables
+from ._compare import compare, differences
 from ._core import MPFileError, RasterError
 from ._layers import LAYERS, layers
 from ._model import (Model, RangeWarning, crossings, occupied, range_table, read_mp, red_list,
@@ -38,7 +42,9 @@ __all__ = [
     "Model",
     "RangeWarning",
     "RasterError",
+    "compare",
     "crossings",
+    "differences",
     "layers",
     "occupied",
     "range_table",

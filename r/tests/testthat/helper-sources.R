@@ -61,7 +61,7 @@ write_mp <- function(lines) {
 read_tool_csv <- function(path) {
   text <- read.csv(path, colClasses = "character", check.names = FALSE, na.strings = character())
   for (name in names(text)) {
-    text[[name]] <- if (name %in% c("year", "occupied")) {
+    text[[name]] <- if (name %in% c("year", "occupied", "last_occupied")) {
       as.integer(text[[name]])
     } else if (name %in% c("patch", "file", "simulated")) {
       text[[name]]

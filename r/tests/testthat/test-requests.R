@@ -13,7 +13,8 @@ bad_requests_table <- function() {
 }
 
 r_functions <- list(years = "range_table", patches = "occupied", summary = "risk_summary",
-                    risk = "risk_curves", crossings = "crossings", redlist = "red_list")
+                    risk = "risk_curves", crossings = "crossings", comparison = "compare",
+                    differences = "differences", redlist = "red_list")
 
 r_spelling <- function(message) {
   pattern <- "\\{([a-z_]+)(=([a-z|]+))?\\}"

@@ -9,22 +9,8 @@ namespace rangelib::detail {
 TOccupiedStretch::TPatchList::TPatchList(const TPatches& patches) {
     List.reserve(static_cast<std::size_t>(patches.GetNumPatches()));
     patches.ForEachPatch([&](const TPatch& patch) { List.push_back(&patch); });
-    // Values ascend by year, one per year: a series whose first and last years are as many
-    // values apart as years, and that holds as many values, is one run.
     Runs.reserve(List.size());
-    for (const TPatch* patch : List) {
-        const TPatch::TYearSeries& series = patch->Years;
-        TRun run{nullptr, patch->GetMinYear(), patch->GetMaxYear()};
-        if (!series.empty()) {
-            const double* first = series.Find(patch->GetMinYear());
-            const double* last = series.Find(patch->GetMaxYear());
-            const int64_t span = run.LastYear - run.FirstYear;
-            if (first != nullptr && last != nullptr && last - first == span &&
-                series.size() == static_cast<std::size_t>(span) + 1)
-                run.First = first;
-        }
-        Runs.push_back(run);
-    }
+    for (const TPatch* patch : List) Runs.push_back(TYearBlock::RunOf(*patch));
 }
 
 std::size_t TOccupiedStretch::YearsFor(std::size_t patches, std::size_t cells) {
@@ -76,11 +62,11 @@ void TOccupiedStretch::Load(int64_t first, std::size_t count) {
         Years[k].Complete = true;
     }
     const int64_t last = first + static_cast<int64_t>(count) - 1;
-    const std::vector<TPatchList::TRun>& runs = Patches->Runs;
+    const std::vector<TYearBlock::TRun>& runs = Patches->Runs;
     // The stretch of the run kFetchAhead patches ahead is asked for while this one is read: a
     // stretch is only a few cache lines long, too short for the processor to fetch ahead alone.
     const auto start = [&](std::size_t i) -> const double* {
-        const TPatchList::TRun& run = runs[i];
+        const TYearBlock::TRun& run = runs[i];
         return run.First != nullptr && first >= run.FirstYear && last <= run.LastYear
                    ? run.First + (first - run.FirstYear)
                    : nullptr;

@@ -2,6 +2,7 @@
 
 #include <rangelib/TPatch.h>
 #include <rangelib/TPatches.h>
+#include <rangelib/TYearBlock.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -41,13 +42,8 @@ class TOccupiedStretch {
         // A patch's series as one run of consecutive years, when it is one: First is the value
         // of FirstYear; nullptr when the series has gaps or no year (then each year is looked
         // up). Read in sequence, so that loading a stretch follows no pointer into the patches.
-        struct TRun {
-            const double* First;
-            int64_t FirstYear;
-            int64_t LastYear;
-        };
         std::vector<const TPatch*> List;
-        std::vector<TRun> Runs;
+        std::vector<TYearBlock::TRun> Runs;  // per patch, as TYearBlock::RunOf finds them
     };
 
     explicit TOccupiedStretch(const TPatchList* patches) : Patches(patches) {}

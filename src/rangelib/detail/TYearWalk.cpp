@@ -1,6 +1,7 @@
 #include <rangelib/TCentroidTools.h>
 #include <rangelib/TPointTools.h>
 #include <rangelib/TYearBlock.h>
+#include <rangelib/detail/TAbundanceClasses.h>
 #include <rangelib/detail/TCentroidToolsShared.h>
 #include <rangelib/detail/TYearWalk.h>
 
@@ -44,13 +45,95 @@ std::vector<std::size_t> EdgeOrder(const std::vector<TPoint>& locations, char ax
 // The fewest abundances a part of a parallel walk covers.
 constexpr std::size_t kCellsPerPart = std::size_t{1} << 19;
 
+// How many parts a walk over `cells` abundances, cut along `units` (years or patches), takes:
+// as many as there are cores for a large model (each part with storage of its own), one for a
+// small one, where threads would cost more than they save.
+std::size_t PartsFor(std::size_t cells, std::size_t units) {
+    if (cells < kCellsPerPart) return 1;
+    return std::min<std::size_t>(
+        {units, cells / kCellsPerPart, std::clamp(std::thread::hardware_concurrency(), 1u, 8u)});
+}
+
+// Calls part(k) for k = 0 .. parts - 1, each on a thread of its own (the first on the calling
+// thread), and rethrows the first part's failure once all have ended.
+template <typename Part>
+void RunParts(std::size_t parts, const Part& part) {
+    if (parts <= 1) {
+        part(0);
+        return;
+    }
+    std::vector<std::thread> threads;
+    std::vector<std::exception_ptr> failures(parts);
+    threads.reserve(parts - 1);
+    const auto run = [&](std::size_t k) {
+        try {
+            part(k);
+        } catch (...) {
+            failures[k] = std::current_exception();
+        }
+    };
+    try {
+        for (std::size_t k = 1; k < parts; ++k) threads.emplace_back(run, k);
+    } catch (...) {
+        for (std::thread& thread : threads) thread.join();
+        throw;
+    }
+    run(0);
+    for (std::thread& thread : threads) thread.join();
+    for (const std::exception_ptr& failure : failures)
+        if (failure) std::rethrow_exception(failure);
+}
+
+// The extremes of the occupied abundances of the patches, which a map's classes span: one pass
+// along each patch's series, in the order its values are stored, the patches cut in parts.
+struct TExtremes {
+    bool Occupied = false;  // some abundance is above 0
+    bool Finite = false;    // some of those is finite: Smallest and Largest hold them
+    double Smallest = 0;
+    double Largest = 0;
+
+    void Add(const TExtremes& other) {
+        Occupied = Occupied || other.Occupied;
+        if (!other.Finite) return;
+        Smallest = Finite ? std::min(Smallest, other.Smallest) : other.Smallest;
+        Largest = Finite ? std::max(Largest, other.Largest) : other.Largest;
+        Finite = true;
+    }
+};
+
+TExtremes ExtremesOf(const std::vector<const TPatch*>& patches, std::size_t cells) {
+    const std::size_t parts = PartsFor(cells, patches.size());
+    std::vector<TExtremes> found(parts);
+    RunParts(parts, [&](std::size_t k) {
+        // Without a branch on the values, so that the loop runs at the speed of memory: the
+        // smallest starts above and the largest below every finite abundance above 0.
+        bool occupied = false;
+        double smallest = HUGE_VAL;
+        double largest = 0;
+        const std::size_t end = patches.size() * (k + 1) / parts;
+        for (std::size_t i = patches.size() * k / parts; i < end; ++i)
+            patches[i]->Years.ForEach([&](int32_t, double value) {
+                const bool above = value > 0;
+                const bool finite = above && value != HUGE_VAL;
+                occupied = occupied | above;
+                smallest = std::min(smallest, finite ? value : HUGE_VAL);
+                largest = std::max(largest, finite ? value : 0.0);
+            });
+        found[k] = TExtremes{occupied, largest > 0, smallest, largest};
+    });
+    TExtremes all;
+    for (const TExtremes& part : found) all.Add(part);
+    return all;
+}
+
 }  // namespace
 
 TYearWalk::TYearWalk(TPatches* patches, const TWanted& wanted)
     : YearList(TCentroidTools::MakeYearList(patches)) {
     // A table of only the year and the file's own statistics asks for no figure of the walk.
+    const bool map = wanted.MapClasses > 0;
     const bool anyFigure = wanted.Totals || wanted.Occupied || wanted.Means || wanted.Weighted ||
-                           wanted.Hulls || wanted.LowEdge || wanted.HighEdge ||
+                           wanted.Hulls || wanted.LowEdge || wanted.HighEdge || map ||
                            wanted.Aoo != nullptr;
     if (YearList.empty() || !anyFigure) return;
     std::vector<const TPatch*> inOrder;
@@ -89,6 +172,20 @@ TYearWalk::TYearWalk(TPatches* patches, const TWanted& wanted)
             throw std::invalid_argument("the AOO grid was made for another collection");
         AooList.resize(years);
         if (wanted.AooCells) AooCellList.resize(years);
+    }
+    const std::size_t cells = count * years;
+    // The map's classes span the extremes of every year, which are found first.
+    const std::size_t mapPatches = wanted.MapPositions != nullptr ? wanted.MapPatches : count;
+    const std::size_t maskBytes = (mapPatches + 7) / 8;
+    TAbundanceClasses classes(1, 0, 0);
+    if (map) {
+        MapList.resize(years);
+        const TExtremes extremes = ExtremesOf(inOrder, cells);
+        if (extremes.Occupied) {
+            Smallest = extremes.Finite ? extremes.Smallest : HUGE_VAL;
+            Largest = extremes.Finite ? extremes.Largest : HUGE_VAL;
+        }
+        classes = TAbundanceClasses(wanted.MapClasses, Smallest, Largest);
     }
 
     // Walks the years from `first` on, `span` of them, writing each year's figures into its
@@ -163,6 +260,33 @@ TYearWalk::TYearWalk(TPatches* patches, const TWanted& wanted)
                 }
                 if (wanted.Weighted) WeightedList[y] = weighted.Point();
 
+                // The map's year: the mask, then a class per occupied patch, written in place.
+                if (map) {
+                    std::string& bytes = MapList[y];
+                    bytes.assign(maskBytes + static_cast<std::size_t>(occupiedCount), '\0');
+                    char* const mask = bytes.data();
+                    char* next = mask + maskBytes;
+                    const auto add = [&](std::size_t i, double abundance) {
+                        const std::size_t at =
+                            wanted.MapPositions != nullptr ? (*wanted.MapPositions)[i] : i;
+                        mask[at / 8] = static_cast<char>(mask[at / 8] | (1 << (at % 8)));
+                        *next++ = static_cast<char>(classes.Of(abundance));
+                    };
+                    // The polygon's points are the year's occupied patches, in collection
+                    // order: a year with few of them is not scanned again.
+                    if (wanted.Hulls) {
+                        for (std::size_t k = 0; k < gathered; ++k) {
+                            const auto i = static_cast<std::size_t>(occupied[k] - locations.data());
+                            add(i, *column.Find(i));
+                        }
+                    } else {
+                        for (std::size_t i = 0; i < count; ++i) {
+                            const double* held = column.Find(i);
+                            if (held != nullptr && *held > 0) add(i, *held);
+                        }
+                    }
+                }
+
                 if (wanted.Hulls) {
                     const TPointTools::TOwnedPoints hull(TPointTools::FindConvexHull(
                         std::vector<TPoint*>(occupied.begin(), occupied.begin() + gathered)));
@@ -229,39 +353,13 @@ TYearWalk::TYearWalk(TPatches* patches, const TWanted& wanted)
     };
 
     // A large model's years are walked in as many parts as there are cores (each part with a
-    // block of its own); a small one's in one, where threads would cost more than they save.
-    const std::size_t cells = count * years;
-    const std::size_t parts =
-        cells < kCellsPerPart
-            ? 1
-            : std::min<std::size_t>({years, cells / kCellsPerPart,
-                                     std::clamp(std::thread::hardware_concurrency(), 1u, 8u)});
-    if (parts <= 1) {
-        walkYears(0, years);
-        return;
-    }
-    std::vector<std::thread> threads;
-    std::vector<std::exception_ptr> failures(parts);
-    threads.reserve(parts - 1);
-    const auto part = [&](std::size_t k) {
+    // block of its own); a small one's in one.
+    const std::size_t parts = PartsFor(cells, years);
+    RunParts(parts, [&](std::size_t k) {
         const std::size_t begin = years * k / parts;
         const std::size_t end = years * (k + 1) / parts;
-        try {
-            walkYears(begin, end - begin);
-        } catch (...) {
-            failures[k] = std::current_exception();
-        }
-    };
-    try {
-        for (std::size_t k = 1; k < parts; ++k) threads.emplace_back(part, k);
-    } catch (...) {
-        for (std::thread& thread : threads) thread.join();
-        throw;
-    }
-    part(0);
-    for (std::thread& thread : threads) thread.join();
-    for (const std::exception_ptr& failure : failures)
-        if (failure) std::rethrow_exception(failure);
+        walkYears(begin, end - begin);
+    });
 }
 
 }  // namespace rangelib::detail

@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace rangelib::detail {
@@ -35,6 +37,14 @@ class TYearWalk {
         // order (ForEachPatch); nullptr: no AOO. Only lent: it must outlive the walk.
         const TAreaOfOccupancy* Aoo = nullptr;
         bool AooCells = false;  // with Aoo: also the cells at each year's origin
+        // Above 0: a map of each year's occupied patches (abundance above 0), their abundances in
+        // this many classes (TAbundanceClasses) between the extremes over every patch and year.
+        int MapClasses = 0;
+        // The map's position of each patch, by collection position (ascending), and the number
+        // of positions the map has: a cleaned collection is mapped on the patches of the whole
+        // one. nullptr: the collection positions, as many as the collection's patches.
+        const std::vector<std::size_t>* MapPositions = nullptr;
+        std::size_t MapPatches = 0;
         // Where the patches lie: every figure is computed on their places in this frame
         // (TMapFrame::PlaceX, PlaceY), before scaling; nullptr: on the file's coordinates.
         const TMapFrame* Frame = nullptr;
@@ -66,6 +76,14 @@ class TYearWalk {
     const std::vector<std::vector<TAreaOfOccupancy::TCell>>& AooCells() const {
         return AooCellList;
     }
+    // The map, per year: a bit mask of the occupied patches by map position (bit p % 8 of byte
+    // p / 8), then the abundance class of each occupied patch, one byte each, in map order.
+    // Taken, not copied: the map of a large model holds many megabytes.
+    std::vector<std::string> TakeMaps() { return std::move(MapList); }
+    // The extremes of the occupied abundances over every patch and year, which the classes span:
+    // 0 when nothing is occupied, HUGE_VAL when only infinite abundances are.
+    double SmallestAbundance() const { return Smallest; }
+    double LargestAbundance() const { return Largest; }
 
   private:
     std::vector<int32_t> YearList;
@@ -79,6 +97,9 @@ class TYearWalk {
     std::vector<std::vector<double>> CornerList;
     std::vector<TAreaOfOccupancy::TCount> AooList;
     std::vector<std::vector<TAreaOfOccupancy::TCell>> AooCellList;
+    std::vector<std::string> MapList;
+    double Smallest = 0;
+    double Largest = 0;
 };
 
 }  // namespace rangelib::detail
