@@ -432,6 +432,12 @@ py::dict Layers(const TModel& model, const py::list& options) {
     table["year"] = ToArray(std::vector<int32_t>(layers->Table().Years()));
     for (const TRangeTable::TColumn& column : layers->Table().Columns())
         if (!column.IsInteger()) table[Text(column.Name)] = ToArray(Copy(column.Numbers));
+    // The Red List's aoo and eoo, where the coordinates are in km (counted as the years table
+    // counts them).
+    if (layers->AooCells() != nullptr)
+        for (const TRangeTable::TColumnId id :
+             {TRangeTable::TColumnId::Aoo, TRangeTable::TColumnId::Eoo})
+            table[Text(TRangeTable::ColumnName(id))] = ToArray(Copy(layers->Column(id)));
     out["table"] = table;
     py::list hulls;
     for (std::vector<double>& corners : layers->Hulls) hulls.append(ToArray(std::move(corners)));

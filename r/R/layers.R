@@ -46,7 +46,7 @@ layers <- function(x, start_year = NULL, ...) {
   }
   # The Red List's aoo and eoo where the coordinates are in km; else NA, as RangeExport leaves
   # the fields empty.
-  lacking <- function(values) if (is.null(values)) rep(NA_real_, length(years)) else values
+  lacking <- function(values) if (length(values) == 0) rep(NA_real_, length(years)) else values
   bounds <- matrix(data$aoo_cells$bounds, ncol = 4, byrow = TRUE)
   squares <- lapply(seq_len(nrow(bounds)), function(k) {
     b <- bounds[k, ]
@@ -71,7 +71,7 @@ layers <- function(x, start_year = NULL, ...) {
                                 stringsAsFactors = FALSE),
                      points(occupied$x, occupied$y)),
     range = layer(data.frame(year = years, date = dates(years), area = table$mcp_area,
-                             aoo = lacking(table$aoo), eoo = lacking(table$eoo)),
+                             aoo = lacking(data$aoo_eoo$aoo), eoo = lacking(data$aoo_eoo$eoo)),
                   sf::st_sfc(lapply(data$hulls, corners), crs = crs)),
     centroid = layer(data.frame(year = years, date = dates(years), total = table$total,
                                 plain_x = table$centroid_x, plain_y = table$centroid_y),

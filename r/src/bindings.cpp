@@ -656,6 +656,7 @@ SEXP Occupied(SEXP pointer, SEXP options, std::vector<std::string> shown) {
 //   warnings  the library's warnings; crs the reference system as WKT ("" for none)
 //   aoo_cells the AOO's cells where the coordinates are in km: year (one per cell) and bounds
 //             (x0, y0, x1, y1 per cell)
+//   aoo_eoo   the yearly aoo and eoo where the coordinates are in km (else empty)
 // [[Rcpp::export(name = ".layers", rng = false)]]
 SEXP Layers(SEXP pointer, SEXP options, std::vector<std::string> shown) {
     return Guarded([&]() -> SEXP {
@@ -667,8 +668,17 @@ SEXP Layers(SEXP pointer, SEXP options, std::vector<std::string> shown) {
             request->Layers(model->Patches.get(), model->Path));
         const TRangeLayers& layers = *made;
         const std::vector<std::string_view>& occupiedNames = TOccupiedTable::ColumnNames();
-        const std::vector<std::string_view> names = {"patches", "occupied", "table", "hulls",
-                                                     "track",   "warnings", "crs",   "aoo_cells"};
+        const std::vector<std::string_view> names = {"patches", "occupied",  "table",
+                                                     "hulls",   "track",     "warnings",
+                                                     "crs",     "aoo_cells", "aoo_eoo"};
+        // The Red List's aoo and eoo where the coordinates are in km (counted as the years table
+        // counts them); empty otherwise.
+        const bool inKm = layers.AooCells() != nullptr;
+        const std::vector<double> aoo =
+            inKm ? layers.Column(TRangeTable::TColumnId::Aoo) : std::vector<double>{};
+        const std::vector<double> eoo =
+            inKm ? layers.Column(TRangeTable::TColumnId::Eoo) : std::vector<double>{};
+        const std::vector<std::string_view> aooEooNames = {"aoo", "eoo"};
         // The AOO's cells, where the coordinates are in km: the year of each and its corners
         // x0, y0, x1, y1 in turn.
         std::vector<double> cellYears, cellBounds;
@@ -682,7 +692,7 @@ SEXP Layers(SEXP pointer, SEXP options, std::vector<std::string> shown) {
         const std::vector<std::string_view> trackNames = {"coordinates", "first_year", "last_year"};
         const std::string crs = CrsOf(settings);
         return MakeR([&]() -> SEXP {
-            SEXP out = PROTECT(Rf_allocVector(VECSXP, 8));
+            SEXP out = PROTECT(Rf_allocVector(VECSXP, 9));
             const auto count = static_cast<R_xlen_t>(layers.PatchNames.size());
             SEXP patches = Rf_allocVector(VECSXP, 3);
             SET_VECTOR_ELT(out, 0, patches);
@@ -710,6 +720,11 @@ SEXP Layers(SEXP pointer, SEXP options, std::vector<std::string> shown) {
             SET_VECTOR_ELT(cells, 0, Numbers(cellYears));
             SET_VECTOR_ELT(cells, 1, Numbers(cellBounds));
             Rf_setAttrib(cells, R_NamesSymbol, Names(cellNames));
+            SEXP figures = Rf_allocVector(VECSXP, 2);
+            SET_VECTOR_ELT(out, 8, figures);
+            SET_VECTOR_ELT(figures, 0, Numbers(aoo));
+            SET_VECTOR_ELT(figures, 1, Numbers(eoo));
+            Rf_setAttrib(figures, R_NamesSymbol, Names(aooEooNames));
             Rf_setAttrib(out, R_NamesSymbol, Names(names));
             UNPROTECT(1);
             return out;
