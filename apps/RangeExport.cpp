@@ -1,6 +1,6 @@
 // RangeExport: an MP file's range as a GeoPackage for a GIS: the patches, the occupied patches
-// of every year, each year's minimum convex polygon, weighted centroid and edge centroids, and
-// the track of the weighted centroid.
+// of every year, each year's minimum convex polygon, weighted centroid and edge centroids, the
+// track of the weighted centroid, and (coordinates in km) the cells of each year's AOO.
 //
 //   RangeExport [options] metapopfile startyear --output FILE.gpkg
 //
@@ -18,6 +18,7 @@
 #include <ogr_geometry.h>
 #include <ogr_spatialref.h>
 #include <ogrsf_frmts.h>
+#include <rangelib/TAooCells.h>
 #include <rangelib/TGeoreference.h>
 #include <rangelib/TMPParser.h>
 #include <rangelib/TPatches.h>
@@ -270,6 +271,33 @@ class TYearFields {
     int Date;
 };
 
+// The aoo_cells layer: one square per AOO cell and year, at the origin of the year's least
+// count; empty where the coordinates are not in km.
+void WriteAooCells(TGeoPackage& gpkg, const TAooCells* cells, bool& undated) {
+    gpkg.Layer("aoo_cells", wkbPolygon, {{"year", OFTInteger}, {"date", OFTDate}},
+               "The 2 km grid cells of each year's area of occupancy (AOO), at the grid origin of "
+               "the least count (empty unless the coordinates are in km)");
+    if (cells == nullptr) return;
+    const TYearFields fields(*gpkg.Next().GetDefnRef());
+    for (std::size_t y = 0; y < cells->Years().size(); ++y) {
+        const std::vector<double>& bounds = cells->Bounds()[y];
+        for (std::size_t k = 0; k + 3 < bounds.size(); k += 4) {
+            OGRFeature& feature = gpkg.Next();
+            fields.Set(feature, cells->Years()[y], undated);
+            const double x0 = bounds[k], y0 = bounds[k + 1], x1 = bounds[k + 2], y1 = bounds[k + 3];
+            OGRLinearRing ring;  // counterclockwise
+            ring.addPoint(x0, y0);
+            ring.addPoint(x1, y0);
+            ring.addPoint(x1, y1);
+            ring.addPoint(x0, y1);
+            ring.closeRings();
+            OGRPolygon square;
+            square.addRing(&ring);
+            gpkg.Add(&square);
+        }
+    }
+}
+
 void WriteLayers(const TRangeLayers& layers, const TGeoreference* georef, const std::string& path,
                  const std::string& output, bool& undated) {
     TGeoPackage gpkg(path, output, georef);
@@ -311,8 +339,14 @@ void WriteLayers(const TRangeLayers& layers, const TGeoreference* georef, const 
 
     const std::vector<int32_t>& years = layers.Table().Years();
     const std::vector<double>& area = layers.Column(TColumnId::McpArea);
-    gpkg.Layer("range", wkbPolygon, withDate({{"area", OFTReal}}),
-               "Each year's minimum convex polygon of the occupied patches, with its area");
+    // The Red List's aoo and eoo, where the coordinates are in km; else empty fields.
+    const TAooCells* cells = layers.AooCells();
+    const std::vector<double>* aoo = cells ? &layers.Column(TColumnId::Aoo) : nullptr;
+    const std::vector<double>* eoo = cells ? &layers.Column(TColumnId::Eoo) : nullptr;
+    gpkg.Layer("range", wkbPolygon,
+               withDate({{"area", OFTReal}, {"aoo", OFTReal}, {"eoo", OFTReal}}),
+               "Each year's minimum convex polygon of the occupied patches, with its area and "
+               "the Red List's AOO and EOO in km\u00b2 (empty unless the coordinates are in km)");
     {
         const TYearFields fields(*gpkg.Next().GetDefnRef());
         for (std::size_t row = 0; row < years.size(); ++row) {
@@ -322,6 +356,12 @@ void WriteLayers(const TRangeLayers& layers, const TGeoreference* georef, const 
                 feature.SetFieldNull(2);
             else
                 feature.SetField(2, area[row]);
+            for (const auto& [field, figures] : {std::pair{3, aoo}, std::pair{4, eoo}}) {
+                if (figures == nullptr || std::isnan((*figures)[row]))
+                    feature.SetFieldNull(field);
+                else
+                    feature.SetField(field, (*figures)[row]);
+            }
             const std::vector<double>& corners = layers.Hulls[row];
             OGRPolygon polygon;
             if (corners.size() >= 6) {
@@ -398,6 +438,8 @@ void WriteLayers(const TRangeLayers& layers, const TGeoreference* georef, const 
             line.addPoint(layers.Track[k], layers.Track[k + 1]);
         gpkg.Add(&line);
     }
+
+    WriteAooCells(gpkg, cells, undated);
     gpkg.Close();
 }
 

@@ -4,10 +4,10 @@
 //   RangeMetrics [options] metapopfile... startyear
 //
 // Every figure comes from the range-analysis library (TRangeRequest: TRangeTable,
-// TOccupiedTable, TRiskFigures); this program reads the options, runs the files on a few threads,
-// and writes the tables in argument order. Exit statuses: 0 after the table (or --help, --version),
-// 1 for a bad option or value, 2 when a file cannot be read or is malformed, or the table cannot be
-// written.
+// TOccupiedTable, TRiskFigures, TRedList); this program reads the options, runs the files on a few
+// threads, and writes the tables in argument order. Exit statuses: 0 after the table (or --help,
+// --version), 1 for a bad option or value, 2 when a file cannot be read or is malformed, or the
+// table cannot be written.
 
 #include <unistd.h>
 #ifdef __GLIBC__
@@ -146,8 +146,9 @@ void DeclareOptions(CLI::App& app, TOptionTexts& texts, TSettings& settings) {
         "minimum abundance, risks), risk (risk curves, one row per threshold), crossings (one "
         "row per interval of the time to cross the thresholds), comparison (one row per file "
         "against --baseline: the changes of ema, the risks, the last year's total, occupied "
-        "patches and MCP area, the range's shift) or differences (the same, one row per file and "
-        "year)");
+        "patches and MCP area, the range's shift), differences (the same, one row per file and "
+        "year) or redlist (the Red List criteria's figures, one row per figure; needs "
+        "--generation-length and km)");
     texts.Request.Add(app, "baseline",
                       "The MP file that --table comparison and differences compare every file "
                       "with (its first row); the files must cover the same years",
@@ -160,9 +161,16 @@ void DeclareOptions(CLI::App& app, TOptionTexts& texts, TSettings& settings) {
     texts.Request.Add(app, TRangeOptions::kColumns,
                       "The columns of the years table to write, in this order, separated by "
                       "commas (default: all up to shift_y; the statistics across the "
-                      "replications, total_sd to occupied_max, only when listed): " +
+                      "replications, total_sd to occupied_max, and the Red List's aoo and eoo in "
+                      "km\u00b2, which need --scale or --georef, only when listed): " +
                           AllColumnNames(),
                       "LIST");
+    texts.Request.Add(app, "generation_length",
+                      "The generation length in years, for --table redlist", "G");
+    texts.Request.Add(app, "assessment_year",
+                      "The year the Red List assessment stands at (default: the file's first "
+                      "year)",
+                      "Y");
     app.add_option("--format", texts.Format, "csv (RFC 4180) or tsv")
         ->transform(CLI::IsMember({"csv", "tsv"}, CLI::ignore_case))
         ->type_name("FORMAT")
@@ -617,10 +625,13 @@ int RunTool(int argc, char** argv) {
         return TToolRun::kBadOption;
     }
 
-    const int read = TToolRun::WithStartYear(settings.StartYearText, [&](int32_t) {
-        settings.Request.SetStartYear(settings.StartYearText);
-        settings.Request.ReadGeoreference();
-    });
+    const int read = TToolRun::WithStartYear(
+        settings.StartYearText,
+        [&](int32_t) {
+            settings.Request.SetStartYear(settings.StartYearText);
+            settings.Request.ReadGeoreference();
+        },
+        "RangeMetrics");
     if (read != TToolRun::kDone) return read;
     return Run(settings);
 }

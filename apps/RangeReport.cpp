@@ -74,6 +74,15 @@ void DeclareOptions(CLI::App& app, TOptionTexts& texts) {
                       "their yearly figures, risk curves and ranges on one page; the files must "
                       "cover the same years",
                       "FILE");
+    texts.Request.Add(app, "generation_length",
+                      "Add a Red List section: the criteria's figures (as RangeMetrics --table "
+                      "redlist) for a generation length of G years, and charts of the EOO, AOO "
+                      "and total; needs km (--scale or --georef)",
+                      "G");
+    texts.Request.Add(app, "assessment_year",
+                      "The year the Red List assessment stands at (default: the file's first "
+                      "year)",
+                      "Y");
     app.set_version_flag("--version", kGenerator);
 }
 
@@ -115,11 +124,14 @@ int RunTool(int argc, char** argv) {
         return TToolRun::kBadOption;
     }
 
-    return TToolRun::WithStartYear(texts.StartYear, [&](int32_t) {
-        request.SetStartYear(texts.StartYear);
-        request.ReadGeoreference();
-        Run(request, texts);
-    });
+    return TToolRun::WithStartYear(
+        texts.StartYear,
+        [&](int32_t) {
+            request.SetStartYear(texts.StartYear);
+            request.ReadGeoreference();
+            Run(request, texts);
+        },
+        "RangeReport");
 }
 
 }  // namespace

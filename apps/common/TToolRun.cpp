@@ -28,7 +28,8 @@ int TToolRun::Catching(const std::function<int()>& work) {
 }
 
 int TToolRun::WithStartYear(const std::string& startYearText,
-                            const std::function<void(int32_t startYear)>& work) {
+                            const std::function<void(int32_t startYear)>& work,
+                            const std::string& tool) {
     TRangeRequest request;
     const std::string refused = request.SetStartYear(startYearText);
     if (!refused.empty()) {
@@ -36,7 +37,14 @@ int TToolRun::WithStartYear(const std::string& startYearText,
         return kFailed;
     }
     return Catching([&] {
-        work(request.StartYear());
+        try {
+            work(request.StartYear());
+        } catch (const TRangeRequest::TRequestError& error) {
+            if (tool.empty()) throw;
+            std::fprintf(stderr, "%s: %s\nRun with --help for more information.\n", tool.c_str(),
+                         error.what());
+            return kBadOption;
+        }
         return kDone;
     });
 }

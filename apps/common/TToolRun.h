@@ -28,8 +28,13 @@ class TToolRun {
     // other character; no digits read as 0), then runs `work` with it. Returns kDone, or
     // kFailed after writing the reason: a start year outside the 32-bit range, or any exception
     // as Catching writes it.
+    //
+    // With `tool`, a request the library refuses only once its raster is read (the Red List
+    // figures on a raster without km: TRangeRequest::TRequestError) is a bad option: it gives
+    // kBadOption, written as CLI11's refusals are ("<tool>: <reason>", then the --help line).
     static int WithStartYear(const std::string& startYearText,
-                             const std::function<void(int32_t startYear)>& work);
+                             const std::function<void(int32_t startYear)>& work,
+                             const std::string& tool = {});
 };
 
 }  // namespace rangelib::apps

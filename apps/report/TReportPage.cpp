@@ -78,6 +78,39 @@ void AppendCsvOrNull(std::string& out, const Table* table) {
     AppendJsonString(out, TPageText::CsvText(*table));
 }
 
+// The Red List section's data: null without one; else the table as the CSV text RangeMetrics
+// --table redlist writes, the years with their eoo, aoo and total, and the B1 and B2
+// thresholds (CR, EN, VU) that the chart draws as lines.
+void AppendRedList(std::string& out, const TReportPage::TSettings& settings) {
+    out += ",\n\"redList\":";
+    if (settings.RedList == nullptr) {
+        out += "null";
+        return;
+    }
+    const TRedList::TYearly& yearly = settings.RedListYearly;
+    out += "{\"csv\":";
+    AppendCsvOrNull(out, settings.RedList);
+    out += ",\n\"years\":[";
+    for (std::size_t i = 0; i < yearly.Years.size(); ++i) {
+        if (i != 0) out += ',';
+        AppendInteger(out, yearly.Years[i]);
+    }
+    out += "],\n\"eoo\":";
+    AppendJsonNumbers(out, yearly.Eoo);
+    out += ",\n\"aoo\":";
+    AppendJsonNumbers(out, yearly.Aoo);
+    out += ",\n\"total\":";
+    AppendJsonNumbers(out, yearly.Total);
+    for (const auto& [name, levels] :
+         {std::pair{"b1", TRedList::EooThresholds()}, std::pair{"b2", TRedList::AooThresholds()}}) {
+        out += ",\n\"";
+        out += name;
+        out += "\":";
+        AppendJsonNumbers(out, {levels.Critically, levels.Endangered, levels.Vulnerable});
+    }
+    out += "}";
+}
+
 // The figures of a column of a range table, NaN where the column has none; an empty list
 // when the table lacks the column.
 std::vector<double> FiguresOf(const TRangeTable* table, TRangeTable::TColumnId id) {
@@ -235,6 +268,9 @@ void TReportPage::WriteData(const TSink& write, unsigned threads) const {
     }
     out += "]";
 
+    // The Red List section's block, apart from the figures of the report; the occupied patches
+    // stay last.
+    AppendRedList(out, Settings);
     out += ",\n\"occupied\":[";
     write(out);
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <rangelib/TFigureTable.h>
 #include <rangelib/TRangeReport.h>
+#include <rangelib/TRedList.h>
 
 #include <functional>
 #include <string>
@@ -26,6 +28,10 @@ class TReportPage {
         std::vector<std::pair<std::string, std::string>> Options;
         // The program and version that wrote the page, e.g. "RangeReport 1.0.0".
         std::string Generator;
+        // The Red List section: its table (TRedList; nullptr: no section), which must outlive
+        // the page, and the yearly figures it read (eoo, aoo and the total over the years).
+        const TFigureTable* RedList = nullptr;
+        TRedList::TYearly RedListYearly;
     };
 
     // The page's parts: an HTML template whose markers {{TITLE}}, {{GENERATOR}}, {{STYLE}},

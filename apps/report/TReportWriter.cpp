@@ -35,6 +35,17 @@ std::string TReportWriter::Write(const TRangeRequest& request, const std::string
     settings.Title = page.Title;
     settings.Generator = page.Generator;
     settings.Options = request.ShownOptions();
+    // The Red List section, with a generation length: its table and the yearly figures it
+    // read; a warning the report gave already (a section the file lacks) is not given twice.
+    const std::unique_ptr<TFigureTable> redList(
+        request.RedListOf(patches.get(), file, &settings.RedListYearly));
+    if (redList) {
+        settings.RedList = redList.get();
+        for (const std::string& warning : redList->Warnings())
+            if (std::find(report->Warnings().begin(), report->Warnings().end(), warning) ==
+                report->Warnings().end())
+                warn(warning);
+    }
     apps::TOutputFile written(output);
     TReportPage(report.get(), std::move(settings)).Write([&](std::string_view text) {
         written.Write(text);

@@ -1124,6 +1124,253 @@
   }
 
   // ---------------------------------------------------------------------------------------
+  // The Red List section (with a generation length): the table RangeMetrics --table redlist
+  // writes, the yearly EOO and AOO on a log axis with the B1 and B2 thresholds as lines, and
+  // the total with the A3 window marked. Every figure and threshold comes from the data block.
+
+  const redList = data.redList === null ? null : data.redList;
+  const redListTable = redList === null ? null : readTable(redList.csv);
+  const levelColours = { CR: "#b00020", EN: "#e66100", VU: "#c9a400" };
+  const levelNames = ["CR", "EN", "VU"];
+
+  // A yearly series of the section for a log axis: a figure of 0 or none has no point.
+  function redListSeries(values, positive) {
+    return values.map((value, k) => ({
+      x: redList.years[k],
+      y: finite(value) && (!positive || value > 0) ? value : null,
+    }));
+  }
+
+  // A threshold as a line over every year; drawn as a band would be, so that the year marker
+  // leaves it without a dot.
+  function thresholdLine(label, name, value, colour, dash) {
+    return {
+      label,
+      tip: label,
+      threshold: name,
+      band: true,
+      data: redList.years.map((year) => ({ x: year, y: value })),
+      borderColor: colour,
+      backgroundColor: colour,
+      borderDash: dash,
+      borderWidth: 1.5,
+      fill: false,
+      pointRadius: 0,
+      pointHoverRadius: 0,
+      order: 3,
+    };
+  }
+
+  function redListLine(label, points, colour, dash) {
+    return {
+      label,
+      tip: label,
+      data: points,
+      borderColor: colour,
+      backgroundColor: colour,
+      borderDash: dash || [],
+      borderWidth: 2.25,
+      fill: false,
+      pointRadius: points.length === 1 ? 3 : 0,
+      pointHoverRadius: 4,
+      spanGaps: false,
+      order: 1,
+    };
+  }
+
+  // The A3 row's years: the window of the reduction, from the assessment year.
+  function a3Window() {
+    const criteria = redListTable.texts.criterion;
+    const row = criteria.indexOf("A3");
+    if (row < 0) return null;
+    const first = redListTable.columns.first_year[row];
+    const last = redListTable.columns.last_year[row];
+    return finite(first) && finite(last) ? { first, last } : null;
+  }
+
+  // Shades the A3 window behind the total and names it.
+  const windowShade = {
+    id: "a3Window",
+    beforeDatasetsDraw(chart) {
+      const span = a3Window();
+      if (span === null) return;
+      const area = chart.chartArea;
+      const left = chart.scales.x.getPixelForValue(span.first);
+      const right = chart.scales.x.getPixelForValue(span.last);
+      const c = chart.ctx;
+      c.save();
+      c.fillStyle = "rgba(176, 0, 32, 0.10)";
+      c.fillRect(left, area.top, Math.max(right - left, 2), area.bottom - area.top);
+      c.strokeStyle = "rgba(176, 0, 32, 0.6)";
+      c.lineWidth = 1;
+      c.strokeRect(left, area.top, Math.max(right - left, 2), area.bottom - area.top);
+      c.fillStyle = "#b00020";
+      c.font = "12px " + Chart.defaults.font.family;
+      c.textBaseline = "bottom";
+      c.fillText("A3 window " + span.first + "\u2013" + span.last, left + 4, area.bottom - 4);
+      c.restore();
+    },
+  };
+
+  // Names each threshold above its line.
+  const thresholdLabels = {
+    id: "thresholdLabels",
+    afterDatasetsDraw(chart) {
+      const area = chart.chartArea;
+      const c = chart.ctx;
+      c.save();
+      c.font = "11px " + Chart.defaults.font.family;
+      c.textBaseline = "bottom";
+      chart.data.datasets.forEach((set) => {
+        if (!set.threshold) return;
+        const y = chart.scales.y.getPixelForValue(set.data[0].y);
+        if (y < area.top || y > area.bottom) return;
+        // B1's at the right end, B2's at the left, so that near levels do not overlap.
+        const right = set.threshold.startsWith("B1");
+        c.textAlign = right ? "right" : "left";
+        c.fillStyle = set.borderColor;
+        c.fillText(set.threshold, right ? area.right - 2 : area.left + 8, y - 1);
+      });
+      c.restore();
+    },
+  };
+
+  function redListChart(id, datasets, yScale, plugins, legendFilter) {
+    const chart = new Chart(document.getElementById(id), {
+      type: "line",
+      data: { datasets },
+      options: {
+        animation: false,
+        parsing: false,
+        normalized: true,
+        responsive: true,
+        maintainAspectRatio: false,
+        interaction: { mode: "nearest", axis: "x", intersect: false },
+        scales: {
+          x: {
+            type: "linear",
+            min: redList.years.length === 1 ? firstYear - 1 : firstYear,
+            max: redList.years.length === 1 ? lastYear + 1 : lastYear,
+            title: { display: true, text: "year" },
+            ticks: { precision: 0, maxRotation: 0, includeBounds: false, callback: (v) => String(v) },
+          },
+          y: yScale,
+        },
+        plugins: {
+          legend: {
+            labels: {
+              usePointStyle: true,
+              pointStyleWidth: 26,
+              boxHeight: 9,
+              filter: legendFilter,
+              // A key of a kind of threshold is grey: its lines have the colours of the levels.
+              generateLabels: (c) =>
+                Chart.defaults.plugins.legend.labels.generateLabels(c).map((item) => {
+                  const kind = c.data.datasets[item.datasetIndex].threshold !== undefined;
+                  return Object.assign(item, {
+                    pointStyle: "line",
+                    lineWidth: 2.5,
+                    strokeStyle: kind ? "#666" : item.strokeStyle,
+                  });
+                }),
+            },
+          },
+          tooltip: {
+            callbacks: {
+              title: (items) => (items.length ? String(items[0].parsed.x) : ""),
+              label: (item) => item.dataset.tip + ": " + formatFigure(item.parsed.y),
+            },
+          },
+        },
+        onClick: (event, elements, c) => {
+          const year = c.scales.x.getValueForPixel(event.x);
+          if (Number.isFinite(year)) setYear(Math.round(year));
+        },
+      },
+      plugins: [yearMarker].concat(plugins),
+    });
+    charts.push(chart);
+    return chart;
+  }
+
+  function buildRedListCharts() {
+    const eoo = redListSeries(redList.eoo, true);
+    const aoo = redListSeries(redList.aoo, true);
+    const areas = [
+      redListLine("EOO", eoo, colours.area),
+      redListLine("AOO", aoo, colours.occupied),
+    ];
+    // The thresholds: B1's dashed, B2's dotted, each named on the chart; the legend keys the
+    // two kinds once.
+    levelNames.forEach((level, k) => {
+      areas.push(thresholdLine("B1 " + level + " (EOO < " + formatFigure(redList.b1[k]) + ")",
+                               "B1 " + level + " " + formatFigure(redList.b1[k]),
+                               redList.b1[k], levelColours[level], [8, 4]));
+    });
+    levelNames.forEach((level, k) => {
+      areas.push(thresholdLine("B2 " + level + " (AOO < " + formatFigure(redList.b2[k]) + ")",
+                               "B2 " + level + " " + formatFigure(redList.b2[k]),
+                               redList.b2[k], levelColours[level], [2, 3]));
+    });
+    areas[2].label = "B1 thresholds (EOO)";
+    areas[5].label = "B2 thresholds (AOO)";
+    // The axis spans the figures and every threshold, in whole powers of ten.
+    const shown = eoo.concat(aoo).map((p) => p.y).filter((v) => v !== null)
+      .concat(redList.b1, redList.b2);
+    const low = Math.pow(10, Math.floor(Math.log10(Math.min.apply(null, shown))));
+    const high = Math.pow(10, Math.ceil(Math.log10(Math.max.apply(null, shown))));
+    redListChart("chart-redlist-areas", areas, {
+      type: "logarithmic",
+      min: low,
+      max: high,
+      title: { display: true, text: "km\u00b2" },
+      ticks: { callback: (v) => (Math.log10(v) % 1 === 0 ? formatFigure(v) : "") },
+    }, [thresholdLabels], (item) => item.datasetIndex < 3 || item.datasetIndex === 5);
+    if (eoo.some((p) => p.y === null))
+      showNote("note-redlist-areas", "Years without individuals have no EOO or AOO on the log axis.", false);
+    redListChart("chart-redlist-total",
+                 [redListLine("total abundance", redListSeries(redList.total, false), colours.total)],
+                 { beginAtZero: true, title: { display: true, text: "individuals" } }, [windowShade],
+                 undefined);
+    const span = a3Window();
+    showNote("note-redlist-total", span === null ? "" :
+      "The A3 window: the reduction of the total from " + span.first + " to " + span.last +
+      " (the A3 row).", false);
+  }
+
+  function buildRedListTable() {
+    const element = document.getElementById("redlist-table");
+    const head = element.createTHead().insertRow();
+    redListTable.names.forEach((name) => {
+      const cell = document.createElement("th");
+      cell.scope = "col";
+      cell.textContent = name;
+      head.appendChild(cell);
+    });
+    const body = element.createTBody();
+    for (let r = 0; r < redListTable.rows; ++r) {
+      const row = body.insertRow();
+      redListTable.names.forEach((name) => {
+        const cell = row.insertCell();
+        // The texts of the CSV as they are: the numbers in their round-trip text.
+        const text = redListTable.texts[name][r];
+        cell.textContent = text;
+        if (name === "value" || name === "first_year" || name === "last_year")
+          cell.className = "number";
+        else if (name === "note" || name === "figure") cell.className = name;
+        else if (name === "category" && text !== "") cell.className = "category category-" + text;
+      });
+    }
+  }
+
+  function buildRedList() {
+    if (redList === null) return;
+    document.getElementById("redlist").hidden = false;
+    buildRedListTable();
+    buildRedListCharts();
+  }
+
+  // ---------------------------------------------------------------------------------------
   // The table.
 
   const rows = [];
@@ -1296,6 +1543,7 @@
     drawLegend();
     map = layoutMap();
     buildCharts();
+    buildRedList();
     setYear(firstYear);
 
     slider.addEventListener("input", () => setYear(slider.value));
@@ -1335,6 +1583,8 @@
       // The figures of the replications as the page holds them: the tables' CSV texts (null
       // when left out), and what each chart draws, by canvas id.
       replications: () => replications,
+      // The Red List section's data block (null without a generation length).
+      redList: () => redList,
       chartData: (id) => {
         const chart = Chart.getChart(document.getElementById(id));
         return chart === undefined ? null : chart.data.datasets.map((set) => ({

@@ -8,6 +8,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
+#include <rangelib/TAooCells.h>
 #include <rangelib/TCentroidTools.h>
 #include <rangelib/TErrorText.h>
 #include <rangelib/TFileError.h>
@@ -269,9 +270,6 @@ void ReadGeoreference(TRangeRequest& request) {
     }
 }
 
-// ([(name, kind, values, missing or None)], warnings): a table of the file's replications
-// ("summary", "risk" or "crossings"), read from its result sections. Whole-number columns come
-// as int64 arrays, numbers as float64 arrays (NaN where missing), texts as lists.
 // [(name, kind, values, missing)] of a table of figures: whole-number columns as int64 arrays,
 // numbers as float64 arrays (NaN where missing), texts as lists.
 py::list FigureColumns(const TFigureTable& table) {
@@ -302,14 +300,17 @@ py::list FigureColumns(const TFigureTable& table) {
 }
 
 // ([(name, kind, values, missing or None)], warnings): a table of the file's replications
-// ("summary", "risk" or "crossings"), read from its result sections (FigureColumns).
+// ("summary", "risk" or "crossings"), read from its result sections, or its Red List table
+// ("redlist", from the file read whole) (FigureColumns).
 py::tuple FigureTable(const std::string& path, const py::tuple& startYear, const std::string& kind,
                       const py::list& options) {
     CheckPath(path);
     const std::unique_ptr<TRangeRequest> request = Checked(kind, options);
-    if (!request->FromSections())
-        throw std::invalid_argument("kind: '" + kind + "' is none of summary, risk, crossings");
+    if (!request->FromSections() && request->Table() != TRangeRequest::TTable::RedList)
+        throw std::invalid_argument("kind: '" + kind +
+                                    "' is none of summary, risk, crossings, redlist");
     StartYearOf(*request, startYear);
+    ReadGeoreference(*request);  // the Red List table's map units
     std::unique_ptr<TRangeRequest::TResult> result;
     {
         py::gil_scoped_release unlocked;
@@ -407,6 +408,7 @@ std::vector<double> Copy(const std::vector<double>& values) {
 //   table     {column name: float64 array} of the yearly figures, and "year" as int32
 //   hulls     [float64 array x0, y0, x1, y1, ...] per year (fewer than 3 corners: no polygon)
 //   track     (float64 array x0, y0, ..., first year, last year)
+//   aoo_cells [(year, float64 array x0, y0, x1, y1, ... of its cells)] (empty without km)
 //   warnings, crs (WKT or None)
 py::dict Layers(const TModel& model, const py::list& options) {
     const std::unique_ptr<TRangeRequest> request = ModelRequest(model, "layers", options);
@@ -430,12 +432,24 @@ py::dict Layers(const TModel& model, const py::list& options) {
     table["year"] = ToArray(std::vector<int32_t>(layers->Table().Years()));
     for (const TRangeTable::TColumn& column : layers->Table().Columns())
         if (!column.IsInteger()) table[Text(column.Name)] = ToArray(Copy(column.Numbers));
+    // The Red List's aoo and eoo, where the coordinates are in km (counted as the years table
+    // counts them).
+    if (layers->AooCells() != nullptr)
+        for (const TRangeTable::TColumnId id :
+             {TRangeTable::TColumnId::Aoo, TRangeTable::TColumnId::Eoo})
+            table[Text(TRangeTable::ColumnName(id))] = ToArray(Copy(layers->Column(id)));
     out["table"] = table;
     py::list hulls;
     for (std::vector<double>& corners : layers->Hulls) hulls.append(ToArray(std::move(corners)));
     out["hulls"] = hulls;
     out["track"] = py::make_tuple(ToArray(std::move(layers->Track)), layers->TrackFirstYear,
                                   layers->TrackLastYear);
+    // The AOO's cells, where the coordinates are in km: each year's (x0, y0, x1, y1, ...).
+    py::list cells;
+    if (const TAooCells* grid = layers->AooCells())
+        for (std::size_t y = 0; y < grid->Years().size(); ++y)
+            cells.append(py::make_tuple(grid->Years()[y], ToArray(Copy(grid->Bounds()[y]))));
+    out["aoo_cells"] = cells;
     out["warnings"] = Texts(layers->Warnings);
     out["crs"] = CrsOf(settings);
     return out;

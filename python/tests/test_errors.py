@@ -284,7 +284,8 @@ def test_the_extension_checks_its_own_arguments():
               ("scale", "number", 2.0, "2.0")], "scale excludes georef"),
             ([("colour", "text", b"red", "'red'")],
              "colour: no such option; the options are axis, proportion, clean, smooth, window, "
-             "alpha, scale, georef, cell_length, thresholds, columns, baseline")):
+             "alpha, scale, georef, cell_length, thresholds, columns, baseline, "
+             "generation_length, assessment_year")):
         with pytest.raises(ValueError) as raised:
             _core.range_table(model, options)
         assert str(raised.value) == message
@@ -313,7 +314,8 @@ def test_options_that_do_not_apply_are_refused_by_name():
              "columns: applies only to range_table()"),
             (lambda: rangelib.range_table(support.EXAMPLE, 2000, colour="red"),
              "colour: no such option; the options are axis, proportion, clean, smooth, window, "
-             "alpha, scale, georef, cell_length, thresholds, columns, baseline")):
+             "alpha, scale, georef, cell_length, thresholds, columns, baseline, "
+             "generation_length, assessment_year")):
         with pytest.raises(ValueError) as raised:
             call()
         assert str(raised.value) == message

@@ -12,10 +12,11 @@ import support
 TABLE = support.ROOT / "tests" / "fixtures" / "bad_requests.tsv"
 FUNCTIONS = {"years": rangelib.range_table, "patches": rangelib.occupied,
              "summary": rangelib.summary, "risk": rangelib.risk_curves,
-             "crossings": rangelib.crossings}
+             "crossings": rangelib.crossings, "redlist": rangelib.red_list}
 TABLE_FUNCTIONS = {"years": "range_table()", "patches": "occupied()", "summary": "summary()",
                    "risk": "risk_curves()", "crossings": "crossings()",
-                   "comparison": "compare()", "differences": "differences()"}
+                   "comparison": "compare()", "differences": "differences()",
+                   "redlist": "red_list()"}
 
 
 def bad_requests():

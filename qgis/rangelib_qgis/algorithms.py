@@ -32,7 +32,7 @@ AXES = ["X", "Y"]
 SMOOTHINGS = ["none", "median", "mean", "exponential"]
 
 # The layers RangeExport writes, in the order it writes them.
-EXPORT_LAYERS = ["patches", "occupied", "range", "centroid", "edges", "track"]
+EXPORT_LAYERS = ["patches", "occupied", "range", "centroid", "edges", "track", "aoo_cells"]
 
 # The setting of the provider that names the folder of the tools.
 TOOLS_FOLDER = "RANGELIB_TOOLS_FOLDER"

@@ -5,7 +5,7 @@ The styles follow the report page (apps/report/page.js): abundance on viridis, l
 individuals and dark for many, on a logarithmic scale from the smallest to the largest abundance
 of the file; the minimum convex polygon dashed and dark with a faint fill; the weighted centroid a
 white dot; the low edge an orange triangle pointing down, the high edge a sky-blue one pointing
-up (Okabe and Ito's colours).
+up (Okabe and Ito's colours); the AOO's cells faint green squares under the patches.
 """
 
 import math
@@ -40,9 +40,9 @@ from qgis.core import (
 )
 
 # RangeExport's layers, top of the layer tree first.
-LAYER_ORDER = ["edges", "centroid", "track", "occupied", "range", "patches"]
+LAYER_ORDER = ["edges", "centroid", "track", "occupied", "range", "aoo_cells", "patches"]
 # The layers of one year each, which the time controller shows year by year.
-YEARLY_LAYERS = {"occupied", "range", "centroid", "edges"}
+YEARLY_LAYERS = {"occupied", "range", "centroid", "edges", "aoo_cells"}
 DATE_FIELD = "date"
 
 # The report's abundance scale: viridis (its eleven stops), from dark (many individuals) to the
@@ -61,6 +61,8 @@ COLOURS = {
     "empty": "#dedede",
     "hull": "#222222",
 }
+# The AOO's cells in the report's colour of the AOO (Okabe and Ito's bluish green), as r,g,b.
+AOO_RGB = "0,158,115"
 
 
 def viridis_at(t):
@@ -171,6 +173,15 @@ def style_range(layer):
     layer.setRenderer(QgsSingleSymbolRenderer(symbol))
 
 
+def style_aoo_cells(layer):
+    """The AOO's 2 km cells: a faint fill under the patches, outlined, so that the cells that
+    count show without hiding the occupied patches."""
+    symbol = QgsFillSymbol.createSimple(
+        {"color": AOO_RGB + ",40", "outline_color": AOO_RGB + ",200", "outline_width": "0.3"}
+    )
+    layer.setRenderer(QgsSingleSymbolRenderer(symbol))
+
+
 def style_track(layer):
     arrow = QgsArrowSymbolLayer()
     arrow.setIsCurved(False)
@@ -218,6 +229,7 @@ STYLES = {
     "centroid": style_centroid,
     "edges": style_edges,
     "track": style_track,
+    "aoo_cells": style_aoo_cells,
 }
 
 

@@ -124,8 +124,15 @@ TABLE_CASES = [
     ("crossings", {"TABLE": "crossings"}, ["--table", "crossings"]),
     (
         "redlist",
-        {"TABLE": "redlist", "GENERATION_LENGTH": 3.5, "ASSESSMENT_YEAR": 2010},
-        ["--table", "redlist", "--generation-length", "3.5", "--assessment-year", "2010"],
+        {"TABLE": "redlist", "GENERATION_LENGTH": 3.5, "ASSESSMENT_YEAR": 2010, "SCALE": "0.1"},
+        ["--table", "redlist", "--generation-length", "3.5", "--assessment-year", "2010",
+         "--scale", "0.1"],
+    ),
+    (
+        "georeferenced redlist",
+        {"TABLE": "redlist", "GENERATION_LENGTH": 12, "GEOREF": "RASTER", "CELL_LENGTH": 9.975},
+        ["--table", "redlist", "--generation-length", "12", "--georef", "RASTER",
+         "--cell-length", "9.975"],
     ),
     (
         "georeferenced",
@@ -160,8 +167,7 @@ def test_table_is_rangemetrics_output(model, generated, label, parameters, argum
         ".csv",
         tmp_path,
     )
-    if label != "redlist":
-        assert direct.returncode == 0, direct.stderr
+    assert direct.returncode == 0, direct.stderr
 
 
 def test_table_is_loaded_as_a_table_layer(example, tmp_path):

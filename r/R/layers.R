@@ -44,6 +44,16 @@ layers <- function(x, start_year = NULL, ...) {
     ring <- matrix(values, ncol = 2, byrow = TRUE)
     sf::st_polygon(list(rbind(ring, ring[1, ])))
   }
+  # The Red List's aoo and eoo where the coordinates are in km; else NA, as RangeExport leaves
+  # the fields empty.
+  lacking <- function(values) if (length(values) == 0) rep(NA_real_, length(years)) else values
+  bounds <- matrix(data$aoo_cells$bounds, ncol = 4, byrow = TRUE)
+  squares <- lapply(seq_len(nrow(bounds)), function(k) {
+    b <- bounds[k, ]
+    sf::st_polygon(list(rbind(c(b[1], b[2]), c(b[3], b[2]), c(b[3], b[4]), c(b[1], b[4]),
+                              c(b[1], b[2]))))
+  })
+  cell_years <- as.integer(data$aoo_cells$year)
   line <- data$track$coordinates
   track <- if (length(line) >= 4) {
     layer(data.frame(first_year = data$track$first_year, last_year = data$track$last_year),
@@ -60,7 +70,8 @@ layers <- function(x, start_year = NULL, ...) {
                                 patch = occupied$patch, abundance = occupied$abundance,
                                 stringsAsFactors = FALSE),
                      points(occupied$x, occupied$y)),
-    range = layer(data.frame(year = years, date = dates(years), area = table$mcp_area),
+    range = layer(data.frame(year = years, date = dates(years), area = table$mcp_area,
+                             aoo = lacking(data$aoo_eoo$aoo), eoo = lacking(data$aoo_eoo$eoo)),
                   sf::st_sfc(lapply(data$hulls, corners), crs = crs)),
     centroid = layer(data.frame(year = years, date = dates(years), total = table$total,
                                 plain_x = table$centroid_x, plain_y = table$centroid_y),
@@ -70,7 +81,10 @@ layers <- function(x, start_year = NULL, ...) {
                              stringsAsFactors = FALSE),
                   points(as.vector(rbind(table$low_edge_x, table$high_edge_x)),
                          as.vector(rbind(table$low_edge_y, table$high_edge_y)))),
-    track = track)
+    track = track,
+    aoo_cells = layer(data.frame(year = cell_years, date = dates(cell_years)),
+                      if (length(squares) > 0) sf::st_sfc(squares, crs = crs)
+                      else sf::st_sfc(sf::st_polygon(), crs = crs)[0]))
   if (undated) {
     notes <- c(notes, sprintf(paste0("\"%s\": years outside 1 to 9999 have no date (a GeoPackage ",
                                      "date has a year of four digits); their field 'date' is ",

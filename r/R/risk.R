@@ -1,5 +1,6 @@
 # The figures of a model's replications, from the result sections after the population blocks:
-# the tables of RangeMetrics --table summary, risk and crossings, as data frames.
+# the tables of RangeMetrics --table summary, risk and crossings, as data frames; and the Red
+# List table (--table redlist), which reads the population blocks as well.
 
 # The file and start year of a model or a file name.
 figure_source <- function(x, start_year, call) {
@@ -37,4 +38,11 @@ risk_curves <- function(x, start_year = NULL, ...) {
 
 crossings <- function(x, start_year = NULL, ...) {
   figure_table(x, start_year, "crossings", list(...), sys.call())
+}
+
+# The Red List criteria's figures (RangeMetrics --table redlist --generation-length G): the
+# generation length is the library's option, required by it; the others as range_table's.
+red_list <- function(x, start_year = NULL, generation_length = NULL, ...) {
+  figure_table(x, start_year, "redlist", c(list(generation_length = generation_length), list(...)),
+               sys.call())
 }

@@ -12,6 +12,7 @@
 // the C++ frames are gone.
 
 #include <Rcpp.h>
+#include <rangelib/TAooCells.h>
 #include <rangelib/TCentroidTools.h>
 #include <rangelib/TErrorText.h>
 #include <rangelib/TGeoreference.h>
@@ -659,6 +660,9 @@ SEXP Occupied(SEXP pointer, SEXP options, std::vector<std::string> shown) {
 //   hulls     per year the polygon's corners x0, y0, x1, y1, ... (fewer than 3: none)
 //   track     the weighted centroids' line x0, y0, ..., and its first and last year
 //   warnings  the library's warnings; crs the reference system as WKT ("" for none)
+//   aoo_cells the AOO's cells where the coordinates are in km: year (one per cell) and bounds
+//             (x0, y0, x1, y1 per cell)
+//   aoo_eoo   the yearly aoo and eoo where the coordinates are in km (else empty)
 // [[Rcpp::export(name = ".layers", rng = false)]]
 SEXP Layers(SEXP pointer, SEXP options, std::vector<std::string> shown) {
     return Guarded([&]() -> SEXP {
@@ -670,12 +674,31 @@ SEXP Layers(SEXP pointer, SEXP options, std::vector<std::string> shown) {
             request->Layers(model->Patches.get(), model->Path));
         const TRangeLayers& layers = *made;
         const std::vector<std::string_view>& occupiedNames = TOccupiedTable::ColumnNames();
-        const std::vector<std::string_view> names = {"patches", "occupied", "table", "hulls",
-                                                     "track",   "warnings", "crs"};
+        const std::vector<std::string_view> names = {"patches", "occupied",  "table",
+                                                     "hulls",   "track",     "warnings",
+                                                     "crs",     "aoo_cells", "aoo_eoo"};
+        // The Red List's aoo and eoo where the coordinates are in km (counted as the years table
+        // counts them); empty otherwise.
+        const bool inKm = layers.AooCells() != nullptr;
+        const std::vector<double> aoo =
+            inKm ? layers.Column(TRangeTable::TColumnId::Aoo) : std::vector<double>{};
+        const std::vector<double> eoo =
+            inKm ? layers.Column(TRangeTable::TColumnId::Eoo) : std::vector<double>{};
+        const std::vector<std::string_view> aooEooNames = {"aoo", "eoo"};
+        // The AOO's cells, where the coordinates are in km: the year of each and its corners
+        // x0, y0, x1, y1 in turn.
+        std::vector<double> cellYears, cellBounds;
+        if (const TAooCells* grid = layers.AooCells())
+            for (std::size_t y = 0; y < grid->Years().size(); ++y) {
+                const std::vector<double>& bounds = grid->Bounds()[y];
+                cellYears.insert(cellYears.end(), bounds.size() / 4, grid->Years()[y]);
+                cellBounds.insert(cellBounds.end(), bounds.begin(), bounds.end());
+            }
+        const std::vector<std::string_view> cellNames = {"year", "bounds"};
         const std::vector<std::string_view> trackNames = {"coordinates", "first_year", "last_year"};
         const std::string crs = CrsOf(settings);
         return MakeR([&]() -> SEXP {
-            SEXP out = PROTECT(Rf_allocVector(VECSXP, 7));
+            SEXP out = PROTECT(Rf_allocVector(VECSXP, 9));
             const auto count = static_cast<R_xlen_t>(layers.PatchNames.size());
             SEXP patches = Rf_allocVector(VECSXP, 3);
             SET_VECTOR_ELT(out, 0, patches);
@@ -698,6 +721,16 @@ SEXP Layers(SEXP pointer, SEXP options, std::vector<std::string> shown) {
             Rf_setAttrib(track, R_NamesSymbol, Names(trackNames));
             SET_VECTOR_ELT(out, 5, Strings(layers.Warnings));
             SET_VECTOR_ELT(out, 6, Rf_ScalarString(Text(crs)));
+            SEXP cells = Rf_allocVector(VECSXP, 2);
+            SET_VECTOR_ELT(out, 7, cells);
+            SET_VECTOR_ELT(cells, 0, Numbers(cellYears));
+            SET_VECTOR_ELT(cells, 1, Numbers(cellBounds));
+            Rf_setAttrib(cells, R_NamesSymbol, Names(cellNames));
+            SEXP figures = Rf_allocVector(VECSXP, 2);
+            SET_VECTOR_ELT(out, 8, figures);
+            SET_VECTOR_ELT(figures, 0, Numbers(aoo));
+            SET_VECTOR_ELT(figures, 1, Numbers(eoo));
+            Rf_setAttrib(figures, R_NamesSymbol, Names(aooEooNames));
             Rf_setAttrib(out, R_NamesSymbol, Names(names));
             UNPROTECT(1);
             return out;
@@ -705,7 +738,8 @@ SEXP Layers(SEXP pointer, SEXP options, std::vector<std::string> shown) {
     });
 }
 
-// A table of the file's replications ("summary", "risk" or "crossings") as a data.frame: whole
+// A table of the file's replications ("summary", "risk" or "crossings"), or its Red List table
+// ("redlist"), as a data.frame: whole
 // numbers as integers, numbers as doubles, texts as strings, NA where a figure is missing; the
 // warnings in the attribute "rangelib_warnings".
 // A table of figures as a data frame (inside MakeR): whole numbers as integers, numbers as
@@ -757,10 +791,12 @@ SEXP FigureTable(std::string path, double startYearValue, std::string kind, SEXP
                  std::vector<std::string> shown) {
     return Guarded([&]() -> SEXP {
         const std::unique_ptr<TRangeRequest> request = Checked(kind, options, shown);
-        if (!request->FromSections())
-            throw std::invalid_argument("kind: '" + kind + "' is none of summary, risk, crossings");
+        if (!request->FromSections() && request->Table() != TRangeRequest::TTable::RedList)
+            throw std::invalid_argument("kind: '" + kind +
+                                        "' is none of summary, risk, crossings, redlist");
         // the R layer passes a start year the library has taken
         request->SetStartYear(TValue::OfNumber(startYearValue, ""));
+        request->ReadGeoreference();  // the Red List table's map units
         const std::unique_ptr<TRangeRequest::TResult> result(request->Compute(nullptr, path));
         const std::unique_ptr<TFigureTable> table = std::move(result->Figures);
         return MakeR([&]() -> SEXP { return FigureFrame(*table); });

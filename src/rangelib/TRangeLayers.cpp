@@ -47,6 +47,12 @@ TRangeLayers::TRangeLayers(TPatches* patches, const TRangeSettings& asked, std::
     TRangeSettings settings = asked;
     settings.NorthUp = !settings.Georef;
     Figures = std::make_unique<TRangeTable>(patches, settings, LayerColumns(), source);
+    // The Red List's figures where the coordinates are in km, counted as the tables count them
+    // (in the file's frame: a patch on a cell line lies in the cell on its higher side there).
+    const bool inKm = TRangeTable::InKilometres(*patches, asked);
+    if (inKm)
+        RedListFigures = std::make_unique<TRangeTable>(
+            patches, asked, std::vector<TColumnId>{TColumnId::Aoo, TColumnId::Eoo}, source);
     AddOnce(Warnings, Figures->Warnings());
     const TMapFrame& frame = Figures->MapFrame();
 
@@ -77,6 +83,9 @@ TRangeLayers::TRangeLayers(TPatches* patches, const TRangeSettings& asked, std::
         OccupiedRows = std::make_unique<TOccupiedTable>(kept, settings, source);
     }
     AddOnce(Warnings, OccupiedRows->Warnings);
+    if (inKm)
+        AooGrid = std::make_unique<TAooCells>(kept, RedListFigures->MapFrame(),
+                                              TRangeTable::AooCellSide(asked), settings.NorthUp);
 
     // Each year's polygon is the one whose area the table gives, its ring turned
     // counterclockwise on the map.
@@ -101,6 +110,9 @@ TRangeLayers::~TRangeLayers() = default;
 const std::vector<double>& TRangeLayers::Column(TRangeTable::TColumnId id) const {
     for (const TRangeTable::TColumn& column : Figures->Columns())
         if (column.Id == id) return column.Numbers;
+    if (RedListFigures)
+        for (const TRangeTable::TColumn& column : RedListFigures->Columns())
+            if (column.Id == id) return column.Numbers;
     throw std::invalid_argument("the layers' table has no column " +
                                 std::string(TRangeTable::ColumnName(id)));
 }

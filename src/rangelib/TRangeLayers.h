@@ -1,5 +1,6 @@
 #pragma once
 
+#include <rangelib/TAooCells.h>
 #include <rangelib/TOccupiedTable.h>
 #include <rangelib/TPatches.h>
 #include <rangelib/TRangeTable.h>
@@ -27,6 +28,9 @@ namespace rangelib {
 //   centroid  each year's weighted centroid, with the total and the plain centroid
 //   edges     each year's low and high edge centroids (two rows per year)
 //   track     one line through the weighted centroids in year order
+//   aoo_cells the cells of each year's area of occupancy (TAooCells), with coordinates in km
+// With coordinates in km (TRangeTable::InKilometres) the range layer also has the table's aoo
+// and eoo; without, neither they nor the cells are there.
 class TRangeLayers {
   public:
     // Throws what TRangeTable throws for a collection it refuses. The collection is only read.
@@ -61,12 +65,19 @@ class TRangeLayers {
     int32_t TrackFirstYear = 0;
     int32_t TrackLastYear = 0;
 
+    // With coordinates in km: each year's AOO cells, of the collection the figures count (the
+    // cleaned one with --clean), drawn on the map; else nullptr. Column then gives aoo and eoo,
+    // as the years table gives them (counted in the file's frame, whichever way the map turns).
+    const TAooCells* AooCells() const { return AooGrid.get(); }
+
     // The range table's and the occupied table's warnings, each once.
     std::vector<std::string> Warnings;
 
   private:
     std::unique_ptr<TRangeTable> Figures;
+    std::unique_ptr<TRangeTable> RedListFigures;  // aoo and eoo, in km only
     std::unique_ptr<TOccupiedTable> OccupiedRows;
+    std::unique_ptr<TAooCells> AooGrid;
 };
 
 }  // namespace rangelib

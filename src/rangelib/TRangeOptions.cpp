@@ -91,10 +91,11 @@ std::string CheckDecimalNumber(double value, std::string_view shown, const TDeci
     return "";
 }
 
-std::string CheckWholeNumber(double value, std::string_view shown, long long& stored) {
+std::string CheckWholeNumber(double value, std::string_view shown, long long& stored,
+                             long long low = 1, long long high = kMostYears) {
     if (!std::isfinite(value) || value != std::trunc(value)) return NotWhole(shown);
-    if (value < 1 || value > static_cast<double>(kMostYears))
-        return Outside(shown, WholeRange(1, kMostYears));
+    if (value < static_cast<double>(low) || value > static_cast<double>(high))
+        return Outside(shown, WholeRange(low, high));
     stored = static_cast<long long>(value);
     return "";
 }
@@ -270,6 +271,11 @@ std::string TRangeOptions::ReadWholeIn(std::string_view text, long long low, lon
         return Outside(text, WholeRange(low, high));
     value = read;
     return "";
+}
+
+std::string TRangeOptions::TakeWholeIn(double number, std::string_view shown, long long low,
+                                       long long high, long long& value) {
+    return CheckWholeNumber(number, shown, value, low, high);
 }
 
 std::string TRangeOptions::TakeDecimalIn(double number, std::string_view shown, double low,

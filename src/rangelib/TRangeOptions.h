@@ -84,6 +84,10 @@ class TRangeOptions {
     static std::string TakeDecimalIn(double number, std::string_view shown, double low,
                                      bool lowIncluded, double high, std::string_view range,
                                      double& value);
+    // "" or the reason: a number that is not whole, or one outside low to high (both within
+    // 2^53, where doubles hold every whole number).
+    static std::string TakeWholeIn(double number, std::string_view shown, long long low,
+                                   long long high, long long& value);
 };
 
 }  // namespace rangelib

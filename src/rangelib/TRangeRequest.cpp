@@ -34,10 +34,15 @@ constexpr std::string_view kThresholds = "thresholds";
 constexpr std::string_view kBaseline = "baseline";
 constexpr std::string_view kColumns = TRangeOptions::kColumns;
 constexpr std::string_view kStartYear = "start_year";
+constexpr std::string_view kGenerationLength = "generation_length";
+constexpr std::string_view kAssessmentYear = "assessment_year";
 
-// The options that shape the yearly series: they apply only to the years table.
+// The options that shape the yearly series: they apply only to the years table (cleaning to the
+// Red List table as well, whose figures it changes).
 constexpr std::string_view kSeriesOptions[] = {kAxis,   kProportion, kClean,  kSmooth,
                                                kWindow, kAlpha,      kColumns};
+// The options of the Red List: the redlist table and the report.
+constexpr std::string_view kRedListOptions[] = {kGenerationLength, kAssessmentYear};
 // The options of the map units: the years and the patches tables.
 constexpr std::string_view kMapOptions[] = {kScale, kGeoref, kCellLength};
 
@@ -110,6 +115,8 @@ const std::vector<TRangeRequest::TOption>& TRangeRequest::Options() {
         {kThresholds, TKind::Numbers, "", ""},
         {kColumns, TKind::Columns, "", ""},
         {kBaseline, TKind::Path, "", ""},
+        {kGenerationLength, TKind::Decimal, "", "(0, inf)"},
+        {kAssessmentYear, TKind::Year, "", "-2147483648 to 2147483647"},
     };
     return options;
 }
@@ -126,25 +133,27 @@ const std::vector<TRangeRequest::TPairing>& TRangeRequest::Pairings() {
         {kGeoref, kScale, true},
         {kGeoref, kCellLength, false},
         {kCellLength, kGeoref, false},
+        // The assessment year is that of the Red List table, which needs a generation length.
+        {kAssessmentYear, kGenerationLength, false},
     };
     return pairings;
 }
 
 const std::vector<std::string_view>& TRangeRequest::TableNames() {
     static const std::vector<std::string_view> names = {
-        "years", "patches", "summary", "risk", "crossings", "comparison", "differences"};
+        "years", "patches", "summary", "risk", "crossings", "comparison", "differences", "redlist"};
     return names;
 }
 
 const TRangeRequest::TSpelling& TRangeRequest::ToolSpelling() {
-    static const TSpelling spelling{
-        "--",
-        '-',
-        " ",
-        "",
-        "--table ",
-        {"years", "patches", "summary", "risk", "crossings", "comparison", "differences"},
-        true};
+    static const TSpelling spelling{"--",
+                                    '-',
+                                    " ",
+                                    "",
+                                    "--table ",
+                                    {"years", "patches", "summary", "risk", "crossings",
+                                     "comparison", "differences", "redlist"},
+                                    true};
     return spelling;
 }
 
@@ -155,20 +164,21 @@ const TRangeRequest::TSpelling& TRangeRequest::PythonSpelling() {
                                     "\"",
                                     "",
                                     {"range_table()", "occupied()", "summary()", "risk_curves()",
-                                     "crossings()", "compare()", "differences()"},
+                                     "crossings()", "compare()", "differences()", "red_list()"},
                                     false};
     return spelling;
 }
 
 const TRangeRequest::TSpelling& TRangeRequest::RSpelling() {
-    static const TSpelling spelling{"",
-                                    '_',
-                                    " = ",
-                                    "\"",
-                                    "",
-                                    {"range_table()", "occupied()", "risk_summary()",
-                                     "risk_curves()", "crossings()", "compare()", "differences()"},
-                                    false};
+    static const TSpelling spelling{
+        "",
+        '_',
+        " = ",
+        "\"",
+        "",
+        {"range_table()", "occupied()", "risk_summary()", "risk_curves()", "crossings()",
+         "compare()", "differences()", "red_list()"},
+        false};
     return spelling;
 }
 
@@ -311,8 +321,8 @@ void TRangeRequest::Refuse(std::string_view option, std::string reason) const {
     if (!reason.empty()) throw TRequestError(Spell(option), std::move(reason));
 }
 
-std::string TRangeRequest::Applies(std::initializer_list<TTable> tables) const {
-    std::string text = "applies only to " + std::string(Spelt->TableChoice);
+std::string TRangeRequest::TableText(std::initializer_list<TTable> tables) const {
+    std::string text(Spelt->TableChoice);
     bool first = true;
     for (const TTable table : tables) {
         if (!first) text += " and ";
@@ -320,6 +330,10 @@ std::string TRangeRequest::Applies(std::initializer_list<TTable> tables) const {
         text += Spelt->Tables[static_cast<std::size_t>(table)];
     }
     return text;
+}
+
+std::string TRangeRequest::Applies(std::initializer_list<TTable> tables) const {
+    return "applies only to " + TableText(tables);
 }
 
 std::string TRangeRequest::SetStartYear(std::string_view text) {
@@ -370,15 +384,19 @@ std::string TRangeRequest::ReadValue(const TOption& option, const TValue& value,
             [[fallthrough]];
         case TKind::Decimal:
         case TKind::Whole: {
-            if (option.Name == kCellLength) {
+            // The request's own lengths, above 0: the raster's cell length, the generation length.
+            double* const length = option.Name == kCellLength         ? &CellLength
+                                   : option.Name == kGenerationLength ? &RedList.GenerationLength
+                                                                      : nullptr;
+            if (length != nullptr) {
                 if (readText)
                     return TRangeOptions::ReadDecimalIn(value.Text, 0, false, HUGE_VAL, "(0, inf)",
-                                                        CellLength);
+                                                        *length);
                 const double number = value.Form == TForm::Number
                                           ? value.Number
                                           : std::numeric_limits<double>::quiet_NaN();
                 return TRangeOptions::TakeDecimalIn(number, shown, 0, false, HUGE_VAL, "(0, inf)",
-                                                    CellLength);
+                                                    *length);
             }
             if (readText) return TRangeOptions::Read(option.Name, value.Text, Figures);
             // A text where a number belongs, or any other value, is no number.
@@ -386,6 +404,20 @@ std::string TRangeRequest::ReadValue(const TOption& option, const TValue& value,
                                       ? value.Number
                                       : std::numeric_limits<double>::quiet_NaN();
             return TRangeOptions::Take(option.Name, number, shown, Figures);
+        }
+        case TKind::Year: {
+            long long year = 0;
+            std::string reason;
+            if (readText) {
+                reason = TRangeOptions::ReadWholeIn(value.Text, INT32_MIN, INT32_MAX, year);
+            } else {
+                const double number = value.Form == TForm::Number
+                                          ? value.Number
+                                          : std::numeric_limits<double>::quiet_NaN();
+                reason = TRangeOptions::TakeWholeIn(number, shown, INT32_MIN, INT32_MAX, year);
+            }
+            if (reason.empty()) RedList.AssessmentYear = static_cast<int32_t>(year);
+            return reason;
         }
         case TKind::Path:
             if (!text) return shown + " is not a file name";
@@ -444,6 +476,8 @@ std::string TRangeRequest::ReadValue(const TOption& option, const TValue& value,
 
 void TRangeRequest::Check() {
     const std::vector<TOption>& options = Options();
+    // Any scale given, 1 too, makes the coordinates km for the Red List figures.
+    Figures.ScaleGiven = Given(kScale);
     // Each value on its own (the tools' CLI11 checks these as it reads the command line); the
     // thresholds are read once it is known that they apply.
     for (std::size_t i = 0; i < options.size(); ++i) {
@@ -492,17 +526,37 @@ void TRangeRequest::Check() {
                                 std::string(Spelt->Tables[static_cast<std::size_t>(Kind)]),
                             "requires " + Spell(kBaseline), " ");
     if (compares && Given(kColumns)) Refuse(kColumns, Applies({TTable::Years}));
-    if (table && FromSections()) {
+    // The Red List's options: the redlist table, which needs the generation length, and the
+    // report, whose Red List section they ask for.
+    const bool redList = table && Kind == TTable::RedList;
+    for (const std::string_view option : kRedListOptions)
+        if (Given(option) && !redList && Purpose != TProduct::Report)
+            Refuse(option, Applies({TTable::RedList}));
+    if (redList && !Given(kGenerationLength))
+        throw TRequestError(Spell(kGenerationLength),
+                            "is required by " + TableText({TTable::RedList}), " ");
+    // Cleaning applies to the tables whose figures it changes; the other options of the series
+    // only to the years table.
+    const auto refuseSeries = [&](std::string_view option) {
+        if (!Given(option)) return;
+        if (option == kClean) Refuse(option, Applies({TTable::Years, TTable::RedList}));
+        Refuse(option, Applies({TTable::Years}));
+    };
+    if (redList) {
         for (const std::string_view option : kSeriesOptions)
-            if (Given(option)) Refuse(option, Applies({TTable::Years}));
+            if (option != kClean) refuseSeries(option);
+        CheckKilometres();
+        return;
+    }
+    if (table && FromSections()) {
+        for (const std::string_view option : kSeriesOptions) refuseSeries(option);
         for (const std::string_view option : kMapOptions)
             if (Given(option)) Refuse(option, Applies({TTable::Years, TTable::Patches}));
         return;
     }
     if (!table || Kind == TTable::Patches) {
         for (const std::string_view option : kSeriesOptions)
-            if (Given(option) && (option == kColumns || Kind == TTable::Patches))
-                Refuse(option, Applies({TTable::Years}));
+            if (option == kColumns || Kind == TTable::Patches) refuseSeries(option);
         if (Kind == TTable::Patches) return;
     }
     // What applies to which smoothing.
@@ -530,12 +584,41 @@ void TRangeRequest::Check() {
             for (std::size_t j = 0; j < i; ++j)
                 if (Slots[j] == Slots[i]) Refuse(kColumns, TRangeOptions::ListedTwice(names[i]));
     }
+    CheckKilometres();
+}
+
+bool TRangeRequest::NeedsKilometres() const {
+    if (Purpose == TProduct::Report) return Given(kGenerationLength);
+    if (Purpose != TProduct::Table) return false;
+    if (Kind == TTable::RedList) return true;
+    if (Kind != TTable::Years) return false;
+    std::vector<TRangeTable::TColumnId> columns;
+    for (const auto& slot : Slots)
+        if (slot) columns.push_back(*slot);
+    return TRangeTable::NeedsKilometres(columns);
+}
+
+// The option whose request needs km: the columns of the years table, else the Red List's
+// generation length (the redlist table, the report's section).
+std::string_view TRangeRequest::KilometreOption() const {
+    return Purpose == TProduct::Table && Kind == TTable::Years ? kColumns : kGenerationLength;
+}
+
+// The units rule where no raster is given: a scale, any factor or the resolution, is taken to
+// give km; without one the coordinates have none. A raster's units are known once it is read.
+void TRangeRequest::CheckKilometres() const {
+    if (!NeedsKilometres() || Given(kGeoref)) return;
+    Refuse(KilometreOption(),
+           TRedList::Units(nullptr, Figures.ScaleGiven, Spelt->Prefix, Spelt->Separator).Refusal);
 }
 
 void TRangeRequest::ReadGeoreference() {
     if (!Given(kGeoref) || !Given(kCellLength)) return;
     const std::unique_ptr<TGeoreference> read(TGeoreference::Read(RasterPath, CellLength));
     Figures.Georef = *read;
+    if (NeedsKilometres())
+        Refuse(kGeoref,
+               TRedList::Units(&*Figures.Georef, true, Spelt->Prefix, Spelt->Separator).Refusal);
 }
 
 std::vector<std::string_view> TRangeRequest::ColumnNames() const {
@@ -558,6 +641,9 @@ std::vector<std::string_view> TRangeRequest::ColumnNames() const {
                                                         : TScenarioComparison::DifferenceColumns();
             return std::vector<std::string_view>(names.begin(), names.end());
         }
+        case TTable::RedList:
+            return std::vector<std::string_view>(TRedList::Columns().begin(),
+                                                 TRedList::Columns().end());
         case TTable::Years:
             break;
     }
@@ -590,6 +676,11 @@ std::vector<std::pair<std::string, std::string>> TRangeRequest::ShownOptions() c
     } else {
         shown.emplace_back(spelt(kGeoref), text(kGeoref));
         shown.emplace_back(spelt(kCellLength), text(kCellLength));
+    }
+    if (Given(kGenerationLength)) {
+        shown.emplace_back(spelt(kGenerationLength), text(kGenerationLength));
+        shown.emplace_back(spelt(kAssessmentYear),
+                           Given(kAssessmentYear) ? text(kAssessmentYear) : "the first year");
     }
     return shown;
 }
@@ -652,6 +743,21 @@ TRangeRequest::TResult* TRangeRequest::Compute(TPatches* patches, const std::str
         }
         return result.release();
     }
+    if (Kind == TTable::RedList) {
+        // The E rows read "Time to cross", after the population blocks: read with them, in the
+        // one pass.
+        std::unique_ptr<TPatches> read;
+        if (patches == nullptr) {
+            TMPParser::TReading withSections = reading;
+            withSections.ReadSections = true;
+            read.reset(Load(file, withSections));
+            patches = read.get();
+        }
+        const std::unique_ptr<TResultSections> apart = SectionsBeside(*patches, file, Year);
+        result->Figures.reset(TRedList::OfModel(
+            patches, Figures, apart ? apart.get() : patches->GetResults(), RedList, file));
+        return result.release();
+    }
     std::vector<TRangeTable::TColumnId> columns;
     for (const auto& slot : Slots)
         if (slot) columns.push_back(*slot);
@@ -692,6 +798,14 @@ TRangeReport* TRangeRequest::Report(TPatches* patches, const std::string& file) 
     settings.FileName = file;
     const std::unique_ptr<TResultSections> sections = SectionsBeside(*patches, file, Year);
     return new TRangeReport(patches, settings, sections.get());
+}
+
+TFigureTable* TRangeRequest::RedListOf(TPatches* patches, const std::string& file,
+                                       TRedList::TYearly* yearly) const {
+    if (!Given(kGenerationLength)) return nullptr;
+    const std::unique_ptr<TResultSections> apart = SectionsBeside(*patches, file, Year);
+    return TRedList::OfModel(patches, Figures, apart ? apart.get() : patches->GetResults(), RedList,
+                             file, yearly);
 }
 
 TRangeLayers* TRangeRequest::Layers(TPatches* patches, const std::string& file) const {

@@ -7,6 +7,7 @@
 #include <rangelib/TRangeLayers.h>
 #include <rangelib/TRangeReport.h>
 #include <rangelib/TRangeTable.h>
+#include <rangelib/TRedList.h>
 #include <rangelib/TScenarioComparison.h>
 
 #include <cstdint>
@@ -21,9 +22,10 @@
 namespace rangelib {
 
 // Everything a front end can ask of the library for a model: the files and the start year, the
-// table (years, patches, summary, risk, crossings), the columns, the options of the figures
-// (axis, proportion, clean, smooth, window, alpha), the map units (scale, or a georeference by a
-// raster and the cell length) and the thresholds. The options' names, values, defaults, the
+// table (years, patches, summary, risk, crossings, redlist), the columns, the options of the
+// figures (axis, proportion, clean, smooth, window, alpha), the map units (scale, or a
+// georeference by a raster and the cell length), the thresholds, and the Red List's generation
+// length and assessment year. The options' names, values, defaults, the
 // rules of which options exclude or need each other and every message that refuses a request
 // are here, once: RangeMetrics, RangeReport, RangeExport, the Python and the R package fill a
 // request from their own arguments and hand it over, so that they take the same requests and
@@ -43,17 +45,28 @@ class TRangeRequest {
   public:
     // The tables: Years and Patches from the population blocks; Summary, Risk and Crossings from
     // the result sections after them; Comparison and Differences (scenarios against a baseline,
-    // TScenarioComparison) from both.
-    enum class TTable { Years, Patches, Summary, Risk, Crossings, Comparison, Differences };
-    // What the request is for: a table, a report page (the years table's options) or the map
-    // layers (likewise).
+    // TScenarioComparison) and RedList (TRedList) from both.
+    enum class TTable {
+        Years,
+        Patches,
+        Summary,
+        Risk,
+        Crossings,
+        Comparison,
+        Differences,
+        RedList
+    };
+    // What the request is for: a table, a report page (the years table's options, and the Red
+    // List's, which add its section) or the map layers (the years table's options).
     enum class TProduct { Table, Report, Layers };
 
     // The values an option takes.
     enum class TKind {
         Name,     // one of a few names, in any case (axis, smooth)
-        Decimal,  // a decimal number within a range (proportion, alpha, cell_length)
+        Decimal,  // a decimal number within a range (proportion, alpha, cell_length,
+                  // generation_length)
         Whole,    // a whole number from 1 (clean, window)
+        Year,     // a calendar year, a whole number of 32 bits (assessment_year)
         Scale,    // a factor above 0, or "resolution"
         Path,     // a file name (georef, baseline)
         Columns,  // names of columns of the years table, in order
@@ -179,7 +192,8 @@ class TRangeRequest {
     // smoothing, then the columns. Throws TRequestError for the first refused option.
     void Check();
     // After Check: reads the georeference's raster, when one is given (with GDAL). Throws
-    // TFileError naming the raster and the reason when it cannot.
+    // TFileError naming the raster and the reason when it cannot, and TRequestError (option
+    // georef) when the Red List figures are asked for and the raster gives no km.
     void ReadGeoreference();
 
     // After Check: the settings of the figures (with the georeference once it is read).
@@ -188,6 +202,14 @@ class TRangeRequest {
     // default table's when none are chosen.
     const std::vector<std::optional<TRangeTable::TColumnId>>& ColumnSlots() const { return Slots; }
     bool ColumnsChosen() const { return Given("columns"); }
+    // The Red List's generation length and assessment year (after Check; the generation length
+    // is 0 when none is given).
+    const TRedList::TSettings& RedListSettings() const { return RedList; }
+    // Whether the request asks for the Red List figures: the redlist table, a report with a
+    // generation length, or the aoo or eoo columns. They need coordinates in km, which Check
+    // (no scale and no raster) and ReadGeoreference (a raster not in metres) refuse otherwise.
+    bool NeedsKilometres() const;
+
     // The thresholds of the risk table; nullptr for the distributions' values.
     const std::vector<double>* Thresholds() const {
         return ThresholdsGiven ? &ThresholdList : nullptr;
@@ -232,6 +254,11 @@ class TRangeRequest {
     // The report of one file: its figures (TRangeReport), which the report's page shows with
     // ShownOptions in its header. The caller owns the result.
     TRangeReport* Report(TPatches* patches, const std::string& file) const;
+    // The Red List table of one file for a report with a generation length (nullptr without
+    // one), from the same collection; `yearly` receives the yearly figures it read. Throws as
+    // TRedList::OfModel does. The caller owns the result.
+    TFigureTable* RedListOf(TPatches* patches, const std::string& file,
+                            TRedList::TYearly* yearly = nullptr) const;
     // The map layers of one file. The caller owns the result.
     TRangeLayers* Layers(TPatches* patches, const std::string& file) const;
 
@@ -245,6 +272,9 @@ class TRangeRequest {
     std::string ReadValue(const TOption& option, const TValue& value, std::string& shown);
     void Refuse(std::string_view option, std::string reason) const;
     std::string Applies(std::initializer_list<TTable> tables) const;
+    std::string TableText(std::initializer_list<TTable> tables) const;
+    std::string_view KilometreOption() const;
+    void CheckKilometres() const;
 
     const TSpelling* Spelt;
     TProduct Purpose;
@@ -260,6 +290,7 @@ class TRangeRequest {
     std::string RasterPath;
     std::string BaselinePath;
     double CellLength = 0;
+    TRedList::TSettings RedList;
 };
 
 }  // namespace rangelib

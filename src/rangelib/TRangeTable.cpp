@@ -1,7 +1,9 @@
+#include <rangelib/TAreaOfOccupancy.h>
 #include <rangelib/TCentroidTools.h>
 #include <rangelib/TCentroids.h>
 #include <rangelib/TPoint.h>
 #include <rangelib/TRangeTable.h>
+#include <rangelib/TRedList.h>
 #include <rangelib/detail/TYearWalk.h>
 
 #include <algorithm>
@@ -133,6 +135,7 @@ enum TNeed : unsigned {
     kShifts = 1u << 7,  // of the weighted centroids
     kTotalSection = 1u << 8,
     kOccupancySection = 1u << 9,
+    kAoo = 1u << 10,  // the AOO counts, on coordinates in km
 };
 constexpr unsigned kPointSeries = kMeans | kWeighted | kLowEdge | kHighEdge | kShifts;
 
@@ -218,6 +221,8 @@ struct TFigures {
     const std::vector<int64_t>& Occupied;
     const std::vector<double>& Totals;
     const std::vector<double>& Areas;  // in the square of the placed coordinates' unit
+    const std::vector<double>& Aoo;    // km² (NaN where an occupied patch lies in no cell)
+    const TMapFrame& Frame;
     const TSeriesSet& Series;
     const TResultSections* Results;  // nullptr when none were given or kept
     std::string_view Source;
@@ -264,6 +269,23 @@ void FillMcpArea(TFigures& figures, TColumn& column) {
     column.Numbers = figures.Areas;
 }
 
+void FillAoo(TFigures& figures, TColumn& column) {
+    column.Numbers = figures.Aoo;
+}
+
+// The extent of occurrence: the minimum convex polygon's area in km² (the frame's areas, which
+// are km² for the units the Red List columns need), raised to the year's AOO where it is smaller,
+// as the Guidelines set it (section 4.9); that also covers the years with fewer than three
+// occupied patches, whose polygon has no area. An AOO that is not known leaves it unknown.
+void FillEoo(TFigures& figures, TColumn& column) {
+    column.Numbers.reserve(figures.Years.size());
+    for (std::size_t row = 0; row < figures.Years.size(); ++row) {
+        const double mcp = figures.Frame.Area(figures.Areas[row]);
+        const double aoo = figures.Aoo[row];
+        column.Numbers.push_back(std::isnan(aoo) ? aoo : std::max(mcp, aoo));
+    }
+}
+
 // One coordinate of a series of points; a year the series lacks is missing.
 template <TSeries Series, bool X>
 void FillPoint(TFigures& figures, TColumn& column) {
@@ -307,6 +329,8 @@ constexpr TFigure kYear{0, &FillYear};
 constexpr TFigure kTotal{kTotals, &FillTotal};
 constexpr TFigure kOccupiedCount{kOccupied, &FillOccupied};
 constexpr TFigure kMcpArea{kHulls, &FillMcpArea};
+constexpr TFigure kAooArea{kAoo, &FillAoo};
+constexpr TFigure kEooArea{kHulls | kAoo, &FillEoo};
 template <TSeries Series, bool X>
 constexpr TFigure kPoint{NeedOf(Series), &FillPoint<Series, X>};
 template <TSection Section, std::vector<double> TStatistics::*Statistic>
@@ -363,6 +387,9 @@ constexpr TColumnEntry kColumns[] = {
      kStatistic<TSection::Occupancy, &TStatistics::Min>},
     {{TColumnId::OccupiedMax, "occupied_max", TUnit::None, kReal, kExtra},
      kStatistic<TSection::Occupancy, &TStatistics::Max>},
+    // The Red List's area of occupancy and extent of occurrence (TRedList).
+    {{TColumnId::Aoo, "aoo", TUnit::SquareKm, kReal, kExtra}, kAooArea},
+    {{TColumnId::Eoo, "eoo", TUnit::SquareKm, kReal, kExtra}, kEooArea},
 };
 
 const TColumnEntry& EntryOf(TColumnId id) {
@@ -391,6 +418,8 @@ void InFrameUnits(const TMapFrame& frame, TColumn& column) {
         case TUnit::Area:
             for (double& figure : column.Numbers) figure = frame.Area(figure);
             if (frame.AreasRefused()) column.Missing.assign(column.Numbers.size(), 1);
+            break;
+        case TUnit::SquareKm:
             break;
     }
 }
@@ -443,6 +472,39 @@ std::string TRangeTable::ColumnNames() {
 
 bool TRangeTable::NeedsSections(const std::vector<TColumnId>& columns) {
     return (NeedsOf(columns) & kOccupancySection) != 0;
+}
+
+bool TRangeTable::NeedsKilometres(const std::vector<TColumnId>& columns) {
+    return (NeedsOf(columns) & kAoo) != 0;
+}
+
+std::string TRangeTable::CheckUnits(const std::vector<TColumnId>& columns,
+                                    const TRangeSettings& settings, std::string_view prefix,
+                                    char separator) {
+    if (!NeedsKilometres(columns)) return "";
+    const TGeoreference* georef = settings.Georef ? &*settings.Georef : nullptr;
+    return TRedList::Units(georef, settings.ScaleGiven || settings.ScaleByResolution, prefix,
+                           separator)
+        .Refusal;
+}
+
+namespace {
+
+bool UsableResolution(const TPatches& patches) {
+    return patches.HasResolution() && std::isfinite(patches.GetResolution()) &&
+           patches.GetResolution() > 0;
+}
+
+}  // namespace
+
+bool TRangeTable::InKilometres(const TPatches& patches, const TRangeSettings& settings) {
+    if (!CheckUnits({TColumnId::Aoo}, settings, "").empty()) return false;
+    return settings.Georef || !settings.ScaleByResolution || UsableResolution(patches);
+}
+
+double TRangeTable::AooCellSide(const TRangeSettings& settings) {
+    const TGeoreference* georef = settings.Georef ? &*settings.Georef : nullptr;
+    return TRedList::Units(georef, settings.ScaleGiven || settings.ScaleByResolution, "").CellSide;
 }
 
 void TRangeTable::CheckComplete(TPatches* patches, std::string_view source) {
@@ -505,6 +567,19 @@ TRangeTable::TRangeTable(TPatches* patches, const TRangeSettings& settings,
                                std::to_string(YearList.size()) +
                                " years, so the smoothed columns are empty");
 
+    // The AOO grid, in the frame's coordinates (km, or the raster's metres), of the patches the
+    // walk counts.
+    std::unique_ptr<TAreaOfOccupancy> grid;
+    if ((needs & kAoo) != 0) {
+        const std::string refusal = CheckUnits({TColumnId::Aoo}, settings, "");
+        if (!refusal.empty()) throw std::invalid_argument(refusal);
+        if (!InKilometres(*patches, settings))
+            throw std::runtime_error(Quoted(source) +
+                                     " gives no usable map resolution (a \"km\" line): aoo and "
+                                     "eoo need its coordinates in km");
+        grid.reset(TAreaOfOccupancy::OfPatches(used, Frame, AooCellSide(settings)));
+    }
+
     // Every yearly figure from one walk over the collection, on the patches placed in the
     // frame; smoothing and shifts then run on the finished series.
     TYearWalk::TWanted wanted;
@@ -527,6 +602,7 @@ TRangeTable::TRangeTable(TPatches* patches, const TRangeSettings& settings,
     wanted.MapClasses = mapClasses;
     wanted.MapPositions = used != patches ? &positions : nullptr;
     wanted.MapPatches = patchCount;
+    wanted.Aoo = grid.get();
     TYearWalk walk(used, wanted);
     const std::vector<int32_t>& usedYears = walk.Years();
 
@@ -541,6 +617,14 @@ TRangeTable::TRangeTable(TPatches* patches, const TRangeSettings& settings,
         for (std::vector<double>& corners : CornerList)
             for (double& corner : corners) corner = Frame.Coordinate(corner);
     }
+    std::vector<double> aoo;
+    if (grid) {
+        std::vector<double> counted;
+        counted.reserve(walk.AooCounts().size());
+        for (const TAreaOfOccupancy::TCount& count : walk.AooCounts())
+            counted.push_back(TAreaOfOccupancy::Area(count));
+        aoo = Aligned(counted, usedYears, YearList, 0.0);
+    }
     if (mapClasses > 0) {
         MapList =
             Aligned(walk.TakeMaps(), usedYears, YearList, std::string((patchCount + 7) / 8, '\0'));
@@ -550,7 +634,8 @@ TRangeTable::TRangeTable(TPatches* patches, const TRangeSettings& settings,
     const TSeriesSet series(walk, YearList, settings, needs);
 
     const TResultSections* results = sections != nullptr ? sections : patches->GetResults();
-    TFigures figures{YearList, occupied, totals, areas, series, results, source, WarningTexts};
+    TFigures figures{YearList, occupied, totals,  areas,  aoo,
+                     Frame,    series,   results, source, WarningTexts};
     for (TColumnId id : columns) {
         const TColumnEntry& entry = EntryOf(id);
         TColumn column{};

@@ -31,6 +31,11 @@ struct TRangeSettings {
     // warning, when the file gives none).
     double Scale = 1.0;
     bool ScaleByResolution = false;
+    // Whether a scale was asked for (a factor, 1 included, or the resolution): the coordinates
+    // it gives are then taken to be km, as the Red List columns need (TRangeTable::CheckUnits).
+    // The request (TRangeRequest::Check) sets it when the scale is given; a factor left at its
+    // default is no unit.
+    bool ScaleGiven = false;
     // The habitat raster the patches lie on: when set, every figure is computed on the patches'
     // places in the raster's reference system (X east, Y north) and the areas are in km² for a
     // metre system (none for a geographic one). It excludes Scale and ScaleByResolution, which are
@@ -76,11 +81,17 @@ class TRangeTable {
         OccupiedSd,
         OccupiedMin,
         OccupiedMax,
+        // The Red List's area of occupancy and extent of occurrence, in km² (TRedList,
+        // TAreaOfOccupancy): they need coordinates in km (CheckUnits).
+        Aoo,
+        Eoo,
     };
 
     // How the frame (TMapFrame) turns a column's figures into its units: not at all (counts,
-    // abundances, years), as a coordinate, as a difference of coordinates, as an area.
-    enum class TUnit { None, Coordinate, Shift, Area };
+    // abundances, years), as a coordinate, as a difference of coordinates, as an area in the
+    // frame's unit; SquareKm: an area computed in km² whatever the frame's area unit (the frame
+    // leaves it as it is).
+    enum class TUnit { None, Coordinate, Shift, Area, SquareKm };
 
     // What a column is. Every column is described once, and its header, formatting, scaling and
     // the figures the table computes for it follow from the description.
@@ -125,6 +136,25 @@ class TRangeTable {
     // (TResultSections::Read) and hands them to the table.
     static bool NeedsSections(const std::vector<TColumnId>& columns);
 
+    // Whether the columns need coordinates in km (aoo, eoo).
+    static bool NeedsKilometres(const std::vector<TColumnId>& columns);
+    // The reason the settings cannot give the columns ("" when they can, or when no column needs
+    // km): the Red List columns need a scale (ScaleGiven or ScaleByResolution) or a georeference
+    // in a projected system in metres (TRedList::Units). The options are named as `prefix` and
+    // `separator` spell them ("--", '-' for the tools; "", '_' for the packages). The request
+    // (TRangeRequest) checks it for every front end once the raster is read; the table throws
+    // the same reason (std::invalid_argument) when it was not checked.
+    static std::string CheckUnits(const std::vector<TColumnId>& columns,
+                                  const TRangeSettings& settings, std::string_view prefix,
+                                  char separator = '-');
+
+    // Whether the collection's figures are in km with these settings: CheckUnits takes them, and
+    // a scale taken from the file's resolution finds a usable one there.
+    static bool InKilometres(const TPatches& patches, const TRangeSettings& settings);
+    // The side of the AOO grid's cells in the coordinates of the figures (TRedList::Units): 2 for
+    // a scale, 2000 m in the raster's unit for a georeference; 0 where they are not in km.
+    static double AooCellSide(const TRangeSettings& settings);
+
     // Refuses a collection whose figures would be silently wrong, with a std::runtime_error
     // whose message names `source` (a file name, quoted in the message):
     //   "<source>": the file holds no simulation results      (no year at all)
@@ -146,9 +176,11 @@ class TRangeTable {
 
     // Computes the chosen columns (the default table's when `columns` is empty) for the years of
     // the collection as loaded; cleaning happens inside, and never removes a year. Throws as
-    // CheckComplete does. The collection is only read. Every figure is computed on the patches
-    // placed in the settings' frame (FrameFor, TMapFrame): with a georeference, on the raster's
-    // coordinates, so that the low edge along Y is the southern one.
+    // CheckComplete does, as CheckUnits refuses, and (std::runtime_error naming `source`) for
+    // aoo or eoo with the scale taken from a file that gives no usable resolution. The collection
+    // is only read. Every figure is computed on the patches placed in the settings' frame
+    // (FrameFor, TMapFrame): with a georeference, on the raster's coordinates, so that the low edge
+    // along Y is the southern one.
     //
     // The columns of the replications come from the file's result sections: `sections` when
     // given (the whole file, as TResultSections::Read gives it), else the collection's

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -58,13 +59,29 @@ double Number(const std::string& text) {
 
 // The layers' names, geometry types, fields and counts as ogrinfo lists them.
 const char* const kSummary[] = {
-    "Layer name: patches",  "Geometry: Point",      "patch: String",
-    "Layer name: occupied", "year: Integer",        "date: Date",
-    "abundance: Real",      "Layer name: range",    "Geometry: Polygon",
-    "area: Real",           "Layer name: centroid", "total: Real",
-    "plain_x: Real",        "plain_y: Real",        "Layer name: edges",
-    "edge: String",         "Layer name: track",    "Geometry: Line String",
-    "first_year: Integer",  "last_year: Integer",
+    "Layer name: patches",
+    "Geometry: Point",
+    "patch: String",
+    "Layer name: occupied",
+    "year: Integer",
+    "date: Date",
+    "abundance: Real",
+    "Layer name: range",
+    "Geometry: Polygon",
+    "area: Real",
+    "Layer name: centroid",
+    "total: Real",
+    "plain_x: Real",
+    "plain_y: Real",
+    "Layer name: edges",
+    "edge: String",
+    "Layer name: track",
+    "Geometry: Line String",
+    "first_year: Integer",
+    "last_year: Integer",
+    "aoo: Real",
+    "eoo: Real",
+    "Layer name: aoo_cells",
 };
 
 class RangeExportOfTheRealModel : public ::testing::Test {
@@ -106,7 +123,7 @@ TEST_F(RangeExportOfTheRealModel, WritesEveryLayerAsTheTablesGiveIt) {
 
     const gdaltest::TDataset gpkg = gdaltest::OpenVector(output);
     ASSERT_TRUE(gpkg);
-    EXPECT_EQ(gpkg->GetLayerCount(), 6);
+    EXPECT_EQ(gpkg->GetLayerCount(), 7);
     OGRLayer* patches = gpkg->GetLayerByName("patches");
     EXPECT_EQ(patches->GetFeatureCount(), 263);
     EXPECT_STREQ(patches->GetSpatialRef()->GetAuthorityCode(nullptr), "32633");
@@ -169,6 +186,75 @@ TEST_F(RangeExportOfTheRealModel, WritesEveryLayerAsTheTablesGiveIt) {
     EXPECT_EQ(path->getY(57), Number(years[57].at("weighted_y")));
 }
 
+// The Red List's layers, on the raster in metres and (north up, y turned) in km without one:
+// the range layer's aoo and eoo are the years table's, and each year's aoo_cells are squares of
+// 2 km, 4 km² each, that hold every patch occupied that year, so that their count gives the aoo.
+TEST_F(RangeExportOfTheRealModel, AooCellsHoldTheOccupiedPatchesAndGiveTheAoo) {
+    struct TCase {
+        std::vector<std::string> Figures;
+        double Side;   // of a cell, in the layers' unit
+        bool TurnedY;  // the map north up: Y = -y of the tables
+    };
+    const std::vector<TCase> cases = {
+        {{"--georef", Raster, "--cell-length", "9.975"}, 2000, false},
+        {{"--scale", "0.1"}, 2, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Figures[0]);
+        const std::string output = Dir.File("range.gpkg");
+        std::vector<std::string> args = {kExample, "2000", "--output", output};
+        args.insert(args.end(), c.Figures.begin(), c.Figures.end());
+        const TRun run = Tool(RANGELIB_RANGEEXPORT, args);
+        ASSERT_EQ(run.Status, 0) << run.Err;
+        std::vector<std::string> yearArgs = {kExample, "2000", "--columns", "year,aoo,eoo"};
+        yearArgs.insert(yearArgs.end(), c.Figures.begin(), c.Figures.end());
+        const auto years = Table(Tool(RANGELIB_RANGEMETRICS, yearArgs).Out);
+        std::vector<std::string> patchArgs = {kExample, "2000", "--table", "patches"};
+        patchArgs.insert(patchArgs.end(), c.Figures.begin(), c.Figures.end());
+        const auto occupied = Table(Tool(RANGELIB_RANGEMETRICS, patchArgs).Out);
+        ASSERT_EQ(years.size(), 100u);
+
+        const gdaltest::TDataset gpkg = gdaltest::OpenVector(output);
+        ASSERT_TRUE(gpkg);
+        OGRLayer* range = gpkg->GetLayerByName("range");
+        std::map<int, double> aoo;
+        for (const auto& row : years) {
+            const std::unique_ptr<OGRFeature> hull(range->GetNextFeature());
+            ASSERT_EQ(hull->GetFieldAsDouble("aoo"), Number(row.at("aoo")));
+            ASSERT_EQ(hull->GetFieldAsDouble("eoo"), Number(row.at("eoo")));
+            aoo[std::stoi(row.at("year"))] = Number(row.at("aoo"));
+        }
+
+        OGRLayer* cells = gpkg->GetLayerByName("aoo_cells");
+        ASSERT_NE(cells, nullptr);
+        std::map<int, std::vector<OGREnvelope>> squares;
+        for (std::unique_ptr<OGRFeature> cell(cells->GetNextFeature()); cell;
+             cell.reset(cells->GetNextFeature())) {
+            const int year = cell->GetFieldAsInteger("year");
+            ASSERT_STREQ(cell->GetFieldAsString("date"), (std::to_string(year) + "/01/01").c_str());
+            const OGRPolygon* square = cell->GetGeometryRef()->toPolygon();
+            ASSERT_EQ(square->get_Area(), c.Side * c.Side) << year;
+            OGREnvelope box;
+            square->getEnvelope(&box);
+            ASSERT_EQ(box.MaxX - box.MinX, c.Side);
+            squares[year].push_back(box);
+        }
+        for (const auto& [year, area] : aoo)
+            EXPECT_EQ(4.0 * static_cast<double>(squares[year].size()), area) << year;
+        // A patch lies in the cell on the higher side of a line; turned, on the lower one.
+        for (const auto& row : occupied) {
+            const double x = Number(row.at("x"));
+            const double y = c.TurnedY ? -Number(row.at("y")) : Number(row.at("y"));
+            const std::vector<OGREnvelope>& boxes = squares[std::stoi(row.at("year"))];
+            const bool held = std::any_of(boxes.begin(), boxes.end(), [&](const OGREnvelope& box) {
+                return box.MinX <= x && x < box.MaxX &&
+                       (c.TurnedY ? box.MinY < y && y <= box.MaxY : box.MinY <= y && y < box.MaxY);
+            });
+            ASSERT_TRUE(held) << row.at("year") << " " << row.at("patch");
+        }
+    }
+}
+
 // Without a georeference the layers are in GeoPackage's undefined Cartesian system (srs_id -1),
 // never a geographic one; years below 1 have no date.
 TEST(RangeExport, WithoutGeoreferenceUsesTheUndefinedCartesianSystem) {
@@ -197,6 +283,11 @@ TEST(RangeExport, WithoutGeoreferenceUsesTheUndefinedCartesianSystem) {
         ASSERT_EQ(feature->GetFieldAsInteger("year"), year);
         EXPECT_EQ(feature->IsFieldNull(feature->GetFieldIndex("date")), year < 1) << year;
     }
+    // Coordinates without km: no aoo or eoo, and no AOO cells.
+    const std::unique_ptr<OGRFeature> hull(gpkg->GetLayerByName("range")->GetNextFeature());
+    EXPECT_TRUE(hull->IsFieldNull(hull->GetFieldIndex("aoo")));
+    EXPECT_TRUE(hull->IsFieldNull(hull->GetFieldIndex("eoo")));
+    EXPECT_EQ(gpkg->GetLayerByName("aoo_cells")->GetFeatureCount(), 0);
     // The first patch of the example, at 189.525, 279.3 in the file.
     const std::unique_ptr<OGRFeature> patch(gpkg->GetLayerByName("patches")->GetNextFeature());
     EXPECT_EQ(patch->GetGeometryRef()->toPoint()->getX(), 189.525);

@@ -179,7 +179,9 @@ TEST(RangeTable, ColumnsFollowTheirDescriptions) {
     EXPECT_EQ(defaults.back(), TColumnId::ShiftY);
 
     const auto patches = LoadFile(kFourPatches);
-    const TRangeTable table(patches.get(), TRangeSettings{}, TRangeTable::EveryColumn(), "m.mp");
+    TRangeSettings inKm;  // the coordinates taken to be km, as aoo and eoo need
+    inKm.ScaleGiven = true;
+    const TRangeTable table(patches.get(), inKm, TRangeTable::EveryColumn(), "m.mp");
     TTableWriter writer(TTableWriter::TFormat::CommaSeparated);
     table.AddHeader(writer);
     writer.EndRow();
@@ -246,8 +248,12 @@ TEST(RangeTable, GeoreferencedFiguresAreThoseOfTheModelPlacedByHand) {
         plain.Alpha = 0.3;
         TRangeSettings placed = plain;
         placed.Georef = TGeoreference(1000, 2000, 10, 2);
-        const TRangeTable onTheRaster(model.get(), placed, TRangeTable::EveryColumn(), "m.mp");
-        const TRangeTable twin(byHand.get(), plain, TRangeTable::EveryColumn(), "m.mp");
+        // A raster without a reference system gives no km: every column but aoo and eoo.
+        std::vector<TColumnId> columns;
+        for (const TColumnId id : TRangeTable::EveryColumn())
+            if (!TRangeTable::NeedsKilometres({id})) columns.push_back(id);
+        const TRangeTable onTheRaster(model.get(), placed, columns, "m.mp");
+        const TRangeTable twin(byHand.get(), plain, columns, "m.mp");
         ExpectSameTables(onTheRaster, twin);
         EXPECT_TRUE(onTheRaster.MapFrame().NorthUp());
         if (c.Axis != 'Y' || c.Smoothing != TSmoothing::None) continue;
@@ -435,3 +441,26 @@ TEST(RangeTable, OneCollectionServesManyThreadsAlike) {
 }
 
 }  // namespace
+
+// aoo and eoo need km: without a scale the front ends' check and the table refuse them alike,
+// the options spelt as the caller spells them; any scale given, 1 too, is taken to be km.
+TEST(RangeTable, KilometreColumnsRefusedWithoutAScale) {
+    const auto patches = LoadFile(kFourPatches);
+    const std::vector<TColumnId> columns = {TColumnId::Year, TColumnId::Eoo};
+    const std::string refusal = TRangeTable::CheckUnits(columns, TRangeSettings{}, "");
+    EXPECT_NE(refusal.find("give georef with cell-length for"), std::string::npos) << refusal;
+    EXPECT_NE(TRangeTable::CheckUnits(columns, TRangeSettings{}, "--").find("--scale (a factor"),
+              std::string::npos);
+    EXPECT_EQ(TRangeTable::CheckUnits({TColumnId::McpArea}, TRangeSettings{}, ""), "");
+    try {
+        const TRangeTable table(patches.get(), TRangeSettings{}, columns, "m.mp");
+        ADD_FAILURE() << "no refusal";
+    } catch (const std::invalid_argument& error) {
+        EXPECT_EQ(error.what(), refusal);
+    }
+    TRangeSettings km;
+    km.ScaleGiven = true;
+    EXPECT_EQ(TRangeTable::CheckUnits(columns, km, ""), "");
+    const TRangeTable table(patches.get(), km, columns, "m.mp");
+    EXPECT_EQ(ColumnOf(table, TColumnId::Eoo).Numbers, (std::vector<double>{8, 16, 12, 0}));
+}

@@ -385,3 +385,33 @@ TEST(YearBlockWalks, EdgesPassOverPatchesThatLackTheYear) {
 }
 
 }  // namespace
+
+// The walk's AOO of each year (walked in parallel parts) is the grid's count of that year's
+// occupied patches, formed from each patch's own series.
+TEST(YearBlockWalks, AooCountsEqualTheCountOfEachYearsOccupiedPatches) {
+    TPatches* patches = LargeCollection();
+    std::vector<const TPatch*> inOrder;
+    std::vector<double> x, y;
+    patches->ForEachPatch([&](const TPatch& patch) {
+        inOrder.push_back(&patch);
+        x.push_back(patch.GetX());
+        y.push_back(patch.GetY());
+    });
+    const TAreaOfOccupancy grid(x.data(), y.data(), x.size(), 20);
+    TYearWalk::TWanted wanted;
+    wanted.Aoo = &grid;
+    const TYearWalk walk(patches, wanted);
+    const std::vector<int32_t> years = Years();
+    ASSERT_EQ(walk.AooCounts().size(), years.size());
+    TAreaOfOccupancy::TCounter counter(grid);
+    for (std::size_t k = 0; k < years.size(); ++k) {
+        std::vector<std::size_t> occupied;
+        for (std::size_t p = 0; p < inOrder.size(); ++p)
+            if (inOrder[p]->HasYear(years[k]) && inOrder[p]->GetYear(years[k]) > 0)
+                occupied.push_back(p);
+        const auto expected = grid.Count(occupied.data(), occupied.size(), counter);
+        ASSERT_EQ(walk.AooCounts()[k].Cells, expected.Cells) << "year " << years[k];
+        ASSERT_EQ(walk.AooCounts()[k].Origin, expected.Origin) << "year " << years[k];
+        ASSERT_GT(expected.Cells, 0);
+    }
+}

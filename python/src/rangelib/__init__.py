@@ -9,6 +9,8 @@
                                               comparison, differences)
     summary, risk_curves, crossings           the figures of the replications (RangeMetrics
                                               --table summary, risk, crossings)
+    red_list(source, start_year, generation_length=G, ...)
+                                              the Red List criteria's figures (--table redlist)
     layers(source, start_year=None, ...)      the range as geopandas GeoDataFrames (RangeExport)
     report(source, start_year=None, ...)      RangeReport's HTML page, written to a file
 
@@ -26,8 +28,8 @@ from ._batch import range_tables
 from ._compare import compare, differences
 from ._core import MPFileError, RasterError
 from ._layers import LAYERS, layers
-from ._model import (Model, RangeWarning, crossings, occupied, range_table, read_mp, report,
-                     risk_curves, summary)
+from ._model import (Model, RangeWarning, crossings, occupied, range_table, read_mp, red_list,
+                     report, risk_curves, summary)
 from ._options import COLUMNS, EVERY_COLUMN
 
 __version__ = _metadata.version("rangelib")
@@ -48,6 +50,7 @@ __all__ = [
     "range_table",
     "range_tables",
     "read_mp",
+    "red_list",
     "report",
     "risk_curves",
     "summary",

@@ -8,7 +8,7 @@ import pandas as pd
 from . import _core, _model, _options
 
 #: The layers, in the order RangeExport writes them.
-LAYERS = ("patches", "occupied", "range", "centroid", "edges", "track")
+LAYERS = ("patches", "occupied", "range", "centroid", "edges", "track", "aoo_cells")
 
 
 def _geopandas():
@@ -48,10 +48,14 @@ def layers(source, start_year=None, **options):
 
         patches   one point per patch: patch
         occupied  one point per occupied patch and year: year, date, patch, abundance
-        range     each year's minimum convex polygon: year, date, area (mcp_area)
+        range     each year's minimum convex polygon: year, date, area (mcp_area), aoo, eoo
+                  (the Red List's, in km²; NaN unless the coordinates are in km: scale, or
+                  georef on a raster in metres)
         centroid  each year's weighted centroid: year, date, total, plain_x, plain_y
         edges     each year's low and high edge centroid: year, date, edge ("low", "high")
         track     one line through the weighted centroids in year order: first_year, last_year
+        aoo_cells the 2 km cells of each year's AOO at its origin of the least count, squares:
+                  year, date (empty unless the coordinates are in km)
 
     `year`, `first_year` and `last_year` are int32, the figures float64 (NaN where the
     GeoPackage holds no value), `date` the first of January of the year as a datetime.date
@@ -101,7 +105,9 @@ def layers(source, start_year=None, **options):
     table_years = table["year"].astype(np.int32)
     polygons = [geometry.Polygon(corners.reshape(-1, 2)) if len(corners) >= 6 else None
                 for corners in data["hulls"]]
-    ranges = frame({"year": table_years, "area": table["mcp_area"]},
+    lacking = np.full(len(table_years), np.nan)
+    ranges = frame({"year": table_years, "area": table["mcp_area"],
+                    "aoo": table.get("aoo", lacking), "eoo": table.get("eoo", lacking)},
                    geopandas.GeoSeries(polygons, crs=crs, dtype="geometry"))
 
     centroid = frame({"year": table_years, "total": table["total"],
@@ -126,11 +132,19 @@ def layers(source, start_year=None, **options):
                        "last_year": np.array([], dtype=np.int32)},
                       geopandas.GeoSeries([], crs=crs, dtype="geometry"))
 
+    cell_years, squares = [], []
+    for year, bounds in data["aoo_cells"]:
+        for x0, y0, x1, y1 in bounds.reshape(-1, 4):
+            cell_years.append(year)
+            squares.append(geometry.Polygon([(x0, y0), (x1, y0), (x1, y1), (x0, y1)]))
+    aoo_cells = frame({"year": np.array(cell_years, dtype=np.int32)},
+                      geopandas.GeoSeries(squares, crs=crs, dtype="geometry"))
+
     if undated:
         texts.append(f'"{model.path}": years outside 1 to 9999 have no date (a GeoPackage date '
                      "has a year of four digits); their field 'date' is empty")
     result = {"patches": patches, "occupied": occupied, "range": ranges, "centroid": centroid,
-              "edges": edges, "track": track}
+              "edges": edges, "track": track, "aoo_cells": aoo_cells}
     for layer in result.values():
         layer.attrs.update({"source": model.path, "crs": crs, "warnings": list(texts)})
     _model._warn(texts, 2)

@@ -307,6 +307,23 @@ def crossings(source, start_year=None, **options):
     return _figure_frame(source, start_year, "crossings", options)
 
 
+def red_list(source, start_year=None, generation_length=None, **options):
+    """The figures of the Red List criteria (RangeMetrics --table redlist): criterion, figure,
+    value, unit, first_year, last_year, category, note, one row per criterion's figure and a
+    last row `overall`.
+
+    generation_length is the generation length in years (required, above 0); assessment_year
+    the year the assessment stands at (default: the file's first year; a year the file lacks
+    raises MPFileError naming the file and its years). The figures need coordinates in km:
+    scale (a factor or "resolution"), or georef with cell_length on a raster in metres; clean
+    and the map options are range_table's. `value` is float64 (NaN where the row is empty),
+    first_year and last_year pandas' nullable Int64, the texts None where empty.
+    """
+    if generation_length is not None:
+        options["generation_length"] = generation_length
+    return _figure_frame(source, start_year, "redlist", options)
+
+
 def report(source, start_year=None, *, output=None, title=None, **options):
     """Writes RangeReport's page of an MP file: one HTML file that opens offline in any browser
     (a map of the patches year by year, charts of the yearly figures, the yearly table and the

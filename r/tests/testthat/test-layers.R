@@ -74,7 +74,7 @@ expect_layer_as_gpkg <- function(layer, gpkg, name, georeferenced) {
   }
 }
 
-layer_names <- c("patches", "occupied", "range", "centroid", "edges", "track")
+layer_names <- c("patches", "occupied", "range", "centroid", "edges", "track", "aoo_cells")
 
 test_that("layers equal the GeoPackage of RangeExport", {
   skip_if_not_installed("sf")

@@ -14,7 +14,7 @@ bad_requests_table <- function() {
 
 r_functions <- list(years = "range_table", patches = "occupied", summary = "risk_summary",
                     risk = "risk_curves", crossings = "crossings", comparison = "compare",
-                    differences = "differences")
+                    differences = "differences", redlist = "red_list")
 
 r_spelling <- function(message) {
   pattern <- "\\{([a-z_]+)(=([a-z|]+))?\\}"

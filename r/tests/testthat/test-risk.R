@@ -112,3 +112,52 @@ test_that("the spread matrices hold the numbers of the file's value lines", {
   }
   expect_identical(dimnames(mp_abundance(model, "max")), dimnames(mp_abundance(model)))
 })
+
+# red_list gives RangeMetrics --table redlist cell for cell: the value's double read exactly,
+# the years as integers, the texts as they are, NA where the field is empty.
+redlist_csv <- function(path, start_year, options) {
+  run <- run_tool("RangeMetrics", c("--table", "redlist", options, path, start_year))
+  expect_equal(run$status, 0)
+  text <- read.csv(run$out, colClasses = "character", check.names = FALSE,
+                   na.strings = character())
+  text$value <- rangelib:::.exact_numbers(text$value)
+  for (name in c("first_year", "last_year")) text[[name]] <- as.integer(text[[name]])
+  for (name in c("criterion", "figure", "unit", "category", "note")) {
+    text[[name]][text[[name]] == ""] <- NA
+  }
+  text
+}
+
+test_that("red_list is RangeMetrics's Red List table", {
+  path <- real_example()
+  cases <- list(
+    list(path, 1, list(generation_length = 3.5, scale = 1)),
+    list(path, 1, list(generation_length = 40, scale = 0.1)),
+    list(path, 1, list(generation_length = 2, scale = 0.5, assessment_year = 30, clean = 3)),
+    list(shipped_example(), 2000, list(generation_length = 2.5, scale = 2)))
+  for (case in cases) {
+    options <- case[[3]]
+    arguments <- unlist(lapply(names(options), function(name) {
+      c(paste0("--", gsub("_", "-", name)), format(options[[name]], scientific = FALSE))
+    }))
+    expected <- redlist_csv(case[[1]], case[[2]], arguments)
+    frame <- suppressWarnings(do.call(red_list, c(list(case[[1]], case[[2]]), options)))
+    expect_same_table(frame, expected)
+    model <- read_mp(case[[1]], case[[2]])
+    expect_same_table(suppressWarnings(do.call(red_list, c(list(model), options))), expected)
+  }
+  expect_error(red_list(shipped_example(), 2000, generation_length = 1, scale = 1,
+                        assessment_year = 1990),
+               "the assessment year 1990 is not among its years", class = "rangelib_error")
+})
+
+test_that("range_table gives RangeMetrics's aoo and eoo", {
+  path <- shipped_example()
+  for (scale in c(1, 0.25)) {
+    expected <- rangemetrics_table(path, 2000, c("--scale", scale, "--columns",
+                                                 "year,occupied,mcp_area,aoo,eoo"))
+    expect_same_table(range_table(path, 2000, scale = scale,
+                                  columns = c("year", "occupied", "mcp_area", "aoo", "eoo")),
+                      expected)
+  }
+})

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
@@ -131,7 +133,8 @@ TYearWalk::TYearWalk(TPatches* patches, const TWanted& wanted)
     // A table of only the year and the file's own statistics asks for no figure of the walk.
     const bool map = wanted.MapClasses > 0;
     const bool anyFigure = wanted.Totals || wanted.Occupied || wanted.Means || wanted.Weighted ||
-                           wanted.Hulls || wanted.LowEdge || wanted.HighEdge || map;
+                           wanted.Hulls || wanted.LowEdge || wanted.HighEdge || map ||
+                           wanted.Aoo != nullptr;
     if (YearList.empty() || !anyFigure) return;
     std::vector<const TPatch*> inOrder;
     // Every figure is computed on the patches' locations in the frame.
@@ -163,6 +166,13 @@ TYearWalk::TYearWalk(TPatches* patches, const TWanted& wanted)
         AreaList.resize(years);
         CornerList.resize(years);
     }
+    const TAreaOfOccupancy* aoo = wanted.Aoo;
+    if (aoo != nullptr) {
+        if (aoo->PointCount() != count)
+            throw std::invalid_argument("the AOO grid was made for another collection");
+        AooList.resize(years);
+        if (wanted.AooCells) AooCellList.resize(years);
+    }
     const std::size_t cells = count * years;
     // The map's classes span the extremes of every year, which are found first.
     const std::size_t mapPatches = wanted.MapPositions != nullptr ? wanted.MapPatches : count;
@@ -188,6 +198,10 @@ TYearWalk::TYearWalk(TPatches* patches, const TWanted& wanted)
         std::vector<double> givenHigh(wanted.HighEdge ? count : 0, 0.0);
         std::vector<std::size_t> takenList;  // the marked positions, in the order marked
         std::vector<TPoint*> occupied(wanted.Hulls ? count : 0);
+        // The positions of the year's occupied patches, and the marks the AOO count writes.
+        std::vector<std::size_t> positions(aoo != nullptr ? count : 0);
+        std::optional<TAreaOfOccupancy::TCounter> counter;
+        if (aoo != nullptr) counter.emplace(*aoo);
 
         TYearBlock block(inOrder);
         block.ForEachYear(
@@ -227,6 +241,16 @@ TYearWalk::TYearWalk(TPatches* patches, const TWanted& wanted)
                             finite = finite && std::isfinite(into[k]->X()) &&
                                      std::isfinite(into[k]->Y());
                     }
+                }
+                if (aoo != nullptr) {
+                    std::size_t held = 0;
+                    std::size_t* into = positions.data();
+                    for (std::size_t i = 0; i < count; ++i) {
+                        const double* abundance = column.Find(i);
+                        if (abundance != nullptr && *abundance > 0) into[held++] = i;
+                    }
+                    AooList[y] = aoo->Count(into, held, *counter);
+                    if (wanted.AooCells) AooCellList[y] = aoo->Cells(AooList[y].Origin, into, held);
                 }
                 if (wanted.Totals) TotalList[y] = total;
                 if (wanted.Occupied) OccupiedList[y] = occupiedCount;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <rangelib/TAreaOfOccupancy.h>
 #include <rangelib/TMapFrame.h>
 #include <rangelib/TPatches.h>
 #include <rangelib/TPoint.h>
@@ -32,6 +33,10 @@ class TYearWalk {
         bool HighEdge = false;
         double Proportion = 0.1;  // of the year's total, for the edges
         char Axis = 'Y';          // 'X': the edges are cut along x; anything else: along y
+        // The grid of the area of occupancy, made from the collection's patches in collection
+        // order (ForEachPatch); nullptr: no AOO. Only lent: it must outlive the walk.
+        const TAreaOfOccupancy* Aoo = nullptr;
+        bool AooCells = false;  // with Aoo: also the cells at each year's origin
         // Above 0: a map of each year's occupied patches (abundance above 0), their abundances in
         // this many classes (TAbundanceClasses) between the extremes over every patch and year.
         int MapClasses = 0;
@@ -65,6 +70,12 @@ class TYearWalk {
     // y1, ... as TPointTools::FindConvexHull orders them; empty when nothing is occupied or an
     // occupied patch has no finite location (no polygon can be drawn then).
     const std::vector<std::vector<double>>& Corners() const { return CornerList; }
+    // Each year's count of AOO cells of the occupied patches (TAreaOfOccupancy::Count).
+    const std::vector<TAreaOfOccupancy::TCount>& AooCounts() const { return AooList; }
+    // With AooCells: each year's cells at the origin of its count (TAreaOfOccupancy::Cells).
+    const std::vector<std::vector<TAreaOfOccupancy::TCell>>& AooCells() const {
+        return AooCellList;
+    }
     // The map, per year: a bit mask of the occupied patches by map position (bit p % 8 of byte
     // p / 8), then the abundance class of each occupied patch, one byte each, in map order.
     // Taken, not copied: the map of a large model holds many megabytes.
@@ -84,6 +95,8 @@ class TYearWalk {
     std::vector<TPoint> HighEdgeList;
     std::vector<double> AreaList;
     std::vector<std::vector<double>> CornerList;
+    std::vector<TAreaOfOccupancy::TCount> AooList;
+    std::vector<std::vector<TAreaOfOccupancy::TCell>> AooCellList;
     std::vector<std::string> MapList;
     double Smallest = 0;
     double Largest = 0;
