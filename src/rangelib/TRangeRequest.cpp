@@ -521,6 +521,10 @@ void TRangeRequest::Check() {
         throw TRequestError("several files", "require " + Spell(kBaseline), " ");
     if (report && Given(kBaseline) && Given(kSmooth))
         throw TRequestError(Spell(kSmooth), "excludes " + Spell(kBaseline), " ");
+    // The comparison page has no Red List section: asking for one there would be dropped.
+    for (const std::string_view option : kRedListOptions)
+        if (report && Given(kBaseline) && Given(option))
+            throw TRequestError(Spell(option), "excludes " + Spell(kBaseline), " ");
     if (compares && !Given(kBaseline))
         throw TRequestError(std::string(Spelt->TableChoice) +
                                 std::string(Spelt->Tables[static_cast<std::size_t>(Kind)]),

@@ -100,29 +100,34 @@ TEST_P(RangeReportComparisonRefused, WithTheLibrarysMessageAndTheOldPageKept) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RangeReportComparisonRefused,
-    ::testing::Values(RefusedCase{"several files without a baseline",
-                                  {kBase, kWarmer, "2000"},
-                                  1,
-                                  "RangeReport: several files require --baseline\n"
-                                  "Run with --help for more information.\n"},
-                      RefusedCase{"a smoothing with the baseline",
-                                  {"--baseline", kBase, "--smooth", "mean", kWarmer, "2000"},
-                                  1,
-                                  "RangeReport: --smooth excludes --baseline\n"
-                                  "Run with --help for more information.\n"},
-                      RefusedCase{"no start year",
-                                  {"--baseline", kBase, kWarmer},
-                                  1,
-                                  "RangeReport: startyear: is required\n"
-                                  "Run with --help for more information.\n"},
-                      RefusedCase{"a scenario of other years",
-                                  {"--baseline", kBase, kWarmer, kLonger, "2000"},
-                                  2,
-                                  ""},
-                      RefusedCase{"a scenario that is no file",
-                                  {"--baseline", kBase, kScenarios + "absent.mp", "2000"},
-                                  2,
-                                  ""}),
+    ::testing::Values(
+        RefusedCase{"several files without a baseline",
+                    {kBase, kWarmer, "2000"},
+                    1,
+                    "RangeReport: several files require --baseline\n"
+                    "Run with --help for more information.\n"},
+        RefusedCase{"a smoothing with the baseline",
+                    {"--baseline", kBase, "--smooth", "mean", kWarmer, "2000"},
+                    1,
+                    "RangeReport: --smooth excludes --baseline\n"
+                    "Run with --help for more information.\n"},
+        RefusedCase{
+            "a Red List section with the baseline",
+            {"--baseline", kBase, "--generation-length", "3", "--scale", "1", kWarmer, "2000"},
+            1,
+            "RangeReport: --generation-length excludes --baseline\n"
+            "Run with --help for more information.\n"},
+        RefusedCase{"no start year",
+                    {"--baseline", kBase, kWarmer},
+                    1,
+                    "RangeReport: startyear: is required\n"
+                    "Run with --help for more information.\n"},
+        RefusedCase{
+            "a scenario of other years", {"--baseline", kBase, kWarmer, kLonger, "2000"}, 2, ""},
+        RefusedCase{"a scenario that is no file",
+                    {"--baseline", kBase, kScenarios + "absent.mp", "2000"},
+                    2,
+                    ""}),
     [](const auto& info) {
         std::string name = info.param.Name;
         for (char& c : name)
