@@ -27,7 +27,9 @@ PLUGIN_DIR = os.path.dirname(__file__)
 HELP_DIR = os.path.join(PLUGIN_DIR, "help")
 
 # RangeMetrics' tables (--table), in the order of its manual page.
-TABLES = ["years", "patches", "summary", "risk", "crossings", "redlist"]
+TABLES = [
+    "years", "patches", "summary", "risk", "crossings", "redlist", "comparison", "differences",
+]
 AXES = ["X", "Y"]
 SMOOTHINGS = ["none", "median", "mean", "exponential"]
 
@@ -260,6 +262,14 @@ class RangeTableAlgorithm(RangeAlgorithm):
             )
         )
         self.addParameter(
+            QgsProcessingParameterFile(
+                "BASELINE",
+                self.tr("Baseline MP file, for the comparison and differences tables (--baseline)"),
+                behavior=QgsProcessingParameterFile.File,
+                optional=True,
+            )
+        )
+        self.addParameter(
             QgsProcessingParameterFileDestination(
                 "OUTPUT", self.tr("Table"), fileFilter=self.tr("CSV files (*.csv)")
             )
@@ -277,6 +287,8 @@ class RangeTableAlgorithm(RangeAlgorithm):
         ):
             if _is_set(parameters, name):
                 arguments += [option, self.number(parameters, name, context)]
+        if _is_set(parameters, "BASELINE"):
+            arguments += ["--baseline", self.parameterAsFile(parameters, "BASELINE", context)]
         # The progress line counts files done: one here, so it moves at the end.
         arguments += ["--progress", "--output", output]
         self.run_tool(arguments, feedback, output)

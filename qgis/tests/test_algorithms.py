@@ -135,6 +135,16 @@ TABLE_CASES = [
          "--cell-length", "9.975"],
     ),
     (
+        "comparison with the file itself as the baseline",
+        {"TABLE": "comparison", "BASELINE": "MODEL"},
+        ["--table", "comparison", "--baseline", "MODEL"],
+    ),
+    (
+        "differences",
+        {"TABLE": "differences", "BASELINE": "MODEL"},
+        ["--table", "differences", "--baseline", "MODEL"],
+    ),
+    (
         "georeferenced",
         {"GEOREF": "RASTER", "CELL_LENGTH": 9.975},
         ["--georef", "RASTER", "--cell-length", "9.975"],
@@ -147,10 +157,16 @@ TABLE_CASES = [
 ]
 
 
-def with_raster(values, raster):
+def with_raster(values, raster, model=None):
+    """The values with "RASTER" (and "MODEL") replaced by the raster's (the model's) path."""
+    files = {"RASTER": raster, "MODEL": model}
+
+    def path(value):
+        return files[value] if isinstance(value, str) and files.get(value) else value
+
     if isinstance(values, dict):
-        return {k: (raster if v == "RASTER" else v) for k, v in values.items()}
-    return [raster if v == "RASTER" else v for v in values]
+        return {k: path(v) for k, v in values.items()}
+    return [path(v) for v in values]
 
 
 @pytest.mark.parametrize(
@@ -162,8 +178,8 @@ def test_table_is_rangemetrics_output(model, generated, label, parameters, argum
         "rangetable",
         "RangeMetrics",
         model["model"],
-        with_raster(parameters, raster),
-        with_raster(arguments, raster),
+        with_raster(parameters, raster, model["model"]),
+        with_raster(arguments, raster, model["model"]),
         ".csv",
         tmp_path,
     )
