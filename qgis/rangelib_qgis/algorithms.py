@@ -341,7 +341,10 @@ class RangeTableAlgorithm(RangeAlgorithm):
         arguments = self.number_arguments(
             parameters,
             context,
-            (("GENERATION_LENGTH", "--generation-length"), ("ASSESSMENT_YEAR", "--assessment-year")),
+            (
+                ("GENERATION_LENGTH", "--generation-length"),
+                ("ASSESSMENT_YEAR", "--assessment-year"),
+            ),
         )
         if _is_set(parameters, "BASELINE"):
             arguments += ["--baseline", self.parameterAsFile(parameters, "BASELINE", context)]
