@@ -12,48 +12,15 @@
 
 #include <cstdint>
 #include <memory>
-#include <random>
-#include <string>
 #include <vector>
 
+#include "BenchModels.h"
+
 using namespace rangelib;
+using namespace rangelib::bench;
 using rangelib::detail::TYearWalk;
 
 namespace {
-
-constexpr int kColumns = 200;
-constexpr int kRows = 100;  // 20,000 patches
-constexpr int32_t kFirstYear = 2000;
-constexpr int kYears = 500;
-constexpr double kSpacing = 9.975;
-constexpr double kOffsetX = 189.525;
-constexpr double kOffsetY = 289.275;
-
-std::unique_ptr<TPatches> MakeModel() {
-    std::mt19937_64 random(2024);
-    std::bernoulli_distribution occupied(0.5);
-    std::uniform_real_distribution<double> abundance(1, 5000);
-    auto patches = std::make_unique<TPatches>();
-    for (int row = 0; row < kRows; ++row) {
-        for (int column = 0; column < kColumns; ++column) {
-            std::string name = "Pop ";
-            name += std::to_string(row * kColumns + column + 1);
-            auto patch = std::make_unique<TPatch>(name, "", kOffsetX + column * kSpacing,
-                                                  kOffsetY + row * kSpacing);
-            patch->Years.Reserve(kYears);
-            for (int year = 0; year < kYears; ++year) {
-                patch->SetYear(kFirstYear + year, occupied(random) ? abundance(random) : 0.0);
-            }
-            patches->AddPatch(patch.release());
-        }
-    }
-    return patches;
-}
-
-TPatches* Model() {
-    static const std::unique_ptr<TPatches> model = MakeModel();
-    return model.get();
-}
 
 TYearWalk::TWanted TableFigures() {
     TYearWalk::TWanted wanted;

@@ -9,7 +9,9 @@
 # spread of a real run: nearly every value line holds four numbers to read, "0 SD 0 MAX" where
 # the mean is 0) and "few" (2 % of the patches, at random coordinates, ever hold individuals:
 # about 1 % of the patch-years occupied, few and scattered over the map). `runs` (the number of timed runs) must be set
-# before median_seconds is called.
+# before median_seconds and alternated_runs are called.
+#
+#   models_and_big; alternated_runs ITEM...   (with `commands`, run_command and `times` set)
 
 build=build-bench
 columns=200 rows=100 steps=500
@@ -41,6 +43,41 @@ build_and_generate() {
       # shellcheck disable=SC2046
       "$build/GenerateMP" "$(model "$shape")" "$columns" "$rows" "$steps" $(shape_options "$shape")
     fi
+  done
+}
+
+# Sets the array `models`: the benchmark models and, unless BIG=none, a big model of 1.3 GB
+# (50,000 patches x 2,000 time steps with the replicate spread) at $BIG, by default under /tmp,
+# never in the tree; generated there once.
+models_and_big() {
+  local big_model=${BIG:-/tmp/rangelib-bench/big.mp} shape
+  models=()
+  for shape in "${shapes[@]}"; do models+=("$(model "$shape")"); done
+  if [ "$big_model" != none ]; then
+    if [ ! -s "$big_model" ]; then
+      mkdir -p "$(dirname "$big_model")"
+      echo "generating $big_model (250 x 200 patches, 2000 time steps, --spread; 1.3 GB)..."
+      "$build/GenerateMP" "$big_model" 250 200 2000 7 --spread
+    fi
+    models+=("$big_model")
+  fi
+}
+
+# Runs every command of the array `commands` on every ITEM, as `run_command COMMAND ITEM`: one
+# warm-up run of each (the files into the page cache), then $runs alternated runs (every command
+# on every item, then again, so that a change in the machine's load falls on all of them alike),
+# appending each run's wall time in nanoseconds to $times/$(basename ITEM).COMMAND.
+alternated_runs() {
+  local item command i
+  for item in "$@"; do
+    for command in "${commands[@]}"; do run_command "$command" "$item" >/dev/null; done
+  done
+  for ((i = 0; i < runs; i++)); do
+    for item in "$@"; do
+      for command in "${commands[@]}"; do
+        nanoseconds run_command "$command" "$item" >>"$times/$(basename "$item").$command"
+      done
+    done
   done
 }
 

@@ -16,17 +16,7 @@ runs=${1:-5}
 source bench/common.sh
 build_and_generate SiftOccupied RangeMetrics
 
-big=${BIG:-/tmp/rangelib-bench/big.mp}
-models=()
-for shape in "${shapes[@]}"; do models+=("$(model "$shape")"); done
-if [ "$big" != none ]; then
-  if [ ! -s "$big" ]; then
-    mkdir -p "$(dirname "$big")"
-    echo "generating $big (250 x 200 patches, 2000 time steps, --spread; 1.3 GB)..."
-    "$build/GenerateMP" "$big" 250 200 2000 7 --spread
-  fi
-  models+=("$big")
-fi
+models_and_big
 
 times=$(mktemp -d)
 trap 'rm -rf "$times"' EXIT
@@ -41,16 +31,7 @@ run_command() {
   esac
 }
 
-for file in "${models[@]}"; do  # warm-up: the files into the page cache
-  for command in "${commands[@]}"; do run_command "$command" "$file" >/dev/null; done
-done
-for ((i = 0; i < runs; i++)); do
-  for file in "${models[@]}"; do
-    for command in "${commands[@]}"; do
-      nanoseconds run_command "$command" "$file" >>"$times/$(basename "$file").$command"
-    done
-  done
-done
+alternated_runs "${models[@]}"
 rm -f "$times/patches.csv"
 
 echo "$runs alternated runs; load average $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores"

@@ -10,6 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-11}
+source bench/common.sh  # its timing; this script's own build and models
 build=${2:-build}
 models=${MODELS:-/tmp/rangelib-redlist-bench}
 mkdir -p "$models"
@@ -30,29 +31,11 @@ run_command() {
     redlist) "$build/RangeMetrics" "$models/$2.mp" 1900 --scale 1 --columns "$defaults,aoo,eoo" ;;
   esac
 }
-nanoseconds() {
-  local start end
-  start=$(date +%s%N)
-  "$@" >/dev/null
-  end=$(date +%s%N)
-  echo $((end - start))
-}
-median() {
-  sort -n | awk '{a[NR]=$1} END {printf "%.4f", a[int((NR+1)/2)]/1e9}'
-}
 
 times=$(mktemp -d)
 trap 'rm -rf "$times"' EXIT
-for shape in dense scattered; do
-  for command in plain redlist; do run_command "$command" "$shape" >/dev/null; done
-done
-for ((i = 0; i < runs; i++)); do
-  for shape in dense scattered; do
-    for command in plain redlist; do
-      nanoseconds run_command "$command" "$shape" >>"$times/$shape.$command"
-    done
-  done
-done
+commands=(plain redlist)
+alternated_runs dense scattered
 echo "$runs alternated runs; load average $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores"
 printf '%-10s %12s %14s %7s\n' model 'years table' '+ aoo, eoo' ratio
 for shape in dense scattered; do

@@ -16,17 +16,7 @@ runs=${1:-5}
 source bench/common.sh
 build_and_generate RangeMetrics RangeReport
 
-big=${BIG:-/tmp/rangelib-bench/big.mp}
-models=()
-for shape in "${shapes[@]}"; do models+=("$(model "$shape")"); done
-if [ "$big" != none ]; then
-  if [ ! -s "$big" ]; then
-    mkdir -p "$(dirname "$big")"
-    echo "generating $big (250 x 200 patches, 2000 time steps, --spread; 1.3 GB)..."
-    "$build/GenerateMP" "$big" 250 200 2000 7 --spread
-  fi
-  models+=("$big")
-fi
+models_and_big
 
 times=$(mktemp -d)
 trap 'rm -rf "$times"' EXIT
@@ -38,16 +28,7 @@ run_command() {
   esac
 }
 
-for file in "${models[@]}"; do  # warm-up: the files into the page cache
-  for command in "${commands[@]}"; do run_command "$command" "$file" >/dev/null; done
-done
-for ((i = 0; i < runs; i++)); do
-  for file in "${models[@]}"; do
-    for command in "${commands[@]}"; do
-      nanoseconds run_command "$command" "$file" >>"$times/$(basename "$file").$command"
-    done
-  done
-done
+alternated_runs "${models[@]}"
 
 echo "$runs alternated runs; load average $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores"
 printf '%-14s %8s %13s %12s %9s %10s %10s\n' model 'file MB' RangeMetrics RangeReport ratio \

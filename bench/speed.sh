@@ -31,16 +31,7 @@ run_command() {
 
 times=$(mktemp -d)
 trap 'rm -rf "$times"' EXIT
-for shape in "${shapes[@]}"; do  # warm-up: the files into the page cache
-  for command in "${commands[@]}"; do run_command "$command" "$shape" >/dev/null; done
-done
-for ((i = 0; i < runs; i++)); do
-  for shape in "${shapes[@]}"; do
-    for command in "${commands[@]}"; do
-      nanoseconds run_command "$command" "$shape" >>"$times/$shape.$command"
-    done
-  done
-done
+alternated_runs "${shapes[@]}"
 
 values=$((columns * rows * steps))
 echo "$runs alternated runs; load average $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores"

@@ -63,10 +63,16 @@ def _number_text(value):
 
 class RangeAlgorithm(QgsProcessingAlgorithm):
     """What the three algorithms share: the MP file and its start year, the figure options, the
-    georeference, and running the tool."""
+    georeference, the OUTPUT file, and running the tool. Each algorithm states only what differs:
+    the attributes below and the hooks of its own parameters."""
 
     TOOL = ""
     NAME = ""
+    DISPLAY_NAME = ""
+    OUTPUT_LABEL = ""
+    OUTPUT_FILTER = ""
+    # Options that go just before --output, after the algorithm's own arguments.
+    OUTPUT_OPTIONS = ()
 
     def tr(self, text):
         return QCoreApplication.translate("rangelib", text)
@@ -200,14 +206,16 @@ class RangeAlgorithm(QgsProcessingAlgorithm):
         for name, option in (("AXIS", "--axis"), ("SMOOTH", "--smooth")):
             if _is_set(parameters, name):
                 arguments += [option, self.parameterAsEnumString(parameters, name, context)]
-        for name, option in (
-            ("PROPORTION", "--proportion"),
-            ("CLEAN", "--clean"),
-            ("WINDOW", "--window"),
-            ("ALPHA", "--alpha"),
-        ):
-            if _is_set(parameters, name):
-                arguments += [option, self.number(parameters, name, context)]
+        arguments += self.number_arguments(
+            parameters,
+            context,
+            (
+                ("PROPORTION", "--proportion"),
+                ("CLEAN", "--clean"),
+                ("WINDOW", "--window"),
+                ("ALPHA", "--alpha"),
+            ),
+        )
         if _is_set(parameters, "SCALE"):
             arguments += ["--scale", self.parameterAsString(parameters, "SCALE", context)]
         return arguments
@@ -224,6 +232,61 @@ class RangeAlgorithm(QgsProcessingAlgorithm):
             arguments += ["--cell-length", self.number(parameters, "CELL_LENGTH", context)]
         return arguments
 
+    def number_arguments(self, parameters, context, options):
+        """The options among (parameter, option) pairs that are set, each with its number."""
+        arguments = []
+        for name, option in options:
+            if _is_set(parameters, name):
+                arguments += [option, self.number(parameters, name, context)]
+        return arguments
+
+    # -- what each algorithm states ----------------------------------------------------------
+    # Each algorithm names its tool, its output (label and file filter) and the parameters of
+    # its own: those shown before the shared figure options (leading) and those after the
+    # georeference (own), with the arguments they translate into, in the same places.
+
+    def displayName(self):
+        return self.tr(self.DISPLAY_NAME)
+
+    def add_leading_parameters(self):
+        pass
+
+    def add_own_parameters(self):
+        pass
+
+    def leading_arguments(self, parameters, context):
+        return []
+
+    def own_arguments(self, parameters, context):
+        return []
+
+    def finish(self, output, context):
+        """After the tool ran: the outputs to load into the project, if any."""
+
+    def initAlgorithm(self, config=None):
+        self.add_input_parameters()
+        self.add_leading_parameters()
+        self.add_figure_parameters()
+        self.add_georef_parameters()
+        self.add_own_parameters()
+        self.addParameter(
+            QgsProcessingParameterFileDestination(
+                "OUTPUT", self.tr(self.OUTPUT_LABEL), fileFilter=self.tr(self.OUTPUT_FILTER)
+            )
+        )
+
+    def processAlgorithm(self, parameters, context, feedback):
+        output = self.parameterAsFileOutput(parameters, "OUTPUT", context)
+        arguments = self.input_arguments(parameters, context)
+        arguments += self.leading_arguments(parameters, context)
+        arguments += self.figure_arguments(parameters, context)
+        arguments += self.georef_arguments(parameters, context)
+        arguments += self.own_arguments(parameters, context)
+        arguments += [*self.OUTPUT_OPTIONS, "--output", output]
+        self.run_tool(arguments, feedback, output)
+        self.finish(output, context)
+        return {"OUTPUT": output}
+
     def run_tool(self, arguments, feedback, output):
         path = tools.find_tool(self.TOOL, configured_tools_folder(), feedback)
         tools.run_tool(self.TOOL, path, arguments, feedback, outputs=[output])
@@ -232,19 +295,20 @@ class RangeAlgorithm(QgsProcessingAlgorithm):
 class RangeTableAlgorithm(RangeAlgorithm):
     TOOL = "RangeMetrics"
     NAME = "rangetable"
+    DISPLAY_NAME = "Range table (RangeMetrics)"
+    OUTPUT_LABEL = "Table"
+    OUTPUT_FILTER = "CSV files (*.csv)"
+    # The progress line counts files done: one here, so it moves at the end.
+    OUTPUT_OPTIONS = ("--progress",)
 
-    def displayName(self):
-        return self.tr("Range table (RangeMetrics)")
-
-    def initAlgorithm(self, config=None):
-        self.add_input_parameters()
+    def add_leading_parameters(self):
         table = QgsProcessingParameterEnum(
             "TABLE", self.tr("Table (--table)"), options=TABLES, defaultValue="years"
         )
         table.setUsesStaticStrings(True)
         self.addParameter(table)
-        self.add_figure_parameters()
-        self.add_georef_parameters()
+
+    def add_own_parameters(self):
         self.addParameter(
             QgsProcessingParameterNumber(
                 "GENERATION_LENGTH",
@@ -269,30 +333,24 @@ class RangeTableAlgorithm(RangeAlgorithm):
                 optional=True,
             )
         )
-        self.addParameter(
-            QgsProcessingParameterFileDestination(
-                "OUTPUT", self.tr("Table"), fileFilter=self.tr("CSV files (*.csv)")
-            )
-        )
 
-    def processAlgorithm(self, parameters, context, feedback):
-        output = self.parameterAsFileOutput(parameters, "OUTPUT", context)
-        table = self.parameterAsEnumString(parameters, "TABLE", context)
-        arguments = self.input_arguments(parameters, context) + ["--table", table]
-        arguments += self.figure_arguments(parameters, context)
-        arguments += self.georef_arguments(parameters, context)
-        for name, option in (
-            ("GENERATION_LENGTH", "--generation-length"),
-            ("ASSESSMENT_YEAR", "--assessment-year"),
-        ):
-            if _is_set(parameters, name):
-                arguments += [option, self.number(parameters, name, context)]
+    def leading_arguments(self, parameters, context):
+        return ["--table", self.parameterAsEnumString(parameters, "TABLE", context)]
+
+    def own_arguments(self, parameters, context):
+        arguments = self.number_arguments(
+            parameters,
+            context,
+            (
+                ("GENERATION_LENGTH", "--generation-length"),
+                ("ASSESSMENT_YEAR", "--assessment-year"),
+            ),
+        )
         if _is_set(parameters, "BASELINE"):
             arguments += ["--baseline", self.parameterAsFile(parameters, "BASELINE", context)]
-        # The progress line counts files done: one here, so it moves at the end.
-        arguments += ["--progress", "--output", output]
-        self.run_tool(arguments, feedback, output)
+        return arguments
 
+    def finish(self, output, context):
         if context.project() is not None:
             # A table layer, with the columns' types read from the values.
             name = os.path.splitext(os.path.basename(output))[0]
@@ -300,40 +358,22 @@ class RangeTableAlgorithm(RangeAlgorithm):
                 name, context.project(), "OUTPUT", QgsProcessingUtils.LayerHint.Vector
             )
             context.addLayerToLoadOnCompletion(output + "|option:AUTODETECT_TYPE=YES", details)
-        return {"OUTPUT": output}
 
 
 class ExportLayersAlgorithm(RangeAlgorithm):
     TOOL = "RangeExport"
     NAME = "exportlayers"
+    DISPLAY_NAME = "Range layers (RangeExport)"
+    OUTPUT_LABEL = "GeoPackage"
+    OUTPUT_FILTER = "GeoPackage (*.gpkg)"
 
     def __init__(self):
         super().__init__()
         self.output = None
 
-    def displayName(self):
-        return self.tr("Range layers (RangeExport)")
-
-    def initAlgorithm(self, config=None):
-        self.add_input_parameters()
-        self.add_figure_parameters()
-        self.add_georef_parameters()
-        self.addParameter(
-            QgsProcessingParameterFileDestination(
-                "OUTPUT", self.tr("GeoPackage"), fileFilter=self.tr("GeoPackage (*.gpkg)")
-            )
-        )
-
-    def processAlgorithm(self, parameters, context, feedback):
-        output = self.parameterAsFileOutput(parameters, "OUTPUT", context)
-        arguments = self.input_arguments(parameters, context)
-        arguments += self.figure_arguments(parameters, context)
-        arguments += self.georef_arguments(parameters, context)
-        arguments += ["--output", output]
-        self.run_tool(arguments, feedback, output)
+    def finish(self, output, context):
         layers.load_on_completion(context, output, EXPORT_LAYERS, "OUTPUT")
         self.output = output
-        return {"OUTPUT": output}
 
     def postProcessAlgorithm(self, context, feedback):
         # In the main thread, before Processing adds the layers to the project.
@@ -345,28 +385,9 @@ class ExportLayersAlgorithm(RangeAlgorithm):
 class ReportAlgorithm(RangeAlgorithm):
     TOOL = "RangeReport"
     NAME = "report"
-
-    def displayName(self):
-        return self.tr("Range report (RangeReport)")
-
-    def initAlgorithm(self, config=None):
-        self.add_input_parameters()
-        self.add_figure_parameters()
-        self.add_georef_parameters()
-        self.addParameter(
-            QgsProcessingParameterFileDestination(
-                "OUTPUT", self.tr("Report"), fileFilter=self.tr("HTML files (*.html)")
-            )
-        )
-
-    def processAlgorithm(self, parameters, context, feedback):
-        output = self.parameterAsFileOutput(parameters, "OUTPUT", context)
-        arguments = self.input_arguments(parameters, context)
-        arguments += self.figure_arguments(parameters, context)
-        arguments += self.georef_arguments(parameters, context)
-        arguments += ["--output", output]
-        self.run_tool(arguments, feedback, output)
-        return {"OUTPUT": output}
+    DISPLAY_NAME = "Range report (RangeReport)"
+    OUTPUT_LABEL = "Report"
+    OUTPUT_FILTER = "HTML files (*.html)"
 
 
 ALGORITHMS = [RangeTableAlgorithm, ExportLayersAlgorithm, ReportAlgorithm]
