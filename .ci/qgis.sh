@@ -11,7 +11,8 @@ echo "== the QGIS plugin in headless QGIS"
 
 bash scripts/install-deps.sh qgis python3-qgis python3-pytest python3-gdal libgdal-dev gdal-bin
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DRANGELIB_WITH_GDAL=ON >/dev/null
-cmake --build build -j2 --target RangeMetrics RangeExport RangeReport GenerateMP >/dev/null
+# rangelib_gdal: the module that --georef opens.
+cmake --build build -j2 --target RangeMetrics RangeExport RangeReport GenerateMP rangelib_gdal >/dev/null
 bash scripts/build-qgis-plugin.sh
 
 # pytest exits with 5 when it collected no test: that is a failure here too.
