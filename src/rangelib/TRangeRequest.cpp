@@ -96,20 +96,34 @@ std::vector<std::string> Split(std::string_view text) {
     }
 }
 
+std::string ShortestText(double value) {
+    std::string text;
+    TNumberText::AppendShortest(text, value);
+    return text;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // The options.
 
 const std::vector<TRangeRequest::TOption>& TRangeRequest::Options() {
+    // The defaults are those of the settings themselves (TRangeSettings), written as texts once.
+    static const TRangeSettings settings;
+    static const std::string axis(1, settings.Axis);
+    static const std::string proportion = ShortestText(settings.Proportion);
+    static const std::string smooth(TRangeOptions::SmoothingName(settings.Smoothing));
+    static const std::string window = std::to_string(settings.Window);
+    static const std::string alpha = ShortestText(settings.Alpha);
+    static const std::string scale = ShortestText(settings.Scale);
     static const std::vector<TOption> options = {
-        {kAxis, TKind::Name, "Y", "{X,Y}"},
-        {kProportion, TKind::Decimal, "0.1", "(0, 1]"},
+        {kAxis, TKind::Name, axis, "{X,Y}"},
+        {kProportion, TKind::Decimal, proportion, "(0, 1]"},
         {kClean, TKind::Whole, "", "1 to 2147483647"},
-        {kSmooth, TKind::Name, "none", "{none,median,mean,exponential}"},
-        {kWindow, TKind::Whole, "3", "1 to 2147483647"},
-        {kAlpha, TKind::Decimal, "0.5", "[0, 1]"},
-        {kScale, TKind::Scale, "1", "FACTOR|resolution"},
+        {kSmooth, TKind::Name, smooth, "{none,median,mean,exponential}"},
+        {kWindow, TKind::Whole, window, "1 to 2147483647"},
+        {kAlpha, TKind::Decimal, alpha, "[0, 1]"},
+        {kScale, TKind::Scale, scale, "FACTOR|resolution"},
         {kGeoref, TKind::Path, "", ""},
         {kCellLength, TKind::Decimal, "", "(0, inf)"},
         {kThresholds, TKind::Numbers, "", ""},

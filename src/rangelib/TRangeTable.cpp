@@ -104,13 +104,13 @@ double ResolutionScale(const TPatches& patches, std::string_view source,
                        std::vector<std::string>& warnings) {
     if (!patches.HasResolution()) {
         warnings.push_back(Quoted(source) +
-                           " gives no map resolution (no \"km\" line): the figures stay in its "
-                           "coordinate units");
+                           ": the file gives no map resolution (no \"km\" line): the figures stay "
+                           "in its coordinate units");
         return 1.0;
     }
     const double resolution = patches.GetResolution();
     if (!std::isfinite(resolution) || resolution <= 0) {
-        warnings.push_back(Quoted(source) + " gives no usable map resolution (" +
+        warnings.push_back(Quoted(source) + ": the file gives no usable map resolution (" +
                            std::to_string(resolution) +
                            "): the figures stay in its coordinate units");
         return 1.0;
@@ -574,9 +574,10 @@ TRangeTable::TRangeTable(TPatches* patches, const TRangeSettings& settings,
         const std::string refusal = CheckUnits({TColumnId::Aoo}, settings, "");
         if (!refusal.empty()) throw std::invalid_argument(refusal);
         if (!InKilometres(*patches, settings))
-            throw std::runtime_error(Quoted(source) +
-                                     " gives no usable map resolution (a \"km\" line): aoo and "
-                                     "eoo need its coordinates in km");
+            throw std::runtime_error(
+                Quoted(source) +
+                ": the file gives no usable map resolution (a \"km\" line): aoo and "
+                "eoo need its coordinates in km");
         grid.reset(TAreaOfOccupancy::OfPatches(used, Frame, AooCellSide(settings)));
     }
 

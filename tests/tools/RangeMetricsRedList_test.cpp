@@ -99,7 +99,7 @@ TEST(RangeMetricsRedList, ResolutionAndSeveralFiles) {
     // The fixture gives no resolution: it cannot be in km, and the run says so by name.
     EXPECT_EQ(several.Status, 2);
     EXPECT_EQ(several.Out, "");
-    EXPECT_NE(several.Err.find("\"" + kFourPatches + "\" gives no usable map resolution"),
+    EXPECT_NE(several.Err.find("\"" + kFourPatches + "\": the file gives no usable map resolution"),
               std::string::npos)
         << several.Err;
 

@@ -282,10 +282,12 @@ TEST(RangeTable, ScaleByResolutionUsesTheKmLineOrWarns) {
     const TCase cases[] = {
         {"title\n2.5 km\n", 2.5, ""},
         {"title\n", 1.0,
-         "\"m.mp\" gives no map resolution (no \"km\" line): the figures stay in its coordinate "
+         "\"m.mp\": the file gives no map resolution (no \"km\" line): the figures stay in its "
+         "coordinate "
          "units"},
         {"title\nkm\n", 1.0,
-         "\"m.mp\" gives no usable map resolution (0.000000): the figures stay in its coordinate "
+         "\"m.mp\": the file gives no usable map resolution (0.000000): the figures stay in its "
+         "coordinate "
          "units"},
     };
     for (const TCase& c : cases) {
