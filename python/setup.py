@@ -98,10 +98,10 @@ def report_sources():
     generated = HERE / "build" / "generated"
     generated.mkdir(parents=True, exist_ok=True)
     page = [checkout_file(REPORT / name) for name in ("page.html", "page.css", "page.js")]
-    compare = [checkout_file(REPORT / name) for name in ("compare.html", "compare.js")]
+    compare = [checkout_file(REPORT / name) for name in ("compare.html", "compare.js", "shared.js")]
     subprocess.run([cmake, f"-DOUTPUT={generated / 'ReportAssets.h'}",
                     "-DNAMES=kReportPage|kReportStyle|kReportScript|kChartLibrary|kComparePage|"
-                    "kCompareScript",
+                    "kCompareScript|kSharedScript",
                     "-DFILES=" + "|".join(str(path) for path in [*page, chartjs, *compare]),
                     "-P", str(checkout_file(TOP / "cmake" / "EmbedFiles.cmake"))], check=True)
     sources = sorted(REPORT.glob("*.cpp")) + [

@@ -19,8 +19,8 @@ cp apps/report/*.h apps/report/*.cpp apps/common/TOutputFile.h apps/common/TOutp
 chartjs=${RANGELIB_CHARTJS:-/usr/share/javascript/chart.js/chart.min.js}
 [ -f "$chartjs" ] || { echo "the report's page embeds Chart.js, and $chartjs is missing (Debian: libjs-chart.js)" >&2; exit 1; }
 cmake -DOUTPUT=r/src/report/ReportAssets.h \
-  -DNAMES='kReportPage|kReportStyle|kReportScript|kChartLibrary|kComparePage|kCompareScript' \
-  "-DFILES=$PWD/apps/report/page.html|$PWD/apps/report/page.css|$PWD/apps/report/page.js|$chartjs|$PWD/apps/report/compare.html|$PWD/apps/report/compare.js" \
+  -DNAMES='kReportPage|kReportStyle|kReportScript|kChartLibrary|kComparePage|kCompareScript|kSharedScript' \
+  "-DFILES=$PWD/apps/report/page.html|$PWD/apps/report/page.css|$PWD/apps/report/page.js|$chartjs|$PWD/apps/report/compare.html|$PWD/apps/report/compare.js|$PWD/apps/report/shared.js" \
   -P cmake/EmbedFiles.cmake
 mkdir -p r/inst/extdata
 cp examples/southward.mp r/inst/extdata/southward.mp

@@ -16,21 +16,6 @@ namespace {
 using T = TPageText;
 constexpr double kNoFigure = std::numeric_limits<double>::quiet_NaN();
 
-// The figures of a column of a range table, NaN where it has none; empty when it lacks it.
-std::vector<double> FiguresOf(const TRangeTable* table, TRangeTable::TColumnId id) {
-    std::vector<double> figures;
-    if (table == nullptr) return figures;
-    for (const TRangeTable::TColumn& column : table->Columns()) {
-        if (column.Id != id) continue;
-        figures.assign(table->RowCount(), kNoFigure);
-        for (std::size_t row = 0; row < figures.size(); ++row)
-            if (!column.IsMissing(row))
-                figures[row] = column.IsInteger() ? static_cast<double>(column.Integers[row])
-                                                  : column.Numbers[row];
-    }
-    return figures;
-}
-
 void AppendKey(std::string& out, std::string_view key) {
     T::AppendJsonString(out, key);
     out += ':';
@@ -50,7 +35,8 @@ TComparisonPage::TFile TComparisonPage::FileFigures(const TScenarioComparison::T
     file.CentroidY = scenario.WeightedY;
     file.Position = report.Settings().Figures.Axis == 'X' ? file.CentroidX : file.CentroidY;
     // The band of mean +/- sd, in the years where both are figures.
-    const std::vector<double> sd = FiguresOf(report.SpreadTable(), TRangeTable::TColumnId::TotalSd);
+    const std::vector<double> sd =
+        T::FiguresOf(report.SpreadTable(), TRangeTable::TColumnId::TotalSd);
     if (sd.size() == file.Total.size()) {
         bool any = false;
         file.TotalLow.assign(sd.size(), kNoFigure);
@@ -104,23 +90,11 @@ std::string TComparisonPage::DataJson() const {
     T::AppendJsonString(out, std::string(1, Data.Axis == 'X' ? 'X' : 'Y'));
     out += ",\n";
     AppendKey(out, "options");
-    out += '[';
-    for (std::size_t i = 0; i < Data.Options.size(); ++i) {
-        if (i != 0) out += ',';
-        out += '[';
-        T::AppendJsonString(out, Data.Options[i].first);
-        out += ',';
-        T::AppendJsonString(out, Data.Options[i].second);
-        out += ']';
-    }
-    out += "],\n";
+    T::AppendJsonPairs(out, Data.Options);
+    out += ",\n";
     AppendKey(out, "warnings");
-    out += '[';
-    for (std::size_t i = 0; i < Data.Warnings.size(); ++i) {
-        if (i != 0) out += ',';
-        T::AppendJsonString(out, Data.Warnings[i]);
-    }
-    out += "],\n";
+    T::AppendJsonStrings(out, Data.Warnings);
+    out += ",\n";
     AppendKey(out, "lengthUnit");
     T::AppendJsonString(out, Data.LengthUnit);
     out += ",\n";
@@ -172,12 +146,8 @@ std::string TComparisonPage::DataJson() const {
         T::AppendJsonString(out, f.Name);
         out += ',';
         AppendKey(out, "years");
-        out += '[';
-        for (std::size_t i = 0; i < f.Years.size(); ++i) {
-            if (i != 0) out += ',';
-            T::AppendInteger(out, f.Years[i]);
-        }
-        out += "],";
+        T::AppendJsonIntegers(out, f.Years);
+        out += ',';
         const std::pair<const char*, const std::vector<double>*> series[] = {
             {"total", &f.Total},         {"totalLow", &f.TotalLow}, {"totalHigh", &f.TotalHigh},
             {"occupied", &f.Occupied},   {"mcpArea", &f.McpArea},   {"centroidX", &f.CentroidX},
@@ -207,8 +177,9 @@ std::string TComparisonPage::DataJson() const {
 
 void TComparisonPage::Write(const TSink& write) const {
     T::Fill(
-        {kComparePageText, kReportStyleText, kCompareScriptText, kChartLibraryText}, Title(),
-        Data.Generator, [&](const TSink& sink) { sink(DataJson()); }, write);
+        {kComparePageText, kReportStyleText, kCompareScriptText, kChartLibraryText,
+         kSharedScriptText},
+        Title(), Data.Generator, [&](const TSink& sink) { sink(DataJson()); }, write);
 }
 
 std::string TComparisonPage::Text() const {

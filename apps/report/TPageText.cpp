@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <stdexcept>
 
 namespace rangelib::report {
@@ -84,6 +85,52 @@ void TPageText::AppendJsonNumbers(std::string& out, const std::vector<double>& v
     out += ']';
 }
 
+void TPageText::AppendJsonIntegers(std::string& out, const std::vector<int32_t>& values) {
+    out += '[';
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i != 0) out += ',';
+        AppendInteger(out, values[i]);
+    }
+    out += ']';
+}
+
+void TPageText::AppendJsonStrings(std::string& out, const std::vector<std::string>& texts) {
+    out += '[';
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i != 0) out += ',';
+        AppendJsonString(out, texts[i]);
+    }
+    out += ']';
+}
+
+void TPageText::AppendJsonPairs(std::string& out,
+                                const std::vector<std::pair<std::string, std::string>>& pairs) {
+    out += '[';
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        if (i != 0) out += ',';
+        out += '[';
+        AppendJsonString(out, pairs[i].first);
+        out += ',';
+        AppendJsonString(out, pairs[i].second);
+        out += ']';
+    }
+    out += ']';
+}
+
+std::vector<double> TPageText::FiguresOf(const TRangeTable* table, TRangeTable::TColumnId id) {
+    std::vector<double> figures;
+    if (table == nullptr) return figures;
+    for (const TRangeTable::TColumn& column : table->Columns()) {
+        if (column.Id != id) continue;
+        figures.assign(table->RowCount(), std::numeric_limits<double>::quiet_NaN());
+        for (std::size_t row = 0; row < figures.size(); ++row)
+            if (!column.IsMissing(row))
+                figures[row] = column.IsInteger() ? static_cast<double>(column.Integers[row])
+                                                  : column.Numbers[row];
+    }
+    return figures;
+}
+
 std::string TPageText::HtmlEscaped(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -138,7 +185,9 @@ TPageText::TUnits TPageText::Units(const TRangeReport& report) {
 
 void TPageText::Fill(const TParts& parts, std::string_view title, std::string_view generator,
                      const std::function<void(const TSink&)>& writeData, const TSink& write) {
-    if (ContainsNoCase(parts.Script, "</script") || ContainsNoCase(parts.ChartLibrary, "</script"))
+    if (ContainsNoCase(parts.Script, "</script") ||
+        ContainsNoCase(parts.ChartLibrary, "</script") ||
+        ContainsNoCase(parts.SharedScript, "</script"))
         throw std::invalid_argument("a script of the page holds \"</script\"");
     if (ContainsNoCase(parts.Style, "</style"))
         throw std::invalid_argument("the style sheet of the page holds \"</style\"");
@@ -179,8 +228,13 @@ void TPageText::Fill(const TParts& parts, std::string_view title, std::string_vi
             writeData(write);
         else if (marker == "CHART_LIBRARY")
             write(parts.ChartLibrary);
-        else
+        else {
+            if (!parts.SharedScript.empty()) {
+                write(parts.SharedScript);
+                write("\n");
+            }
             write(parts.Script);
+        }
         at = open + 2 + marker.size() + 2;
     }
     write(parts.Template.substr(at));

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <rangelib/TRangeReport.h>
+#include <rangelib/TRangeTable.h>
 #include <rangelib/TTableWriter.h>
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace rangelib::report {
@@ -27,6 +29,15 @@ class TPageText {
     // A JSON number in its shortest round-trip text; null for a figure without digits.
     static void AppendJsonNumber(std::string& out, double value);
     static void AppendJsonNumbers(std::string& out, const std::vector<double>& values);
+    // JSON arrays: of integers, of strings, and of pairs of strings (each an array of two).
+    static void AppendJsonIntegers(std::string& out, const std::vector<int32_t>& values);
+    static void AppendJsonStrings(std::string& out, const std::vector<std::string>& texts);
+    static void AppendJsonPairs(std::string& out,
+                                const std::vector<std::pair<std::string, std::string>>& pairs);
+
+    // The figures of a column of a range table, NaN where the column has none; an empty list
+    // when there is no table or it lacks the column.
+    static std::vector<double> FiguresOf(const TRangeTable* table, TRangeTable::TColumnId id);
 
     // Text for an HTML element's content or a quoted attribute.
     static std::string HtmlEscaped(std::string_view text);
@@ -55,12 +66,14 @@ class TPageText {
 
     // The parts of a page: an HTML template whose markers {{TITLE}}, {{GENERATOR}}, {{STYLE}},
     // {{DATA}}, {{CHART_LIBRARY}} and {{SCRIPT}} are filled in, its style sheet, its script and
-    // the chart library the script draws with.
+    // the chart library the script draws with. {{SCRIPT}} holds the pages' shared helpers, then
+    // the page's own script, in one element.
     struct TParts {
         std::string_view Template;
         std::string_view Style;
         std::string_view Script;
         std::string_view ChartLibrary;
+        std::string_view SharedScript;
     };
     using TSink = std::function<void(std::string_view text)>;
     // Hands the page to `write` piece after piece: the template with its markers filled (the

@@ -90,12 +90,9 @@ void AppendRedList(std::string& out, const TReportPage::TSettings& settings) {
     const TRedList::TYearly& yearly = settings.RedListYearly;
     out += "{\"csv\":";
     AppendCsvOrNull(out, settings.RedList);
-    out += ",\n\"years\":[";
-    for (std::size_t i = 0; i < yearly.Years.size(); ++i) {
-        if (i != 0) out += ',';
-        AppendInteger(out, yearly.Years[i]);
-    }
-    out += "],\n\"eoo\":";
+    out += ",\n\"years\":";
+    TPageText::AppendJsonIntegers(out, yearly.Years);
+    out += ",\n\"eoo\":";
     AppendJsonNumbers(out, yearly.Eoo);
     out += ",\n\"aoo\":";
     AppendJsonNumbers(out, yearly.Aoo);
@@ -111,21 +108,7 @@ void AppendRedList(std::string& out, const TReportPage::TSettings& settings) {
     out += "}";
 }
 
-// The figures of a column of a range table, NaN where the column has none; an empty list
-// when the table lacks the column.
-std::vector<double> FiguresOf(const TRangeTable* table, TRangeTable::TColumnId id) {
-    std::vector<double> figures;
-    if (table == nullptr) return figures;
-    for (const TRangeTable::TColumn& column : table->Columns()) {
-        if (column.Id != id) continue;
-        figures.assign(table->RowCount(), kNoFigure);
-        for (std::size_t row = 0; row < figures.size(); ++row)
-            if (!column.IsMissing(row))
-                figures[row] = column.IsInteger() ? static_cast<double>(column.Integers[row])
-                                                  : column.Numbers[row];
-    }
-    return figures;
-}
+constexpr auto& FiguresOf = TPageText::FiguresOf;
 
 // The edges of a band about a series, [mean - sd, mean + sd] in each year: the lower edges,
 // then the upper ones, as JSON arrays (null where either figure is missing); null when there
@@ -184,16 +167,8 @@ void TReportPage::WriteData(const TSink& write, unsigned threads) const {
     out += ",\n\"axis\":";
     AppendJsonString(out, std::string(1, given.Figures.Axis == 'X' ? 'X' : 'Y'));
 
-    out += ",\n\"options\":[";
-    for (std::size_t i = 0; i < Settings.Options.size(); ++i) {
-        if (i != 0) out += ',';
-        out += '[';
-        AppendJsonString(out, Settings.Options[i].first);
-        out += ',';
-        AppendJsonString(out, Settings.Options[i].second);
-        out += ']';
-    }
-    out += "]";
+    out += ",\n\"options\":";
+    TPageText::AppendJsonPairs(out, Settings.Options);
 
     const TPageText::TUnits units = TPageText::Units(report);
     const std::string& length = units.Length;
@@ -218,12 +193,8 @@ void TReportPage::WriteData(const TSink& write, unsigned threads) const {
                               ? given.Figures.Georef->MetresPerUnit
                               : kNoFigure);
 
-    out += ",\n\"warnings\":[";
-    for (std::size_t i = 0; i < report.Warnings().size(); ++i) {
-        if (i != 0) out += ',';
-        AppendJsonString(out, report.Warnings()[i]);
-    }
-    out += "]";
+    out += ",\n\"warnings\":";
+    TPageText::AppendJsonStrings(out, report.Warnings());
 
     out += ",\n\"keptPatches\":";
     AppendInteger(out, static_cast<int64_t>(report.KeptPatches()));
@@ -317,7 +288,7 @@ std::string TReportPage::DataJson() const {
 void TReportPage::Write(const TPageParts& parts, const TSink& write, unsigned threads) const {
     const std::string fileName = TPageText::BaseName(Report->Settings().FileName);
     TPageText::Fill(
-        {parts.Template, parts.Style, parts.Script, parts.ChartLibrary},
+        {parts.Template, parts.Style, parts.Script, parts.ChartLibrary, parts.SharedScript},
         Settings.Title.empty() ? fileName : Settings.Title, Settings.Generator,
         [&](const TSink& sink) { WriteData(sink, threads); }, write);
 }
@@ -342,7 +313,8 @@ std::string TReportPage::DefaultGenerator() {
 }
 
 TReportPage::TPageParts TReportPage::BuiltInParts() {
-    return {kReportPageText, kReportStyleText, kReportScriptText, kChartLibraryText};
+    return {kReportPageText, kReportStyleText, kReportScriptText, kChartLibraryText,
+            kSharedScriptText};
 }
 
 TReportPage::TReportPage(const TRangeReport* report, TSettings settings)

@@ -35,13 +35,15 @@ class TReportPage {
     };
 
     // The page's parts: an HTML template whose markers {{TITLE}}, {{GENERATOR}}, {{STYLE}},
-    // {{DATA}}, {{CHART_LIBRARY}} and {{SCRIPT}} the page fills in, its style sheet, its script
-    // and the chart library the script draws with.
+    // {{DATA}}, {{CHART_LIBRARY}} and {{SCRIPT}} the page fills in, its style sheet, its script,
+    // the chart library the script draws with and the helpers the script shares with the
+    // comparison page (written before it, in its element).
     struct TPageParts {
         std::string_view Template;
         std::string_view Style;
         std::string_view Script;
         std::string_view ChartLibrary;
+        std::string_view SharedScript;
     };
 
     // The page's file when none is asked for: the model's name with its extension replaced by
@@ -52,7 +54,7 @@ class TReportPage {
     // the same request gives the same page.
     static std::string DefaultGenerator();
 
-    // The parts built into this target: page.html, page.css, page.js and Chart.js.
+    // The parts built into this target: page.html, page.css, page.js, Chart.js and shared.js.
     static TPageParts BuiltInParts();
 
     // A page of `report`, which must outlive it and is only read.

@@ -5,6 +5,8 @@
 (function () {
   "use strict";
 
+  const { finite, formatFigure, niceTicks, showOptions, showWarnings, saveCsv } = rangePage;
+
   const data = JSON.parse(document.getElementById("report-data").textContent);
   const files = data.files;
   const baseline = files[0];
@@ -14,30 +16,7 @@
   const axis = data.axis.toLowerCase();
 
   // ---------------------------------------------------------------------------------------
-  // Numbers and the table's text.
-
-  function finite(value) {
-    return value !== null && Number.isFinite(value);
-  }
-
-  function trimZeros(text) {
-    return text.includes(".") ? text.replace(/0+$/, "").replace(/\.$/, "") : text;
-  }
-
-  // A figure to six significant digits, as the report shows its figures.
-  function formatFigure(value) {
-    if (value === null) return "";
-    if (Number.isNaN(value)) return "NaN";
-    if (value === Infinity) return "Inf";
-    if (value === -Infinity) return "-Inf";
-    if (Number.isInteger(value) && Math.abs(value) < 1e15) return String(value);
-    const text = value.toPrecision(6);
-    if (text.includes("e")) {
-      const [mantissa, exponent] = text.split("e");
-      return trimZeros(mantissa) + "e" + exponent;
-    }
-    return trimZeros(text);
-  }
+  // The table's text.
 
   // The records of a CSV text as the tools write it (RFC 4180: CR LF after every record, a
   // field in double quotes when it holds a comma, a quote or a line break), each field's text
@@ -117,25 +96,11 @@
   document.getElementById("fact-patches").textContent = data.x.length.toLocaleString("en-US");
   document.getElementById("fact-years").textContent =
     years.length.toLocaleString("en-US") + " (" + firstYear + "\u2013" + lastYear + ")";
-  const optionsFact = document.getElementById("fact-options");
-  data.options.forEach((pair, k) => {
-    if (k > 0) optionsFact.appendChild(document.createTextNode(", "));
-    const span = document.createElement("span");
-    span.textContent = pair[0] + " " + pair[1];
-    optionsFact.appendChild(span);
-  });
+  showOptions(data.options);
   document.getElementById("fact-units").textContent =
     "length " + data.lengthUnit + ", area " + data.areaUnit +
     (data.northUp ? "; map north up" : "; map with y growing downward, as on the habitat map");
-  if (data.warnings.length > 0) {
-    const list = document.getElementById("warnings");
-    data.warnings.forEach((text) => {
-      const item = document.createElement("li");
-      item.textContent = text;
-      list.appendChild(item);
-    });
-    list.hidden = false;
-  }
+  showWarnings(data.warnings);
 
   // ---------------------------------------------------------------------------------------
   // The comparison table, read from the CSV text the button saves.
@@ -174,18 +139,6 @@
       });
       tableRows.push(row);
     }
-  }
-
-  function saveCsv() {
-    const blob = new Blob([data.csv], { type: "text/csv" });
-    const url = URL.createObjectURL(blob);
-    const link = document.createElement("a");
-    link.href = url;
-    link.download = data.csvName;
-    document.body.appendChild(link);
-    link.click();
-    link.remove();
-    setTimeout(() => URL.revokeObjectURL(url), 60000);
   }
 
   // ---------------------------------------------------------------------------------------
@@ -434,18 +387,6 @@
     return { x0, x1, y0, y1 };
   })();
 
-  function niceTicks(low, high, count) {
-    const span = high - low;
-    if (!(span > 0)) return { ticks: [low], decimals: 0 };
-    const raw = span / count;
-    const power = Math.pow(10, Math.floor(Math.log10(raw)));
-    const step = [1, 2, 5, 10].map((m) => m * power).find((s) => s >= raw) || 10 * power;
-    const ticks = [];
-    for (let t = Math.ceil(low / step) * step; t <= high + step * 1e-9; t += step) ticks.push(t);
-    const decimals = Math.max(0, -Math.floor(Math.log10(step) + 1e-9));
-    return { ticks, decimals };
-  }
-
   function layoutMap() {
     const ratio = window.devicePixelRatio || 1;
     const figure = document.getElementById("map-figure");
@@ -603,7 +544,7 @@
     buildCharts();
     layout = layoutMap();
     applyVisibility();
-    document.getElementById("save-csv").addEventListener("click", saveCsv);
+    document.getElementById("save-csv").addEventListener("click", () => saveCsv(data.csv, data.csvName));
     showBands.addEventListener("change", applyVisibility);
     let resizeFrame = null;
     window.addEventListener("resize", () => {

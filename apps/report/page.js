@@ -4,6 +4,8 @@
 (function () {
   "use strict";
 
+  const { finite, formatFigure, niceTicks, showOptions, showWarnings, saveCsv } = rangePage;
+
   const data = JSON.parse(document.getElementById("report-data").textContent);
 
   // ---------------------------------------------------------------------------------------
@@ -183,24 +185,6 @@
   // ---------------------------------------------------------------------------------------
   // Number texts.
 
-  function formatFigure(value) {
-    if (value === null) return "";
-    if (Number.isNaN(value)) return "NaN";
-    if (value === Infinity) return "Inf";
-    if (value === -Infinity) return "-Inf";
-    if (Number.isInteger(value) && Math.abs(value) < 1e15) return String(value);
-    const text = value.toPrecision(6);
-    if (text.includes("e")) {
-      const [mantissa, exponent] = text.split("e");
-      return trimZeros(mantissa) + "e" + exponent;
-    }
-    return trimZeros(text);
-  }
-
-  function trimZeros(text) {
-    return text.includes(".") ? text.replace(/0+$/, "").replace(/\.$/, "") : text;
-  }
-
   // Decimals of a coordinate or a distance where the unit's length is known: those that make
   // about a metre (none for metres and feet, three for km, five for degrees); null otherwise.
   const coordinateDecimals = (() => {
@@ -231,19 +215,6 @@
     return String(Number(value.toPrecision(2)));
   }
 
-  // Ticks at 1, 2 or 5 times a power of ten, about `count` of them across [low, high].
-  function niceTicks(low, high, count) {
-    const span = high - low;
-    if (!(span > 0)) return { ticks: [low], decimals: 0 };
-    const raw = span / count;
-    const power = Math.pow(10, Math.floor(Math.log10(raw)));
-    const step = [1, 2, 5, 10].map((m) => m * power).find((s) => s >= raw) || 10 * power;
-    const ticks = [];
-    for (let t = Math.ceil(low / step) * step; t <= high + step * 1e-9; t += step) ticks.push(t);
-    const decimals = Math.max(0, -Math.floor(Math.log10(step) + 1e-9));
-    return { ticks, decimals };
-  }
-
   // ---------------------------------------------------------------------------------------
   // The header.
 
@@ -257,27 +228,13 @@
       : " (" + data.keptPatches.toLocaleString("en-US") + " kept by --clean)");
   document.getElementById("fact-years").textContent =
     yearCount.toLocaleString("en-US") + " (" + firstYear + "\u2013" + lastYear + ")";
-  const optionsFact = document.getElementById("fact-options");
-  data.options.forEach((pair, k) => {
-    if (k > 0) optionsFact.appendChild(document.createTextNode(", "));
-    const span = document.createElement("span");
-    span.textContent = pair[0] + " " + pair[1];
-    optionsFact.appendChild(span);
-  });
+  showOptions(data.options);
   document.getElementById("fact-units").textContent =
     "coordinates and distances in " + data.lengthUnit + ", areas in " + data.areaUnit +
     (data.northUp ? "; map north up" : "; map with y growing downward, as on the habitat map");
   const crsFact = document.getElementById("fact-crs");
   crsFact.textContent = data.crs === null ? "none: the file's coordinates" : data.crs;
-  if (data.warnings.length > 0) {
-    const list = document.getElementById("warnings");
-    data.warnings.forEach((text) => {
-      const item = document.createElement("li");
-      item.textContent = text;
-      list.appendChild(item);
-    });
-    list.hidden = false;
-  }
+  showWarnings(data.warnings);
   document.getElementById("key-low-text").textContent = "edge centroid at low " + axis;
   document.getElementById("key-high-text").textContent = "edge centroid at high " + axis;
 
@@ -393,10 +350,6 @@
   const highX = table.columns.high_edge_x;
   const highY = table.columns.high_edge_y;
   let map = null; // the current layout
-
-  function finite(value) {
-    return value !== null && Number.isFinite(value);
-  }
 
   const extent = (function () {
     let x0 = Infinity, x1 = -Infinity, y0 = Infinity, y1 = -Infinity;
@@ -1412,18 +1365,6 @@
       box.scrollTop = row.offsetTop + row.offsetHeight - box.clientHeight;
   }
 
-  function saveCsv() {
-    const blob = new Blob([data.csv], { type: "text/csv" });
-    const url = URL.createObjectURL(blob);
-    const link = document.createElement("a");
-    link.href = url;
-    link.download = data.csvName;
-    document.body.appendChild(link);
-    link.click();
-    link.remove();
-    setTimeout(() => URL.revokeObjectURL(url), 60000);
-  }
-
   // ---------------------------------------------------------------------------------------
   // The chosen year.
 
@@ -1548,7 +1489,7 @@
 
     slider.addEventListener("input", () => setYear(slider.value));
     playButton.addEventListener("click", () => (state.timer === null ? play() : pause()));
-    document.getElementById("save-csv").addEventListener("click", saveCsv);
+    document.getElementById("save-csv").addEventListener("click", () => saveCsv(data.csv, data.csvName));
     document.addEventListener("keydown", (event) => {
       if (event.altKey || event.ctrlKey || event.metaKey || isTyping(event.target)) return;
       if (event.key === "ArrowLeft" || event.key === "ArrowRight") {

@@ -12,11 +12,13 @@ import os
 import shutil
 import subprocess
 import tempfile
+import time
 from pathlib import Path
 
 import pytest
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
 
 ROOT = Path(__file__).resolve().parents[2]
 BUILD = Path(os.environ.get("RANGE_BUILD_DIR", ROOT / "build")).resolve()
@@ -126,6 +128,20 @@ class Browser:
             if message["method"] == "Network.requestWillBeSent":
                 requests.append(message["params"]["request"]["url"])
         return console, requests
+
+    def save_csv(self, name):
+        """Presses the page's "Save as CSV" button and returns the bytes of the file it saves
+        into the downloads folder as `name` (none left there after)."""
+        saved = self.downloads / name
+        saved.unlink(missing_ok=True)
+        self.driver.find_element(By.ID, "save-csv").click()
+        deadline = time.time() + 30
+        while not saved.exists() and time.time() < deadline:
+            time.sleep(0.1)
+        time.sleep(0.2)
+        data = saved.read_bytes()
+        saved.unlink()
+        return data
 
     def script(self, text, *args):
         return self.driver.execute_script(text, *args)

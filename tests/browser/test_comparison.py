@@ -6,7 +6,6 @@ everywhere, and the colours when there are more files than the palette tells apa
 
 import csv
 import io
-import time
 from pathlib import Path
 
 import pytest
@@ -85,15 +84,8 @@ def test_table_and_saved_csv_equal_rangemetrics(case, opened, browser):
           [...row.cells].map((cell) => cell.tagName === 'TH' ? cell.textContent : cell.dataset.text));
         """)
     assert cells == list(csv.reader(io.StringIO(case["table"], newline="")))
-    saved = browser.downloads / (Path(case["files"][0]).stem + "-comparison.csv")
-    saved.unlink(missing_ok=True)
-    browser.driver.find_element(By.ID, "save-csv").click()
-    deadline = time.time() + 30
-    while not saved.exists() and time.time() < deadline:
-        time.sleep(0.1)
-    time.sleep(0.2)
-    assert saved.read_bytes() == case["table"].encode()
-    saved.unlink()
+    saved = browser.save_csv(Path(case["files"][0]).stem + "-comparison.csv")
+    assert saved == case["table"].encode()
 
 
 def lines(browser, chart, kind="line"):

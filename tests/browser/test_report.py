@@ -110,15 +110,7 @@ def test_slider_covers_every_year_and_shows_the_table_figures(case, opened, brow
 
 
 def test_saved_csv_equals_the_rangemetrics_table(case, opened, browser):
-    saved = browser.downloads / (Path(case["model"]).stem + ".csv")
-    saved.unlink(missing_ok=True)
-    browser.driver.find_element(By.ID, "save-csv").click()
-    deadline = time.time() + 30
-    while not saved.exists() and time.time() < deadline:
-        time.sleep(0.1)
-    time.sleep(0.2)
-    assert saved.read_bytes() == case["table"].encode()
-    saved.unlink()
+    assert browser.save_csv(Path(case["model"]).stem + ".csv") == case["table"].encode()
 
 
 def hull_area(corners):

@@ -8,17 +8,14 @@
 
 #include "GdalTestSupport.h"
 #include "RunProgram.h"
+#include "ToolFixtures.h"
 
 namespace {
 
 using runprogram::TRun;
 using runprogram::TTempDir;
-
-const std::string kFourPatches = std::string(RANGELIB_FIXTURES) + "/four_patches.mp";
-
-TRun RangeMetrics(const std::vector<std::string>& args) {
-    return runprogram::RunOrFail(RANGELIB_RANGEMETRICS, args);
-}
+using toolfixtures::kFourPatches;
+using toolfixtures::RangeMetrics;
 
 // The fixture's rectangle of 4 x 2 cells of length 1 on rasters of cells 1000 m and 250 m: 4000
 // by 2000 m, each patch in a cell of its own at every origin; 1000 by 500 m, all in one cell at

@@ -23,6 +23,7 @@
 #include "RunProgram.h"
 #include "TOutputFile.h"
 #include "TToolRun.h"
+#include "ToolFixtures.h"
 
 namespace {
 
@@ -32,8 +33,7 @@ using rangelib::apps::TToolRun;
 using runprogram::ReadFile;
 using runprogram::TRun;
 using runprogram::TTempDir;
-
-const std::string kFourPatches = std::string(RANGELIB_FIXTURES) + "/four_patches.mp";
+using toolfixtures::kFourPatches;
 
 // The tools that write files, each with the arguments that write `output`.
 struct TWriter {

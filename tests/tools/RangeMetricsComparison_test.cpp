@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "RunProgram.h"
+#include "TableText.h"
+#include "ToolFixtures.h"
 
 using namespace rangelib;
 
@@ -23,16 +25,12 @@ namespace {
 
 using runprogram::TRun;
 using runprogram::TTempDir;
-
-const std::string kScenarios = std::string(RANGELIB_FIXTURES) + "/scenarios/";
-const std::string kBase = kScenarios + "base.mp";
-const std::string kWarmer = kScenarios + "warmer.mp";
-const std::string kDry = kScenarios + "dry.mp";
-const std::string kLonger = kScenarios + "longer.mp";
-
-TRun RangeMetrics(const std::vector<std::string>& args) {
-    return runprogram::RunOrFail(RANGELIB_RANGEMETRICS, args);
-}
+using toolfixtures::kBase;
+using toolfixtures::kDry;
+using toolfixtures::kLonger;
+using toolfixtures::kScenarios;
+using toolfixtures::kWarmer;
+using toolfixtures::RangeMetrics;
 
 std::vector<std::string> Args(std::vector<std::string> front, const std::vector<std::string>& files,
                               const std::string& startYear = "2000") {
@@ -57,14 +55,7 @@ std::string LibraryTable(const std::string& kind, const std::string& baseline,
         comparison.Add(figures(file).get());
     const TFigureTable& table =
         kind == "comparison" ? comparison.Comparison() : comparison.Differences();
-    TTableWriter writer(TTableWriter::TFormat::CommaSeparated);
-    table.AddHeader(writer);
-    writer.EndRow();
-    for (std::size_t row = 0; row < table.RowCount(); ++row) {
-        table.AddRow(writer, row);
-        writer.EndRow();
-    }
-    return std::string(writer.Text());
+    return tabletext::CsvText(table);
 }
 
 const std::string kDryWarnings =

@@ -11,18 +11,16 @@
 #include <vector>
 
 #include "RunProgram.h"
+#include "ToolFixtures.h"
 
 namespace {
 
 using runprogram::TRun;
 using runprogram::TTempDir;
+using toolfixtures::kFourPatches;
+using toolfixtures::RangeMetrics;
 
-const std::string kFourPatches = std::string(RANGELIB_FIXTURES) + "/four_patches.mp";
 const std::string kSouthward = std::string(RANGELIB_EXAMPLES) + "/southward.mp";
-
-TRun RangeMetrics(const std::vector<std::string>& args) {
-    return runprogram::RunOrFail(RANGELIB_RANGEMETRICS, args);
-}
 
 std::vector<std::string> Joined(std::vector<std::string> files, const std::string& startYear,
                                 const std::vector<std::string>& options) {

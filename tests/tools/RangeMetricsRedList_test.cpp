@@ -7,17 +7,14 @@
 #include <vector>
 
 #include "RunProgram.h"
+#include "ToolFixtures.h"
 
 namespace {
 
 using runprogram::TRun;
 using runprogram::TTempDir;
-
-const std::string kFourPatches = std::string(RANGELIB_FIXTURES) + "/four_patches.mp";
-
-TRun RangeMetrics(const std::vector<std::string>& args) {
-    return runprogram::RunOrFail(RANGELIB_RANGEMETRICS, args);
-}
+using toolfixtures::kFourPatches;
+using toolfixtures::RangeMetrics;
 
 // Two patches 0.2 apart across the line x = 2, and one far off that holds individuals only in
 // the first year; three years, the last without individuals.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "RunProgram.h"
+#include "ToolFixtures.h"
 
 using namespace rangelib;
 
@@ -22,13 +23,10 @@ namespace {
 
 using runprogram::TRun;
 using runprogram::TTempDir;
+using toolfixtures::kFourPatches;
+using toolfixtures::RangeMetrics;
 
 const std::string kExample = std::string(RANGELIB_SHARED_DATA) + "/example.mp";
-const std::string kFourPatches = std::string(RANGELIB_FIXTURES) + "/four_patches.mp";
-
-TRun RangeMetrics(const std::vector<std::string>& args) {
-    return runprogram::RunOrFail(RANGELIB_RANGEMETRICS, args);
-}
 
 // The table as the library gives it, written as RangeMetrics writes it; `file` first when given.
 std::string LibraryTable(const std::string& kind, const std::vector<std::string>& files,

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "RunProgram.h"
+#include "TableText.h"
+#include "ToolFixtures.h"
 
 using namespace rangelib;
 
@@ -22,13 +24,10 @@ namespace {
 
 using runprogram::TRun;
 using runprogram::TTempDir;
+using toolfixtures::kFourPatches;
+using toolfixtures::RangeMetrics;
 
-const std::string kFourPatches = std::string(RANGELIB_FIXTURES) + "/four_patches.mp";
 const std::string kSouthward = std::string(RANGELIB_EXAMPLES) + "/southward.mp";
-
-TRun RangeMetrics(const std::vector<std::string>& args) {
-    return runprogram::RunOrFail(RANGELIB_RANGEMETRICS, args);
-}
 
 // The four-patch fixture (see RangeMetrics_test.cpp for its figures) with other lines spliced in
 // after its first line, or some of its results left out.
@@ -227,27 +226,13 @@ TEST(RangeMetricsPatchTable, RefusesTheOptionsOfTheYearsTable) {
 std::string LibraryYears(const std::string& file, const TRangeSettings& settings) {
     const std::unique_ptr<TPatches> patches(TMPParser::LoadMP(file, 2000));
     const TRangeTable table(patches.get(), settings, {}, file);
-    TTableWriter writer(TTableWriter::TFormat::CommaSeparated);
-    table.AddHeader(writer);
-    writer.EndRow();
-    for (std::size_t row = 0; row < table.RowCount(); ++row) {
-        table.AddRow(writer, row);
-        writer.EndRow();
-    }
-    return std::string(writer.Text());
+    return tabletext::CsvText(table);
 }
 
 std::string LibraryPatches(const std::string& file, double scale) {
     const std::unique_ptr<TPatches> patches(TMPParser::LoadMP(file, 2000));
     const TOccupiedTable table(patches.get(), scale, file);
-    TTableWriter writer(TTableWriter::TFormat::CommaSeparated);
-    table.AddHeader(writer);
-    writer.EndRow();
-    for (std::size_t row = 0; row < table.RowCount(); ++row) {
-        table.AddRow(writer, row);
-        writer.EndRow();
-    }
-    return std::string(writer.Text());
+    return tabletext::CsvText(table);
 }
 
 TEST(RangeMetricsLibrary, GivesTheLibrarysTablesByteForByte) {

@@ -19,6 +19,7 @@
 
 #include "RangeTestSupport.h"
 #include "RunProgram.h"
+#include "ToolFixtures.h"
 
 using namespace rangelib;
 
@@ -26,15 +27,12 @@ namespace {
 
 using runprogram::TRun;
 using runprogram::TTempDir;
+using toolfixtures::kFourPatches;
+using toolfixtures::RangeMetrics;
 using TRows = std::vector<std::vector<std::string>>;
 
-const std::string kFourPatches = std::string(RANGELIB_FIXTURES) + "/four_patches.mp";
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 const std::optional<double> kEmpty;
-
-TRun RangeMetrics(const std::vector<std::string>& args) {
-    return runprogram::RunOrFail(RANGELIB_RANGEMETRICS, args);
-}
 
 TRun SiftOccupied(const std::vector<std::string>& args) {
     return runprogram::RunOrFail(RANGELIB_SIFTOCCUPIED, args);

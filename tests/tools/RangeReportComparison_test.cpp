@@ -13,25 +13,19 @@
 #include <vector>
 
 #include "RunProgram.h"
+#include "ToolFixtures.h"
 
 namespace {
 
 using runprogram::TRun;
 using runprogram::TTempDir;
-
-const std::string kScenarios = std::string(RANGELIB_FIXTURES) + "/scenarios/";
-const std::string kBase = kScenarios + "base.mp";
-const std::string kWarmer = kScenarios + "warmer.mp";
-const std::string kDry = kScenarios + "dry.mp";
-const std::string kLonger = kScenarios + "longer.mp";
-
-TRun RangeReport(const std::vector<std::string>& args) {
-    return runprogram::RunOrFail(RANGELIB_RANGEREPORT, args);
-}
-
-TRun RangeMetrics(const std::vector<std::string>& args) {
-    return runprogram::RunOrFail(RANGELIB_RANGEMETRICS, args);
-}
+using toolfixtures::kBase;
+using toolfixtures::kDry;
+using toolfixtures::kLonger;
+using toolfixtures::kScenarios;
+using toolfixtures::kWarmer;
+using toolfixtures::RangeMetrics;
+using toolfixtures::RangeReport;
 
 TEST(RangeReportComparison, WritesOnePageOfEveryFileWithTheWarningsOfRangeMetrics) {
     TTempDir dir;

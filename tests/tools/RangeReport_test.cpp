@@ -25,6 +25,7 @@
 
 #include "RunProgram.h"
 #include "TReportPage.h"
+#include "ToolFixtures.h"
 
 using namespace rangelib;
 
@@ -32,17 +33,11 @@ namespace {
 
 using runprogram::TRun;
 using runprogram::TTempDir;
+using toolfixtures::kFourPatches;
+using toolfixtures::RangeMetrics;
+using toolfixtures::RangeReport;
 
-const std::string kFourPatches = std::string(RANGELIB_FIXTURES) + "/four_patches.mp";
 const std::string kSouthward = std::string(RANGELIB_EXAMPLES) + "/southward.mp";
-
-TRun RangeReport(const std::vector<std::string>& args) {
-    return runprogram::RunOrFail(RANGELIB_RANGEREPORT, args);
-}
-
-TRun RangeMetrics(const std::vector<std::string>& args) {
-    return runprogram::RunOrFail(RANGELIB_RANGEMETRICS, args);
-}
 
 std::size_t Count(const std::string& text, const std::string& part) {
     std::size_t count = 0;
@@ -277,7 +272,7 @@ class RangeReportPage : public ::testing::Test {
         "<title>{{TITLE}}</title><style>{{STYLE}}</style>"
         "<script>{{DATA}}</script><script>{{CHART_LIBRARY}}</script>"
         "<script>{{SCRIPT}}</script>{{GENERATOR}}",
-        "body{}", "run()", "chart()"};
+        "body{}", "run()", "chart()", ""};
 };
 
 // No title or file name can end a script element early: the page keeps its three scripts.

@@ -18,8 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "TableText.h"
+
 using namespace rangelib;
 using TScenario = TScenarioComparison::TScenario;
+using tabletext::CsvText;
 
 namespace {
 
@@ -96,17 +99,6 @@ std::unique_ptr<TScenario> Read(const Model& model, const std::string& name,
     const std::unique_ptr<TResultSections> sections(TResultSections::Read(again, startYear));
     return std::unique_ptr<TScenario>(
         TScenarioComparison::Figures(patches.get(), settings, name, sections.get()));
-}
-
-std::string Csv(const TFigureTable& table) {
-    TTableWriter writer(TTableWriter::TFormat::CommaSeparated);
-    table.AddHeader(writer);
-    writer.EndRow();
-    for (std::size_t row = 0; row < table.RowCount(); ++row) {
-        table.AddRow(writer, row);
-        writer.EndRow();
-    }
-    return std::string(writer.Text());
 }
 
 const TFigureTable::TColumn& Column(const TFigureTable& table, const std::string& name) {
@@ -228,7 +220,7 @@ TEST(ScenarioComparison, TheBaselineAgainstItselfChangesNothing) {
                 EXPECT_TRUE(std::isnan(got) || got == 0) << name << ": " << got;
             }
         // Both rows alike, field by field.
-        const std::string csv = Csv(c);
+        const std::string csv = CsvText(c);
         const std::size_t first = csv.find('\n') + 1, second = csv.find('\n', first) + 1;
         EXPECT_EQ(csv.substr(first, second - first), csv.substr(second));
     }
@@ -241,7 +233,7 @@ TEST(ScenarioComparison, ABaseOfZeroOrNoneLeavesTheChangeEmpty) {
     const auto warmer = Read(Warmer(), "warmer.mp");
     TScenarioComparison comparison(dry.get());
     comparison.Add(warmer.get());
-    const std::string csv = Csv(comparison.Comparison());
+    const std::string csv = CsvText(comparison.Comparison());
     EXPECT_EQ(csv.substr(csv.find('\n') + 1),
               "dry.mp,,,,,,,0,,0,,0,,,,,,\r\n"
               "warmer.mp,10,,0.5,,0.5,,20,,3,,200,,,6,0,30,\r\n");
@@ -289,7 +281,7 @@ TEST(ScenarioComparison, AFileOfOtherYearsIsRefusedAndLeavesTheTablesAlone) {
     longer.Years.push_back({1, 1, 1});
     const auto more = Read(longer, "longer.mp");
     TScenarioComparison comparison(base.get());
-    const std::string before = Csv(comparison.Comparison()) + Csv(comparison.Differences());
+    const std::string before = CsvText(comparison.Comparison()) + CsvText(comparison.Differences());
 
     const struct {
         const TScenario* Scenario;
@@ -309,7 +301,7 @@ TEST(ScenarioComparison, AFileOfOtherYearsIsRefusedAndLeavesTheTablesAlone) {
         } catch (const std::runtime_error& error) {
             EXPECT_EQ(error.what(), c.Message);
         }
-        EXPECT_EQ(Csv(comparison.Comparison()) + Csv(comparison.Differences()), before);
+        EXPECT_EQ(CsvText(comparison.Comparison()) + CsvText(comparison.Differences()), before);
     }
     comparison.Add(base.get());
     EXPECT_EQ(comparison.Comparison().RowCount(), 2u);
@@ -341,7 +333,7 @@ TEST(ScenarioComparison, SmoothingIsLeftOutAndOneYearHasNoPace) {
         const auto warmer = Read(Warmer(), "warmer.mp", settings);
         TScenarioComparison comparison(base.get());
         comparison.Add(warmer.get());
-        return Csv(comparison.Comparison()) + Csv(comparison.Differences());
+        return CsvText(comparison.Comparison()) + CsvText(comparison.Differences());
     };
     TRangeSettings median;
     median.Smoothing = TSmoothing::Median;
