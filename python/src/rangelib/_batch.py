@@ -61,8 +61,7 @@ def range_tables(paths, start_year, *, client=None, errors="raise", workers=None
     `frame.attrs["failed"]` as {"file", "error", "message"}. Warnings are issued as
     RangeWarning and kept in `frame.attrs["warnings"]`.
     """
-    if errors not in ("raise", "keep"):
-        raise ValueError(f"errors: {errors!r} is neither 'raise' nor 'keep'")
+    _options.errors_of(errors)
     given = _options.request(options)
     columns = _core.check("years", given)
     _options.missing_of(missing)

@@ -69,8 +69,7 @@ def _frame(columns):
 
 
 def _compared(kind, files, start_year, baseline, client, errors, workers, options):
-    if errors not in ("raise", "keep"):
-        raise ValueError(f"errors: {errors!r} is neither 'raise' nor 'keep'")
+    _options.errors_of(errors)
     base = None if baseline is None else _name(baseline)
     given = _options.request({**options, "baseline": base})
     _core.check(kind, given)

@@ -158,13 +158,9 @@ def read_mp(path, start_year, *, spread=False):
 
 def model_of(source, start_year):
     """The model a table is computed from: `source` itself, or the file it names."""
+    _options.check_source_year(isinstance(source, Model), start_year)
     if isinstance(source, Model):
-        if start_year is not None:
-            raise ValueError("start_year: a Model has its years already; give start_year only "
-                             "with a path")
         return source
-    if start_year is None:
-        raise ValueError("start_year: required when the source is a path")
     return read_mp(source, start_year)
 
 
@@ -248,14 +244,10 @@ def occupied(source, start_year=None, **options):
 
 def _source_of(source, start_year):
     """(encoded path, start year) of a Model or a path with its start year."""
+    _options.check_source_year(isinstance(source, Model), start_year)
     if isinstance(source, Model):
-        if start_year is not None:
-            raise ValueError("start_year: a Model has its years already; give start_year only "
-                             "with a path")
         _, encoded = _options.path_of(source.path)
         return encoded, source.start_year
-    if start_year is None:
-        raise ValueError("start_year: required when the source is a path")
     _, encoded = _options.path_of(source)
     return encoded, start_year
 

@@ -76,3 +76,19 @@ def missing_of(missing):
     if missing not in ("nan", "na"):
         raise ValueError(f"missing: {missing!r} is neither 'nan' nor 'na'")
     return missing
+
+
+def errors_of(errors):
+    """Checks the `errors` argument of the functions over many files."""
+    if errors not in ("raise", "keep"):
+        raise ValueError(f"errors: {errors!r} is neither 'raise' nor 'keep'")
+    return errors
+
+
+def check_source_year(is_model, start_year):
+    """A Model has its years already; a path needs its start year."""
+    if is_model and start_year is not None:
+        raise ValueError("start_year: a Model has its years already; give start_year only "
+                         "with a path")
+    if not is_model and start_year is None:
+        raise ValueError("start_year: required when the source is a path")
