@@ -219,7 +219,13 @@ class Loader {
             if (!text.empty()) {
                 const std::size_t count = TParallelPieces::CutIntoPieces(text, pieces);
                 if (Reading.KeepSpread) ShareSpreadToCome(steps, block, pieces, count);
-                TParallelPieces::ParsePieces(text, steps, pieces, count, team);
+                // The next round's text is read while this one's is parsed.
+                const TThreadTeam::Task parse = [text, steps, &pieces](std::size_t i) {
+                    TParallelPieces::ParsePiece(text, steps, pieces[i]);
+                };
+                team.Start(count, parse);
+                Lines.ReadBeyond(roundBytes);
+                team.Wait();
                 taken = EnterPieces(steps, text, pieces, count, block);
                 CopyEntered(pieces, count, team);
                 if (block == Patches->GetNumPatches()) return;
@@ -262,7 +268,7 @@ class Loader {
                     // The text ends inside the block: more input to read, a failed read, or the
                     // end of the input.
                     Lines.ThrowFailure();
-                    if (!Lines.Ended()) return piece.End;  // the cut block's header
+                    if (!Lines.EndsAt(text.size())) return piece.End;  // the cut block's header
                     EndsEarly("the block \"" + std::string(found.Header) + "\" holds " +
                               std::to_string(found.Count) + " of its " + std::to_string(steps) +
                               " values");
@@ -288,7 +294,7 @@ class Loader {
                 }
             }
             taken = piece.End;
-            if (taken == text.size() && Lines.Ended()) BlocksMissing(block);
+            if (taken == text.size() && Lines.EndsAt(taken)) BlocksMissing(block);
         }
         return taken;
     }

@@ -1,12 +1,14 @@
 // The reader on several threads against the reader on one: on the fuzzers' seeds and kept
 // inputs, on generated models of every shape, on those models cut short at many places, and on
-// results with headers out of place, the loaded collection or the failure (which one, and its
-// message) must be the same, whatever the pieces' size and the number of threads.
+// results with headers out of place, and from streams that fail, the loaded collection or the
+// failure (which one, and its message) must be the same, whatever the pieces' size and the
+// number of threads.
 
 #include <gtest/gtest.h>
 #include <rangelib/TMPParser.h>
 #include <rangelib/detail/TNumberText.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <istream>
@@ -27,9 +29,36 @@ using namespace rangelib;
 
 namespace {
 
-// Every patch with its name, location and series, or the failure of the load.
-std::string Outcome(std::string_view text, int32_t startYear, const TMPParser::TReading& reading) {
-    MemoryStreamBuffer buffer(text);
+// Serves the text `step` bytes at a time, and fails when asked for the bytes at `failAt`: the
+// stream's reads then return short, and the reader meets the failure where it reads ahead.
+class FailingStreamBuffer : public std::streambuf {
+  public:
+    FailingStreamBuffer(std::string_view text, std::size_t step, std::size_t failAt)
+        : Text(text), Step(step), FailAt(failAt) {}
+
+  protected:
+    int_type underflow() override {
+        if (At >= FailAt) throw std::runtime_error("the device failed");
+        if (At >= Text.size()) return traits_type::eof();
+        const std::size_t n = std::min({Step, Text.size() - At, FailAt - At});
+        char* begin = const_cast<char*>(Text.data() + At);
+        setg(begin, begin, begin + n);
+        At += n;
+        return traits_type::to_int_type(*begin);
+    }
+
+  private:
+    std::string_view Text;
+    std::size_t Step;
+    std::size_t FailAt;
+    std::size_t At = 0;
+};
+
+// Every patch with its name, location and series, or the failure of the load; the stream fails
+// at `failAt`, when given.
+std::string Outcome(std::string_view text, int32_t startYear, const TMPParser::TReading& reading,
+                    std::size_t failAt = std::string_view::npos) {
+    FailingStreamBuffer buffer(text, 7, failAt);
     std::istream stream(&buffer);
     try {
         const std::unique_ptr<TPatches> patches(TMPParser::LoadMP(stream, startYear, reading));
@@ -53,10 +82,11 @@ std::vector<TMPParser::TReading> ManyThreads() {
     return readings;
 }
 
-void ExpectSameOutcomes(std::string_view text, int32_t startYear, const std::string& what) {
-    const std::string one = Outcome(text, startYear, {1, 1 << 20, 0});
+void ExpectSameOutcomes(std::string_view text, int32_t startYear, const std::string& what,
+                        std::size_t failAt = std::string_view::npos) {
+    const std::string one = Outcome(text, startYear, {1, 1 << 20, 0}, failAt);
     for (const TMPParser::TReading& reading : ManyThreads()) {
-        ASSERT_EQ(Outcome(text, startYear, reading), one)
+        ASSERT_EQ(Outcome(text, startYear, reading, failAt), one)
             << what << ": " << reading.Threads << " threads, pieces of " << reading.PieceBytes
             << " bytes";
     }
@@ -114,6 +144,10 @@ TEST(ParallelReadingTest, GeneratedModelsWholeCutAndFailing) {
         // and after a header, after the last block.
         for (std::size_t cut = results; cut < model.size(); cut += 37)
             ExpectSameOutcomes(model.substr(0, cut), 1990, name + " cut at " + std::to_string(cut));
+        // A stream that fails there instead: the failure, or the collection where it comes
+        // after the last block, whatever was read ahead of it.
+        for (std::size_t fail = results; fail < model.size(); fail += 41)
+            ExpectSameOutcomes(model, 1990, name + " failing at " + std::to_string(fail), fail);
     }
 }
 

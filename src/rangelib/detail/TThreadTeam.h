@@ -32,9 +32,10 @@ class TThreadTeam {
     // The threads running the tasks.
     std::size_t Size() const { return Members.size(); }
 
-    // Starts a round of `count` tasks; `task` must stay valid until Wait returns. Not to be
-    // called while a round runs.
+    // Starts a round of `count` tasks; `task` must stay valid until Wait returns (a temporary
+    // is refused). Not to be called while a round runs.
     void Start(std::size_t count, const Task& task);
+    void Start(std::size_t count, Task&& task) = delete;
     // Waits for the round to end, and throws what its first task to fail (by index) threw; a
     // thread runs none of its tasks after one that failed.
     void Wait();
