@@ -204,32 +204,49 @@ class Loader {
     }
 
     // Reads the blocks in rounds of whole lines, each cut into one piece per thread; the unread
-    // text of the line reader begins with the first block's header.
+    // text of the line reader begins with the first block's header. While the team parses a
+    // round, the calling thread reads the next one's text (TLineReader::ReadBeyond), and the
+    // team copies the values of the round entered before into the patches' storage.
     void ReadBlocksInParallel(int64_t steps) {
-        std::vector<TPiece> pieces(Reading.Threads);
-        for (TPiece& piece : pieces) piece.KeepSpread = Reading.KeepSpread;
+        // Two sets of pieces, parsed into in turn: the values of the blocks found in one are
+        // copied out while the next round is parsed into the other.
+        std::vector<TPiece> sets[2];
+        for (std::vector<TPiece>& set : sets) {
+            set.resize(Reading.Threads);
+            for (TPiece& piece : set) piece.KeepSpread = Reading.KeepSpread;
+        }
         const std::size_t roundBytes = Reading.PieceBytes * Reading.Threads;
         // Started once for every round; declared after the pieces, so that it ends before them.
         TThreadTeam team(Reading.Threads);
         int64_t block = 0;
+        std::size_t set = 0;
         while (block < Patches->GetNumPatches()) {
             Lines.ReadAhead(roundBytes);
             const string_view text = Lines.WholeLines();
             std::size_t taken = 0;
             if (!text.empty()) {
+                std::vector<TPiece>& pieces = sets[set];
+                const std::vector<TPiece>& entered = sets[1 - set];
                 const std::size_t count = TParallelPieces::CutIntoPieces(text, pieces);
                 if (Reading.KeepSpread) ShareSpreadToCome(steps, block, pieces, count);
-                // The next round's text is read while this one's is parsed.
-                const TThreadTeam::Task parse = [text, steps, &pieces](std::size_t i) {
-                    TParallelPieces::ParsePiece(text, steps, pieces[i]);
+                const TThreadTeam::Task task = [this, text, steps, count, &pieces,
+                                                &entered](std::size_t i) {
+                    if (i < Pending.Pieces) CopyPiece(entered, i);
+                    if (i < count) TParallelPieces::ParsePiece(text, steps, pieces[i]);
                 };
-                team.Start(count, parse);
-                Lines.ReadBeyond(roundBytes);
+                team.Start(std::max(count, Pending.Pieces), task);
+                try {
+                    Lines.ReadBeyond(roundBytes);
+                } catch (...) {
+                    team.WaitQuietly();  // the task and the pieces must outlive the round
+                    throw;
+                }
                 team.Wait();
+                Overwrite(entered);
                 taken = EnterPieces(steps, text, pieces, count, block);
-                CopyEntered(pieces, count, team);
-                if (block == Patches->GetNumPatches()) return;
-                if (block == Patches->GetNumPatches()) return;
+                Pending.Pieces = count;
+                set = 1 - set;
+                if (block == Patches->GetNumPatches()) break;
             } else if (Lines.Ended()) {  // the results end before the next header
                 BlocksMissing(block);
             }
@@ -238,7 +255,8 @@ class Loader {
                 continue;
             }
             // The next header or block is longer than the round: that block is read line by
-            // line.
+            // line, once the blocks entered before have their values.
+            CopyPending(sets[1 - set], team);
             string_view header;
             if (!NextLine(header)) BlocksMissing(block);
             ReadBlock(steps, std::string(header), block);
@@ -249,16 +267,16 @@ class Loader {
             if (block == Patches->GetNumPatches()) return;
             if (!more) BlocksMissing(block);
         }
+        CopyPending(sets[1 - set], team);
     }
 
     // Enters the blocks of the pieces that count, in file order, adds them to `block` and
     // returns the bytes of text they took. Throws what the one-thread reader would throw at the
-    // same place. A patch's first block gets a slice of the shared storage, which CopyEntered
-    // fills on the team's threads; a block that names a patch again is noted to overwrite it
-    // after that.
+    // same place. A patch's first block gets a slice of the shared storage, which the team
+    // fills later (CopyPiece); a block that names a patch again is noted to overwrite it after
+    // that (Overwrite).
     std::size_t EnterPieces(int64_t steps, string_view text, const std::vector<TPiece>& pieces,
                             std::size_t count, int64_t& block) {
-        Entered.clear();
         std::size_t taken = 0;
         for (std::size_t i = 0; i < count && pieces[i].Begin == taken; ++i) {
             const TPiece& piece = pieces[i];
@@ -280,7 +298,7 @@ class Loader {
                     entry.Into = slice.get();
                     patch->AdoptYears(StartYear, std::move(slice), found.Count);
                 }
-                Entered.push_back(entry);
+                Pending.Entries.push_back(entry);
                 if (found.Spread) EnterSpread(patch, found);
                 ValuesRead += found.Count;
                 LineNumber += static_cast<int64_t>(1 + found.Count + found.Skipped);
@@ -299,20 +317,28 @@ class Loader {
         return taken;
     }
 
-    // The values of the blocks that EnterPieces entered: copied into the patches' new slices,
-    // each piece's on a thread of the team (where the fresh pages are faulted in, at once on
-    // many threads), then, in file order, the blocks that name a patch again overwrite it.
-    void CopyEntered(const std::vector<TPiece>& pieces, std::size_t count, TThreadTeam& team) {
-        team.Run(count, [this, &pieces](std::size_t i) {
-            const double* values = pieces[i].Values.data();
-            for (const TEntry& entry : Entered)
-                if (entry.Piece == i && entry.Into != nullptr)
-                    std::memcpy(entry.Into, values + entry.First, entry.Count * sizeof(double));
-        });
-        for (const TEntry& entry : Entered)
+    // The values of the blocks that EnterPieces entered last, from their pieces: copied into
+    // the patches' new slices, each piece's on a thread of the team (where the fresh pages are
+    // faulted in, at once on many threads), then, in file order, the blocks that name a patch
+    // again overwrite it.
+    void CopyPending(const std::vector<TPiece>& pieces, TThreadTeam& team) {
+        team.Run(Pending.Pieces, [this, &pieces](std::size_t i) { CopyPiece(pieces, i); });
+        Overwrite(pieces);
+    }
+    void CopyPiece(const std::vector<TPiece>& pieces, std::size_t i) const {
+        const double* values = pieces[i].Values.data();
+        for (const TEntry& entry : Pending.Entries)
+            if (entry.Piece == i && entry.Into != nullptr)
+                std::memcpy(entry.Into, values + entry.First, entry.Count * sizeof(double));
+    }
+    // Once every piece is copied.
+    void Overwrite(const std::vector<TPiece>& pieces) {
+        for (const TEntry& entry : Pending.Entries)
             if (entry.Into == nullptr)
                 entry.Patch->SetYears(StartYear, pieces[entry.Piece].Values.data() + entry.First,
                                       entry.Count);
+        Pending.Entries.clear();
+        Pending.Pieces = 0;
     }
 
     // Each piece's share of the spread values still to come, for the size of its storage.
@@ -438,7 +464,9 @@ class Loader {
     TSeriesStorage Storage;
     std::size_t ValuesRead = 0;  // the values of all blocks read so far
     // A block of a parallel round as EnterPieces entered it: its values, piece.Values[First,
-    // First + Count), go to Into, the patch's new slice, or (Into nullptr) overwrite the patch.
+    // First + Count), go to Into, the patch's new slice, or (Into nullptr) overwrite the patch;
+    // and the blocks of the round entered last, whose values are still to be copied, from its
+    // first Pieces pieces.
     struct TEntry {
         TPatch* Patch;
         double* Into;
@@ -446,7 +474,11 @@ class Loader {
         std::size_t First;
         std::size_t Count;
     };
-    std::vector<TEntry> Entered;  // the round's, kept so that its room is allocated once
+    struct TPending {
+        std::vector<TEntry>
+            Entries;  // kept from round to round, so that its room is allocated once
+        std::size_t Pieces = 0;
+    } Pending;
 };
 
 // Loads the collection; a lack of memory or of a thread to read with becomes TOutOfMemory, which

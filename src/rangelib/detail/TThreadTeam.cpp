@@ -65,6 +65,11 @@ void TThreadTeam::Wait() {
     if (first) std::rethrow_exception(first);
 }
 
+void TThreadTeam::WaitQuietly() noexcept {
+    for (; Running != 0; --Running) Done.acquire();
+    InlineFailure = nullptr;
+}
+
 bool TThreadTeam::RunShare(std::size_t first, std::size_t stride, std::exception_ptr& failure,
                            std::size_t& failedTask) const {
     for (std::size_t i = first; i < Count; i += stride) {

@@ -39,6 +39,9 @@ class TThreadTeam {
     // Waits for the round to end, and throws what its first task to fail (by index) threw; a
     // thread runs none of its tasks after one that failed.
     void Wait();
+    // Waits for the round to end, and drops its failures: for a caller that leaves with one
+    // of its own.
+    void WaitQuietly() noexcept;
     // Start, then Wait.
     void Run(std::size_t count, const Task& task) {
         Start(count, task);
