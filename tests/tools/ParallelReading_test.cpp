@@ -166,6 +166,11 @@ TEST(ParallelReadingTest, IrregularResults) {
         {"values that read like headers",
          "Pop. 1\nPop. 2\n2\nPop. 3\nPop. 2\n4\nPop. 1\n6\nPop. 3\nPop. 3\nPop. 3\nPop. 3\n"},
         {"a patch named twice", "Pop. 2\n1\n2\n3\nPop. 2\n4\n5\n6\nPop. 1\n7\n8\n9\n"},
+        // Its header and values longer than a round of small pieces: read line by line, after
+        // the blocks of the rounds before it have their values, and overwriting one of them.
+        {"the last block longer than a round, naming a patch again",
+         "Pop. 1\n1\n2\n3\nPop. 2\n4\n5\n6\nPop. 1 (named again, with a long header line)\n"
+         "100000000001\n100000000002\n100000000003\n"},
         {"an unknown patch, then the input ends early",
          "Pop. 1\n1\n2\n3\nPop. 9\n4\n5\n6\nPop. 3\n7\n"},
         {"the input ends early, then an unknown patch would come",
@@ -189,4 +194,42 @@ TEST(ParallelReadingTest, RealModel) {
     const std::string file = std::string(RANGELIB_SHARED_DATA) + "/example.mp";
     if (!std::ifstream(file)) GTEST_SKIP() << "the shared example model " << file << " is absent";
     ExpectSameOutcomes(ReadBytes(file), 2000, file);
+}
+
+// Results that take many rounds of the parallel reader, with a header line longer than a round
+// (no whole line to parse: read line by line), a block whose values are longer than a round, and
+// blocks that name patches again, across rounds and at the end; then cut short and failing in
+// and around those blocks.
+TEST(ParallelReadingTest, ManyRoundsWithLongLinesAndPatchesNamedAgain) {
+    const int patches = 50;
+    const int steps = 400;
+    std::string text = "Metapopulation input file\n1.0\n";
+    for (int p = 1; p <= patches; ++p)
+        text += "Pop " + std::to_string(p) + "," + std::to_string(p) + ",2\n";
+    text += "Migration\nPop. ALL\n";
+    for (int k = 0; k < steps; ++k) text += "100\n";
+    std::vector<std::size_t> marks;  // where the irregular blocks begin
+    for (int b = 1; b <= patches; ++b) {
+        int patch = b;
+        std::string header = "Pop. " + std::to_string(b);
+        std::string tail;  // after each value
+        if (b == 20 || b == 35) {
+            patch = b == 20 ? 19 : 12;  // named again: right after, and rounds later
+            header = "Pop. " + std::to_string(patch);
+        }
+        if (b == patches) header = "Pop. 3";  // the last block names a patch again too
+        if (b == 20 || b == patches) header += " " + std::string(100000, 'h');
+        if (b == 35 || b == patches) tail = " " + std::string(300, '0');
+        if (header.size() > 7 || !tail.empty()) marks.push_back(text.size());
+        text += header + "\n";
+        for (int k = 0; k < steps; ++k)
+            text += std::to_string((k * 31 + patch) % 97) + " 1 0 9" + tail + "\n";
+    }
+    ExpectSameOutcomes(text, 1990, "whole");
+    for (const std::size_t mark : marks)
+        for (const std::size_t offset : {std::size_t{0}, std::size_t{5}, std::size_t{40000}}) {
+            const std::size_t at = std::min(mark + offset, text.size() - 1);
+            ExpectSameOutcomes(text.substr(0, at), 1990, "cut at " + std::to_string(at));
+            ExpectSameOutcomes(text, 1990, "failing at " + std::to_string(at), at);
+        }
 }
