@@ -83,6 +83,7 @@ TOutputFile::TOutputFile(std::string target, TUse use)
         }
     }
     Held = TRemoveOnSignal::Hold(Temporary);
+    WritebackOn = use == TUse::Stream;
     if (use == TUse::Path) {
         // The name is reserved; the writer creates the file anew.
         std::fclose(Stream);
@@ -122,6 +123,34 @@ void TOutputFile::Write(std::string_view text) {
     if (Stream == nullptr) Fail("Cannot write", EBADF);
     if (std::fwrite(text.data(), 1, text.size(), Stream) != text.size())
         Fail("Cannot write", errno);
+    if (!WritebackOn) return;
+    Unhanded += text.size();
+    if (Unhanded >= kWritebackBytes) Writeback();
+}
+
+void TOutputFile::Writeback() {
+    Unhanded = 0;
+    if (std::fflush(Stream) != 0) Fail("Cannot write", errno);
+        // The position rather than a count: text written through File() is handed over as well.
+#ifdef _WIN32
+    const int64_t position = _ftelli64(Stream);
+#else
+    const int64_t position = ftello(Stream);
+#endif
+    if (position < 0) Fail("Cannot write", errno);
+    const auto end = static_cast<uint64_t>(position);
+    const bool done = TPlatform::WaitWriteback(Stream, Waited, Handed - Waited) &&
+                      TPlatform::StartWriteback(Stream, Handed, end - Handed);
+    if (!done) {
+        // A file system or system without the writeback leaves it all to the sync; any other
+        // failure is the write's (the sync would not report it again).
+        if (errno != ENOSYS && errno != EINVAL && errno != ESPIPE && errno != EOPNOTSUPP)
+            Fail("Cannot write", errno);
+        WritebackOn = false;
+        return;
+    }
+    Waited = Handed;
+    Handed = end;
 }
 
 void TOutputFile::Commit() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -12,6 +13,10 @@ namespace rangelib::apps {
 // to the storage device and closed, and only then renamed over the target. On any failure before
 // that (a write error, an exception, the tool giving up mid-way) the target stays as it was and
 // the temporary file is removed.
+//
+// While a large file is written, what has been written is handed to the device every
+// kWritebackBytes (TPlatform::StartWriteback), waiting on the range before, so that the sync
+// before the rename finds little left and the system holds few unwritten pages at any time.
 //
 // A target that exists and is no regular file (a device such as /dev/stdout, a FIFO) has no
 // content to keep and no folder to rename in: it is written directly. A symbolic link is
@@ -47,6 +52,8 @@ class TOutputFile {
 
     // Writes through File(); throws TFileError ("Cannot write ...") on failure.
     void Write(std::string_view text);
+    // The bytes written through Write between two writebacks of the temporary file.
+    static constexpr std::size_t kWritebackBytes = std::size_t{4} << 20;
     // Flushes, syncs and closes the file, then renames it over the target; throws
     // TFileError ("Cannot write ...") on failure, the target then as it was.
     void Commit();
@@ -54,6 +61,9 @@ class TOutputFile {
   private:
     [[noreturn]] void Fail(const char* what, int error);
     void Discard() noexcept;
+    // Hands what was written since the last writeback to the device, after waiting on the range
+    // handed over before it.
+    void Writeback();
 
     std::string Name;       // the target as given, for messages
     std::string Final;      // the file replaced: the target, or the file its link names
@@ -63,6 +73,11 @@ class TOutputFile {
     bool Direct = false;
     bool Committed = false;
     int Held = -1;  // the temporary file's entry in TRemoveOnSignal
+    // The writeback of the temporary file: off where the system has none for it.
+    bool WritebackOn = false;
+    std::size_t Unhanded = 0;  // bytes written through Write since the last writeback
+    uint64_t Waited = 0;       // bytes before this are on the device
+    uint64_t Handed = 0;       // bytes before this are handed to the device
 };
 
 }  // namespace rangelib::apps
