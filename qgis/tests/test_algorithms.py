@@ -343,15 +343,20 @@ REFUSALS = [
 ]
 
 
-@pytest.mark.parametrize(
-    "algorithm,tool_name,suffix",
-    [("rangetable", "RangeMetrics", ".csv"), ("exportlayers", "RangeExport", ".gpkg"),
-     ("report", "RangeReport", ".html")],
-)
-@pytest.mark.parametrize("label,parameters,arguments", REFUSALS, ids=[c[0] for c in REFUSALS])
-def test_refusals_carry_the_tools_message(
-    generated, algorithm, tool_name, suffix, label, parameters, arguments, tmp_path
-):
+# Refusals of the tables alone: the Red List figures need km, and the comparison a baseline.
+TABLE_REFUSALS = [
+    ("redlist without km", {"TABLE": "redlist", "GENERATION_LENGTH": 3},
+     ["--table", "redlist", "--generation-length", "3"]),
+    ("redlist without generation length", {"TABLE": "redlist", "SCALE": "0.1"},
+     ["--table", "redlist", "--scale", "0.1"]),
+    ("comparison without baseline", {"TABLE": "comparison"}, ["--table", "comparison"]),
+]
+
+
+def assert_refused_as_by_tool(generated, algorithm, tool_name, suffix, parameters, arguments,
+                              tmp_path):
+    """Runs the algorithm and the tool with the same request: both refuse it, the algorithm with
+    the tool's message and status in its log, and the algorithm leaves no file."""
     model = generated["model"]
     if parameters.get("INPUT") == "BAD":
         model = str(tmp_path.parent / (tmp_path.name + "-bad.mp"))
@@ -371,6 +376,27 @@ def test_refusals_carry_the_tools_message(
     assert "{} ended with status {}: {}".format(
         tool_name, direct.returncode, tool_message(direct)) in feedback.text()
     assert os.listdir(str(tmp_path)) == []
+
+
+@pytest.mark.parametrize(
+    "algorithm,tool_name,suffix",
+    [("rangetable", "RangeMetrics", ".csv"), ("exportlayers", "RangeExport", ".gpkg"),
+     ("report", "RangeReport", ".html")],
+)
+@pytest.mark.parametrize("label,parameters,arguments", REFUSALS, ids=[c[0] for c in REFUSALS])
+def test_refusals_carry_the_tools_message(
+    generated, algorithm, tool_name, suffix, label, parameters, arguments, tmp_path
+):
+    assert_refused_as_by_tool(generated, algorithm, tool_name, suffix, parameters, arguments,
+                              tmp_path)
+
+
+@pytest.mark.parametrize("label,parameters,arguments", TABLE_REFUSALS,
+                         ids=[c[0] for c in TABLE_REFUSALS])
+def test_table_refusals_carry_the_tools_message(generated, label, parameters, arguments,
+                                                tmp_path):
+    assert_refused_as_by_tool(generated, "rangetable", "RangeMetrics", ".csv", parameters,
+                              arguments, tmp_path)
 
 
 def test_numbers_carry_no_range_of_their_own():
