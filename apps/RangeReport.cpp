@@ -12,6 +12,7 @@
 // --help, --version), 1 for a bad option or value, 2 when the file cannot be read or is
 // malformed, or the page cannot be written.
 
+#include <rangelib/TRangeOptions.h>
 #include <rangelib/TRangeRequest.h>
 
 #include <CLI/CLI.hpp>
@@ -41,8 +42,12 @@ struct TOptionTexts {
     std::string StartYear;
     std::string Output;
     std::string Title;
+    std::string Jobs;
     TRequestOptions Request;
 };
+
+// More threads than this would only queue for the two or few dozen cores a machine has.
+constexpr long long kMaxJobs = 1024;
 
 // CLI11 cannot fill a list of positionals followed by one more; the program takes them as one
 // list and names them as its users know them.
@@ -74,6 +79,12 @@ void DeclareOptions(CLI::App& app, TOptionTexts& texts) {
                       "their yearly figures, risk curves and ranges on one page; the files must "
                       "cover the same years",
                       "FILE");
+    app.add_option("--jobs", texts.Jobs,
+                   "With --baseline: read up to N files at once (default: the number of cores, " +
+                       std::to_string(report::TReportWriter::DefaultJobs()) +
+                       " here); at most N files are in memory")
+        ->check(TRequestOptions::WholeFrom(1, kMaxJobs))
+        ->type_name("N");
     texts.Request.Add(app, "generation_length",
                       "Add a Red List section: the criteria's figures (as RangeMetrics --table "
                       "redlist) for a generation length of G years, and charts of the EOO, AOO "
@@ -92,7 +103,11 @@ void Run(const TRangeRequest& request, const TOptionTexts& texts) {
     };
     const report::TReportWriter::TPage page{texts.Title, kGenerator, texts.Output};
     if (request.Given("baseline")) {
-        report::TReportWriter::WriteComparison(request, page, warn);
+        long long jobs = 0;  // 0: the library's count
+        if (!texts.Jobs.empty() &&
+            TRangeOptions::ReadWhole(texts.Jobs, jobs) != TRangeOptions::TWhole::Read)
+            jobs = 0;
+        report::TReportWriter::WriteComparison(request, page, warn, static_cast<unsigned>(jobs));
     } else {
         report::TReportWriter::Write(request, request.Files.front(), page, warn);
     }

@@ -26,13 +26,16 @@ run_command() {
     wc) wc -l "$2" ;;
     sift) "$build/SiftOccupied" "$2" 1900 ;;
     years) "$build/RangeMetrics" "$2" 1900 ;;
-    patches) "$build/RangeMetrics" "$2" 1900 --table patches --output "$times/patches.csv" ;;
+    # Each model replaces its own earlier table, as a run made again does: the rename that
+    # replaces a file frees the old one's blocks, which for the big model's table of 1.8 GB
+    # would cost the next model's run a second.
+    patches) "$build/RangeMetrics" "$2" 1900 --table patches --output "$times/$(basename "$2").csv" ;;
     patches_null) "$build/RangeMetrics" "$2" 1900 --table patches --output /dev/null ;;
   esac
 }
 
 alternated_runs "${models[@]}"
-rm -f "$times/patches.csv"
+rm -f "$times"/*.csv
 
 echo "$runs alternated runs; load average $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores"
 printf '%-14s %7s %9s %6s %9s %9s %6s %9s %6s %10s %10s %7s\n' model 'wc -l' Sift 'x wc' years \

@@ -5,10 +5,13 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 
 #include "TRemoveOnSignal.h"
 
@@ -58,7 +61,84 @@ std::string TemporaryName(const std::string& final) {
     return NameOf(path.parent_path() / name);
 }
 
+// Whether a writeback failed for want of one on this file or system (the sync serves alone).
+bool Unsupported(int error) {
+    return error == ENOSYS || error == EINVAL || error == ESPIPE || error == EOPNOTSUPP;
+}
+
 }  // namespace
+
+// The thread that hands the temporary file to the device: the writer posts how far the file is
+// written (flushed); the thread waits until the range it handed over before is on the device,
+// then hands over the rest. It owns nothing: the file stays the output's, and the thread is
+// stopped before the file is synced or closed.
+class TOutputFile::TWriteback {
+  public:
+    explicit TWriteback(std::FILE* file) : File(file), Thread([this] { Loop(); }) {}
+    TWriteback(const TWriteback&) = delete;
+    TWriteback& operator=(const TWriteback&) = delete;
+    ~TWriteback() { Stop(); }
+
+    // Posts the end of what is written, waiting while more than kWritebackLag bytes are not on
+    // the device; false once the writeback is given up (Stop says why).
+    bool Post(uint64_t end) {
+        std::unique_lock<std::mutex> lock(Mutex);
+        if (Ended) return false;
+        End = end;
+        Posted.notify_one();
+        Done.wait(lock, [&] { return Ended || End - Waited <= kWritebackLag; });
+        return !Ended;
+    }
+    // Stops and joins the thread (whatever it was given and has not handed over is left to the
+    // sync); the failure, 0 when none or when there is no writeback here.
+    int Stop() noexcept {
+        {
+            const std::lock_guard<std::mutex> lock(Mutex);
+            Stopping = true;
+        }
+        Posted.notify_one();
+        if (Thread.joinable()) Thread.join();
+        return Unsupported(Error) ? 0 : Error;
+    }
+
+  private:
+    void Loop() {
+        std::unique_lock<std::mutex> lock(Mutex);
+        for (;;) {
+            Posted.wait(lock, [&] { return Stopping || End > Handed; });
+            if (Stopping) return;
+            const uint64_t waited = Waited, handed = Handed, end = End;
+            lock.unlock();
+            const bool done = TPlatform::WaitWriteback(File, waited, handed - waited) &&
+                              TPlatform::StartWriteback(File, handed, end - handed);
+            const int error = done ? 0 : errno;
+            lock.lock();
+            if (!done) {
+                // Any failure but a missing writeback is the write's: the sync would not report it
+                // again.
+                Error = error;
+                Ended = true;
+                Done.notify_all();
+                return;
+            }
+            Waited = handed;
+            Handed = end;
+            Done.notify_all();
+        }
+    }
+
+    std::FILE* File;
+    std::mutex Mutex;
+    std::condition_variable Posted;  // to the thread: a new end, or the stop
+    std::condition_variable Done;    // to the writer: a range is on the device, or the end
+    uint64_t End = 0;                // how far the file is written, as posted
+    uint64_t Waited = 0;             // bytes before this are on the device
+    uint64_t Handed = 0;             // bytes before this are handed to the device
+    int Error = 0;
+    bool Ended = false;  // the writeback failed or is missing here
+    bool Stopping = false;
+    std::thread Thread;  // last: started once the rest is set
+};
 
 TOutputFile::TOutputFile(std::string target, TUse use)
     : Name(std::move(target)), Final(FinalName(Name)) {
@@ -83,6 +163,7 @@ TOutputFile::TOutputFile(std::string target, TUse use)
         }
     }
     Held = TRemoveOnSignal::Hold(Temporary);
+    WritebackOn = use == TUse::Stream;
     if (use == TUse::Path) {
         // The name is reserved; the writer creates the file anew.
         std::fclose(Stream);
@@ -101,7 +182,16 @@ void TOutputFile::RemoveWithTemporary(std::vector<std::string> suffixes) {
     TRemoveOnSignal::SetSuffixes(Held, Companions);
 }
 
+int TOutputFile::StopWriteback() noexcept {
+    if (!Back) return 0;
+    const int error = Back->Stop();
+    Back.reset();
+    WritebackOn = false;
+    return error;
+}
+
 void TOutputFile::Discard() noexcept {
+    StopWriteback();  // before the file it hands over is closed
     if (Stream != nullptr) std::fclose(Stream);
     Stream = nullptr;
     if (Direct || Temporary.empty()) return;
@@ -122,12 +212,40 @@ void TOutputFile::Write(std::string_view text) {
     if (Stream == nullptr) Fail("Cannot write", EBADF);
     if (std::fwrite(text.data(), 1, text.size(), Stream) != text.size())
         Fail("Cannot write", errno);
+    if (!WritebackOn) return;
+    Unhanded += text.size();
+    if (Unhanded >= kWritebackBytes) Writeback();
+}
+
+void TOutputFile::Writeback() {
+    Unhanded = 0;
+    if (std::fflush(Stream) != 0) Fail("Cannot write", errno);
+        // The position rather than a count: text written through File() is handed over as well.
+#ifdef _WIN32
+    const int64_t position = _ftelli64(Stream);
+#else
+    const int64_t position = ftello(Stream);
+#endif
+    if (position < 0) Fail("Cannot write", errno);
+    if (!Back) {
+        try {
+            Back = std::make_unique<TWriteback>(Stream);
+        } catch (const std::system_error&) {
+            WritebackOn = false;  // no thread: the sync does it all
+            return;
+        }
+    }
+    if (Back->Post(static_cast<uint64_t>(position))) return;
+    const int error = StopWriteback();
+    if (error != 0) Fail("Cannot write", error);
 }
 
 void TOutputFile::Commit() {
     if (Committed) return;
     if (Stream != nullptr) {
         if (std::fflush(Stream) != 0) Fail("Cannot write", errno);
+        const int writeback = StopWriteback();
+        if (writeback != 0) Fail("Cannot write", writeback);
         if (!Direct && !TPlatform::SyncFile(Stream)) Fail("Cannot write", errno);
         std::FILE* file = Stream;
         Stream = nullptr;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +14,12 @@ namespace rangelib::apps {
 // to the storage device and closed, and only then renamed over the target. On any failure before
 // that (a write error, an exception, the tool giving up mid-way) the target stays as it was and
 // the temporary file is removed.
+//
+// While a large file is written, what has been written is handed to the device every
+// kWritebackBytes (TPlatform::StartWriteback) by a thread of the output's own, which waits on the
+// range handed over before, so that the sync before the rename finds little left, the writing
+// thread does not wait for the device, and the system holds few unwritten pages at any time:
+// the writing waits while more than kWritebackLag bytes are not yet on the device.
 //
 // A target that exists and is no regular file (a device such as /dev/stdout, a FIFO) has no
 // content to keep and no folder to rename in: it is written directly. A symbolic link is
@@ -47,6 +55,10 @@ class TOutputFile {
 
     // Writes through File(); throws TFileError ("Cannot write ...") on failure.
     void Write(std::string_view text);
+    // The bytes written through Write between two writebacks of the temporary file, and the
+    // bytes written and not yet on the device that the writing waits beyond.
+    static constexpr std::size_t kWritebackBytes = std::size_t{4} << 20;
+    static constexpr std::size_t kWritebackLag = 4 * kWritebackBytes;
     // Flushes, syncs and closes the file, then renames it over the target; throws
     // TFileError ("Cannot write ...") on failure, the target then as it was.
     void Commit();
@@ -54,6 +66,12 @@ class TOutputFile {
   private:
     [[noreturn]] void Fail(const char* what, int error);
     void Discard() noexcept;
+    // Hands what was written since the last writeback to the writeback thread.
+    void Writeback();
+    // Stops the writeback thread; its failure (an errno), 0 when none.
+    int StopWriteback() noexcept;
+
+    class TWriteback;
 
     std::string Name;       // the target as given, for messages
     std::string Final;      // the file replaced: the target, or the file its link names
@@ -63,6 +81,11 @@ class TOutputFile {
     bool Direct = false;
     bool Committed = false;
     int Held = -1;  // the temporary file's entry in TRemoveOnSignal
+    // The writeback of the temporary file: off where the system has none for it, or no thread
+    // can be started.
+    bool WritebackOn = false;
+    std::size_t Unhanded = 0;  // bytes written through Write since the last writeback
+    std::unique_ptr<TWriteback> Back;
 };
 
 }  // namespace rangelib::apps

@@ -73,6 +73,14 @@ bool TPlatform::SyncFile(std::FILE* file) {
     return _commit(_fileno(file)) == 0;
 }
 
+bool TPlatform::StartWriteback(std::FILE*, uint64_t, uint64_t) {
+    return true;
+}
+
+bool TPlatform::WaitWriteback(std::FILE*, uint64_t, uint64_t) {
+    return true;
+}
+
 bool TPlatform::RenameOver(const std::string& from, const std::string& to) {
     const std::wstring wideFrom = Wide(from);
     const std::wstring wideTo = Wide(to);
@@ -106,6 +114,7 @@ long TPlatform::ProcessId() {
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 
 namespace rangelib {
@@ -128,6 +137,48 @@ std::FILE* TPlatform::CreateNewFile(const std::string& fileName) {
 
 bool TPlatform::SyncFile(std::FILE* file) {
     return ::fsync(::fileno(file)) == 0;
+}
+
+namespace {
+
+// sync_file_range over a byte range of an open file; on systems without it, nothing.
+bool SyncRange(std::FILE* file, uint64_t offset, uint64_t length, unsigned flags) {
+    if (length == 0) return true;  // sync_file_range would take 0 for "to the end"
+#ifdef __linux__
+    if (offset > uint64_t{INT64_MAX} || length > uint64_t{INT64_MAX} - offset) {
+        errno = EINVAL;
+        return false;
+    }
+    return ::sync_file_range(::fileno(file), static_cast<off64_t>(offset),
+                             static_cast<off64_t>(length), flags) == 0;
+#else
+    (void)file;
+    (void)offset;
+    (void)length;
+    (void)flags;
+    return true;
+#endif
+}
+
+}  // namespace
+
+bool TPlatform::StartWriteback(std::FILE* file, uint64_t offset, uint64_t length) {
+#ifdef __linux__
+    return SyncRange(file, offset, length, SYNC_FILE_RANGE_WRITE);
+#else
+    return SyncRange(file, offset, length, 0);
+#endif
+}
+
+bool TPlatform::WaitWriteback(std::FILE* file, uint64_t offset, uint64_t length) {
+#ifdef __linux__
+    // Pages still dirty are written first, so that the wait covers every byte of the range.
+    return SyncRange(
+        file, offset, length,
+        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+#else
+    return SyncRange(file, offset, length, 0);
+#endif
 }
 
 bool TPlatform::RenameOver(const std::string& from, const std::string& to) {

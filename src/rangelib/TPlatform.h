@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -22,6 +23,16 @@ class TPlatform {
     // Hands what the system holds of an open file to its storage device (fsync; on Windows
     // _commit), after the caller's fflush; false with errno set on failure.
     static bool SyncFile(std::FILE* file);
+    // Starts handing the bytes [offset, offset + length) of an open file, already given to the
+    // system (after fflush), to its storage device without waiting for them (Linux:
+    // sync_file_range with SYNC_FILE_RANGE_WRITE), so that a later SyncFile has little left to
+    // do. Elsewhere does nothing. False with errno set on failure; ENOSYS, EINVAL, ESPIPE or
+    // EOPNOTSUPP when the file or the system has no such writeback, where SyncFile alone serves.
+    static bool StartWriteback(std::FILE* file, uint64_t offset, uint64_t length);
+    // Waits until those bytes are written to the device (not the file's metadata: SyncFile
+    // still does that), so that a writer who waits on older ranges keeps the bytes in flight
+    // bounded. Elsewhere does nothing. Fails as StartWriteback does.
+    static bool WaitWriteback(std::FILE* file, uint64_t offset, uint64_t length);
     // Renames `from` to `to`, replacing `to` when it exists, in one step where the system allows
     // (rename; on Windows MoveFileExW with MOVEFILE_REPLACE_EXISTING); false with errno set.
     static bool RenameOver(const std::string& from, const std::string& to);

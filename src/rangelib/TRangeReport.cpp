@@ -10,7 +10,7 @@
 namespace rangelib {
 
 int TRangeReport::AbundanceClass(double abundance, double smallest, double largest) {
-    return detail::TAbundanceClasses(kAbundanceClasses, smallest, largest).Of(abundance);
+    return detail::TAbundanceClasses(kAbundanceClasses, smallest, largest).Formula(abundance);
 }
 
 // The range table's own walk over the years also gives the map of the occupied patches and

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -217,6 +218,23 @@ TEST(ToolOutput, AStreamedWriteThatFailsMidWayLeavesTheFileAsItWas) {
         EXPECT_EQ(ReadFile(output), earlier);
         EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.txt"});
     }
+    // A limit past the first writeback of the temporary file: the write fails once part of the
+    // file is on its way to the device.
+    const std::size_t limit = TOutputFile::kWritebackBytes * 3 / 2;
+    const TRun whole = runprogram::RunOrFail(
+        RANGELIB_RANGEMETRICS, {models.Big, "2000", "--table", "patches", "--jobs", "1"});
+    ASSERT_GT(whole.Out.size(), limit);
+    for (const std::string jobs : {"1", "4"}) {
+        SCOPED_TRACE(jobs + " jobs");
+        dir.Write("out.txt", earlier);
+        const TRun run = runprogram::RunOrFail(
+            "prlimit", {"--fsize=" + std::to_string(limit), RANGELIB_RANGEMETRICS, models.Big,
+                        "2000", "--table", "patches", "--jobs", jobs, "--output", output});
+        EXPECT_EQ(run.Status, 2);
+        EXPECT_EQ(run.Err, "Cannot write \"" + output + "\": File too large\n");
+        EXPECT_EQ(ReadFile(output), earlier);
+        EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.txt"});
+    }
     sigaction(SIGXFSZ, &before, nullptr);
     // A file that fails after rows of the files before it were streamed.
     dir.Write("out.txt", "an earlier file\n");
@@ -358,6 +376,35 @@ TEST(OutputFile, WithoutCommitNothingChanges) {
         output.Commit();
     }
     EXPECT_EQ(ReadFile(fresh), "a,b\n");
+}
+
+// Text of several writeback ranges, in pieces of uneven sizes (some through File()): what is
+// committed is every byte in order; what is given up after ranges went to the device leaves the
+// earlier file and no temporary file.
+TEST(OutputFile, TextPastSeveralWritebacksIsWholeOrNothing) {
+    TTempDir dir;
+    std::string expected;
+    for (const bool commit : {true, false}) {
+        SCOPED_TRACE(commit ? "committed" : "given up");
+        const std::string target = dir.Write("table.csv", "old");
+        expected.clear();
+        {
+            TOutputFile output(target);
+            std::string piece;
+            for (std::size_t n = 0; expected.size() < 3 * TOutputFile::kWritebackBytes + 77; ++n) {
+                piece.assign(1 + (n * 7919) % 300000, static_cast<char>('a' + n % 26));
+                output.Write(piece);
+                expected += piece;
+                if (n % 5 == 0) {
+                    std::fputs("[through File()]", output.File());
+                    expected += "[through File()]";
+                }
+            }
+            if (commit) output.Commit();
+        }
+        EXPECT_TRUE(ReadFile(target) == (commit ? expected : "old"));  // no print of MBs
+        EXPECT_EQ(dir.Names(), std::vector<std::string>{"table.csv"});
+    }
 }
 
 TEST(ToolRun, EveryExceptionIsAMessageAndStatus2) {

@@ -61,6 +61,57 @@ TEST(RangeReportComparison, TheDefaultPageLiesBesideTheBaseline) {
     EXPECT_FALSE(std::filesystem::exists(dir.File("base.html")));
 }
 
+// The files are read several at a time: the page is the same on one job and on many, and so is
+// the failure reported when files fail, that of the first failing file in order.
+TEST(RangeReportComparison, IsTheSameOnOneJobAndOnMany) {
+    TTempDir dir;
+    const std::string models[] = {runprogram::ReadFile(kWarmer), runprogram::ReadFile(kDry),
+                                  runprogram::ReadFile(kBase)};
+    std::vector<std::string> files;
+    for (int k = 0; k < 40; ++k)
+        files.push_back(dir.Write("scenario_" + std::to_string(k) + ".mp", models[k % 3]));
+    const auto page = [&](const std::string& jobs, std::vector<std::string> scenarios) {
+        const std::string output = dir.File("cmp-" + jobs + ".html");
+        std::ofstream(output) << "the old page";
+        std::vector<std::string> args = {"--baseline", kBase, "--jobs", jobs};
+        args.insert(args.end(), scenarios.begin(), scenarios.end());
+        args.insert(args.end(), {"2000", "--output", output});
+        TRun run = RangeReport(args);
+        run.Out = runprogram::ReadFile(output);
+        return run;
+    };
+    const TRun one = page("1", files);
+    ASSERT_EQ(one.Status, 0) << one.Err;
+    for (const std::string jobs : {"3", "16", "64"}) {
+        const TRun many = page(jobs, files);
+        EXPECT_EQ(many.Status, 0) << many.Err;
+        EXPECT_EQ(many.Err, one.Err) << "--jobs " << jobs;
+        EXPECT_TRUE(many.Out == one.Out) << "--jobs " << jobs << ": the pages differ";
+    }
+
+    const std::string absent = kScenarios + "absent.mp";
+    struct TCase {
+        std::vector<std::string> Scenarios;
+        std::string First, Later;  // the file whose failure is reported, and one failing after
+    };
+    for (const TCase& c : std::vector<TCase>{
+             {{files[0], kLonger, files[1], absent, files[2]}, "longer.mp", "absent.mp"},
+             {{files[0], files[1], absent, kLonger, files[2]}, "absent.mp", "longer.mp"},
+         }) {
+        const TRun serial = page("1", c.Scenarios);
+        EXPECT_EQ(serial.Status, 2);
+        EXPECT_NE(serial.Err.find(c.First), std::string::npos) << serial.Err;
+        EXPECT_EQ(serial.Err.find(c.Later), std::string::npos) << serial.Err;
+        EXPECT_EQ(serial.Out, "the old page");
+        for (const std::string jobs : {"2", "8"}) {
+            const TRun parallel = page(jobs, c.Scenarios);
+            EXPECT_EQ(parallel.Status, 2);
+            EXPECT_EQ(parallel.Err, serial.Err) << "--jobs " << jobs;
+            EXPECT_EQ(parallel.Out, "the old page");
+        }
+    }
+}
+
 struct RefusedCase {
     const char* Name;
     std::vector<std::string> Args;  // before --output

@@ -104,6 +104,8 @@ TEST(RangeReportOptions, OwnOptionsNameWhatIsWrong) {
         {{"--scale", "km"}, "--scale"},
         {{"--title"}, "--title"},
         {{"--output"}, "--output"},
+        {{"--jobs", "0"}, "--jobs: 0 lies outside 1 to 1024"},
+        {{"--jobs", "two"}, "--jobs"},
         // An argument more is a second file, which only a comparison takes.
         {{"2001"}, "several files require --baseline"},
     };

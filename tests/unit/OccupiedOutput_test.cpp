@@ -10,12 +10,16 @@
 #include <rangelib/TPatches.h>
 #include <rangelib/detail/TOrderedText.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "RangeTestSupport.h"
@@ -118,6 +122,46 @@ TEST(OrderedText, WritesEveryPieceInOrderWithinTheBuffers) {
         EXPECT_EQ(text, expected) << threads;
         const unsigned most = threads == 0 ? TOrderedText::DefaultThreads() : threads;
         EXPECT_LE(mostAtOnce.load(), static_cast<int>(most)) << threads;
+    }
+}
+
+// With a writer slower than the formatting, the pieces begun and not yet written stay within
+// the byte bound (once the mean piece is known), down to the one piece the writer waits for,
+// and the text is whole and in order.
+TEST(OrderedText, KeepsTheTextInFlightWithinTheBound) {
+    constexpr std::size_t kPiece = 1000;
+    constexpr std::size_t kPieces = 300;
+    constexpr unsigned kThreads = 8;
+    for (const std::size_t bound : {std::size_t{0}, 4 * kPiece}) {
+        std::mutex mutex;
+        std::size_t begun = 0;
+        std::size_t written = 0;
+        std::size_t mostInFlight = 0;
+        std::string text;
+        TOrderedText::Run(
+            kPieces, kThreads,
+            [&](unsigned, std::size_t piece, TOrderedText::TBuffer& buffer) {
+                {
+                    const std::lock_guard<std::mutex> lock(mutex);
+                    ++begun;
+                    if (piece >= 2 * kThreads)
+                        mostInFlight = std::max(mostInFlight, begun - written);
+                }
+                buffer.Append(std::string(kPiece, static_cast<char>('a' + piece % 26)));
+            },
+            [&](std::string_view piece) {
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+                text += piece;
+                const std::lock_guard<std::mutex> lock(mutex);
+                ++written;
+            },
+            bound);
+        std::string expected;
+        for (std::size_t piece = 0; piece < kPieces; ++piece)
+            expected += std::string(kPiece, static_cast<char>('a' + piece % 26));
+        EXPECT_TRUE(text == expected) << bound;
+        EXPECT_LE(mostInFlight, std::max<std::size_t>(1, bound / kPiece)) << bound;
+        EXPECT_GE(mostInFlight, 1u) << bound;
     }
 }
 

@@ -10,8 +10,11 @@ namespace rangelib::detail {
 // Text made in pieces on several threads and written in piece order: the listing and the tables
 // of a large model are cut into runs of years, each formatted on whichever thread is free into a
 // buffer of a small pool, and handed to one writer in file order. Memory stays bounded whatever
-// the output's size: a piece is only begun when fewer than kBuffersPerThread buffers per thread
-// are formatted and not yet written, and the buffers are reused from piece to piece.
+// the output's size and the core count: a piece is only begun when fewer than kBuffersPerThread
+// buffers per thread are formatted and not yet written, and while the text formatted and not yet
+// written, with that of the pieces being formatted counted at the mean piece's size, stays within
+// the run's byte bound; the buffers are reused from piece to piece, the one freed last first, so
+// that only as many hold memory as are ever in flight at once.
 class TOrderedText {
   public:
     TOrderedText() = delete;
@@ -41,6 +44,9 @@ class TOrderedText {
     using TWrite = std::function<void(std::string_view text)>;
 
     static constexpr std::size_t kBuffersPerThread = 2;
+    // The bytes in flight that Run keeps to by default: the piece the writer waits for is always
+    // begun, whatever its size.
+    static constexpr std::size_t kBytesInFlight = std::size_t{32} << 20;
 
     // Formats the pieces 0 .. count - 1 on `threads` threads (0: one per core; 1: on the calling
     // thread, piece after piece) and calls `write` on the calling thread with each piece's text,
@@ -49,9 +55,10 @@ class TOrderedText {
     // - a format that throws has the text it made before the exception written, then the
     //   exception is rethrown, the pieces after it unwritten;
     // - an exception of `write` is rethrown once the other threads have stopped.
-    // Threads that cannot be started leave their pieces to the others.
-    static void Run(std::size_t count, unsigned threads, const TFormat& format,
-                    const TWrite& write);
+    // Threads that cannot be started leave their pieces to the others. `bytesInFlight` bounds
+    // the text formatted and not yet written as described above.
+    static void Run(std::size_t count, unsigned threads, const TFormat& format, const TWrite& write,
+                    std::size_t bytesInFlight = kBytesInFlight);
 
     // The thread count that Run takes for 0.
     static unsigned DefaultThreads();

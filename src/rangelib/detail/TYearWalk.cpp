@@ -51,7 +51,7 @@ constexpr std::size_t kCellsPerPart = std::size_t{1} << 19;
 std::size_t PartsFor(std::size_t cells, std::size_t units) {
     if (cells < kCellsPerPart) return 1;
     return std::min<std::size_t>(
-        {units, cells / kCellsPerPart, std::clamp(std::thread::hardware_concurrency(), 1u, 8u)});
+        {units, cells / kCellsPerPart, std::max(std::thread::hardware_concurrency(), 1u)});
 }
 
 // Calls part(k) for k = 0 .. parts - 1, each on a thread of its own (the first on the calling
@@ -185,7 +185,7 @@ TYearWalk::TYearWalk(TPatches* patches, const TWanted& wanted)
             Smallest = extremes.Finite ? extremes.Smallest : HUGE_VAL;
             Largest = extremes.Finite ? extremes.Largest : HUGE_VAL;
         }
-        classes = TAbundanceClasses(wanted.MapClasses, Smallest, Largest);
+        classes = TAbundanceClasses(wanted.MapClasses, Smallest, Largest, true);
     }
 
     // Walks the years from `first` on, `span` of them, writing each year's figures into its
