@@ -7,12 +7,13 @@
 #include <rangelib/detail/TParallelPieces.h>
 #include <rangelib/detail/TSectionReader.h>
 #include <rangelib/detail/TSeriesStorage.h>
+#include <rangelib/detail/TThreadTeam.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <deque>
-#include <future>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -31,9 +32,9 @@ using detail::TNumberText;
 using detail::TParallelPieces;
 using detail::TSectionReader;
 using detail::TSeriesStorage;
+using detail::TThreadTeam;
 
 namespace {
-
 using std::string_view;
 
 // Reads the lines of an MP file in order, from the list of patches to the results section: a
@@ -203,48 +204,49 @@ class Loader {
     }
 
     // Reads the blocks in rounds of whole lines, each cut into one piece per thread; the unread
-    // text of the line reader begins with the first block's header.
+    // text of the line reader begins with the first block's header. While the team parses a
+    // round, the calling thread reads the next one's text (TLineReader::ReadBeyond), and the
+    // team copies the values of the round entered before into the patches' storage.
     void ReadBlocksInParallel(int64_t steps) {
-        std::vector<TPiece> pieces(Reading.Threads);
-        for (TPiece& piece : pieces) piece.KeepSpread = Reading.KeepSpread;
+        // Two sets of pieces, parsed into in turn: the values of the blocks found in one are
+        // copied out while the next round is parsed into the other.
+        std::vector<TPiece> sets[2];
+        for (std::vector<TPiece>& set : sets) {
+            set.resize(Reading.Threads);
+            for (TPiece& piece : set) piece.KeepSpread = Reading.KeepSpread;
+        }
         const std::size_t roundBytes = Reading.PieceBytes * Reading.Threads;
-        // Faults in the pieces' spread storage while the blocks are entered and the next round
-        // is read; declared after the pieces, so that it ends before them.
-        std::future<void> spreadPrepared;
+        // Started once for every round; declared after the pieces, so that it ends before them.
+        TThreadTeam team(Reading.Threads);
         int64_t block = 0;
+        std::size_t set = 0;
         while (block < Patches->GetNumPatches()) {
             Lines.ReadAhead(roundBytes);
             const string_view text = Lines.WholeLines();
             std::size_t taken = 0;
             if (!text.empty()) {
-                if (spreadPrepared.valid()) spreadPrepared.get();
+                std::vector<TPiece>& pieces = sets[set];
+                const std::vector<TPiece>& entered = sets[1 - set];
                 const std::size_t count = TParallelPieces::CutIntoPieces(text, pieces);
                 if (Reading.KeepSpread) ShareSpreadToCome(steps, block, pieces, count);
-                {
-                    // While the pieces are parsed, the storage their values will take is
-                    // faulted in on a thread of its own, at the rate of values per byte so far.
-                    std::future<void> prepared;
-                    if (BytesEntered != 0) {
-                        const std::size_t toCome =
-                            ValuesToCome(block, static_cast<std::size_t>(steps));
-                        const auto expected = static_cast<std::size_t>(
-                            static_cast<double>(text.size()) * static_cast<double>(ValuesEntered) /
-                            static_cast<double>(BytesEntered));
-                        const unsigned touching = PreparingThreads();
-                        prepared =
-                            std::async(std::launch::async, [this, expected, toCome, touching] {
-                                Storage.Prepare(std::min(expected, toCome), toCome, touching);
-                            });
-                    }
-                    TParallelPieces::ParsePieces(text, steps, pieces, count);
-                    if (prepared.valid()) prepared.get();
+                const TThreadTeam::Task task = [this, text, steps, count, &pieces,
+                                                &entered](std::size_t i) {
+                    if (i < Pending.Pieces) CopyPiece(entered, i);
+                    if (i < count) TParallelPieces::ParsePiece(text, steps, pieces[i]);
+                };
+                team.Start(std::max(count, Pending.Pieces), task);
+                try {
+                    Lines.ReadBeyond(roundBytes);
+                } catch (...) {
+                    team.WaitQuietly();  // the task and the pieces must outlive the round
+                    throw;
                 }
-                if (Reading.KeepSpread) spreadPrepared = PrepareSpreadStorage(pieces, count);
-                const std::size_t valuesBefore = ValuesRead;
+                team.Wait();
+                Overwrite(entered);
                 taken = EnterPieces(steps, text, pieces, count, block);
-                BytesEntered += taken;
-                ValuesEntered += ValuesRead - valuesBefore;
-                if (block == Patches->GetNumPatches()) return;
+                Pending.Pieces = count;
+                set = 1 - set;
+                if (block == Patches->GetNumPatches()) break;
             } else if (Lines.Ended()) {  // the results end before the next header
                 BlocksMissing(block);
             }
@@ -253,7 +255,8 @@ class Loader {
                 continue;
             }
             // The next header or block is longer than the round: that block is read line by
-            // line.
+            // line, once the blocks entered before have their values.
+            CopyPending(sets[1 - set], team);
             string_view header;
             if (!NextLine(header)) BlocksMissing(block);
             ReadBlock(steps, std::string(header), block);
@@ -264,11 +267,14 @@ class Loader {
             if (block == Patches->GetNumPatches()) return;
             if (!more) BlocksMissing(block);
         }
+        CopyPending(sets[1 - set], team);
     }
 
     // Enters the blocks of the pieces that count, in file order, adds them to `block` and
     // returns the bytes of text they took. Throws what the one-thread reader would throw at the
-    // same place.
+    // same place. A patch's first block gets a slice of the shared storage, which the team
+    // fills later (CopyPiece); a block that names a patch again is noted to overwrite it after
+    // that (Overwrite).
     std::size_t EnterPieces(int64_t steps, string_view text, const std::vector<TPiece>& pieces,
                             std::size_t count, int64_t& block) {
         std::size_t taken = 0;
@@ -280,13 +286,19 @@ class Loader {
                     // The text ends inside the block: more input to read, a failed read, or the
                     // end of the input.
                     Lines.ThrowFailure();
-                    if (!Lines.Ended()) return piece.End;  // the cut block's header
+                    if (!Lines.EndsAt(text.size())) return piece.End;  // the cut block's header
                     EndsEarly("the block \"" + std::string(found.Header) + "\" holds " +
                               std::to_string(found.Count) + " of its " + std::to_string(steps) +
                               " values");
                 }
-                if (patch->Years.empty()) GiveStorage(patch, steps, block);
-                patch->SetYears(StartYear, piece.Values.data() + found.First, found.Count);
+                TEntry entry{patch, nullptr, i, found.First, found.Count};
+                if (patch->Years.empty() && found.Count != 0) {
+                    std::shared_ptr<double[]> slice = Storage.Take(
+                        found.Count, ValuesToCome(block, static_cast<std::size_t>(steps)));
+                    entry.Into = slice.get();
+                    patch->AdoptYears(StartYear, std::move(slice), found.Count);
+                }
+                Pending.Entries.push_back(entry);
                 if (found.Spread) EnterSpread(patch, found);
                 ValuesRead += found.Count;
                 LineNumber += static_cast<int64_t>(1 + found.Count + found.Skipped);
@@ -300,46 +312,40 @@ class Loader {
                 }
             }
             taken = piece.End;
-            if (taken == text.size() && Lines.Ended()) BlocksMissing(block);
+            if (taken == text.size() && Lines.EndsAt(taken)) BlocksMissing(block);
         }
         return taken;
     }
 
-    // The threads that fault in the storage of a round's values while its pieces are parsed:
-    // the kernel's zeroing of fresh pages takes about as long as parsing the text on a few
-    // threads, so that one thread alone would hold up every round of a large file.
-    unsigned PreparingThreads() const { return std::max(1u, Reading.Threads / 4); }
+    // The values of the blocks that EnterPieces entered last, from their pieces: copied into
+    // the patches' new slices, each piece's on a thread of the team (where the fresh pages are
+    // faulted in, at once on many threads), then, in file order, the blocks that name a patch
+    // again overwrite it.
+    void CopyPending(const std::vector<TPiece>& pieces, TThreadTeam& team) {
+        team.Run(Pending.Pieces, [this, &pieces](std::size_t i) { CopyPiece(pieces, i); });
+        Overwrite(pieces);
+    }
+    void CopyPiece(const std::vector<TPiece>& pieces, std::size_t i) const {
+        const double* values = pieces[i].Values.data();
+        for (const TEntry& entry : Pending.Entries)
+            if (entry.Piece == i && entry.Into != nullptr)
+                std::memcpy(entry.Into, values + entry.First, entry.Count * sizeof(double));
+    }
+    // Once every piece is copied.
+    void Overwrite(const std::vector<TPiece>& pieces) {
+        for (const TEntry& entry : Pending.Entries)
+            if (entry.Into == nullptr)
+                entry.Patch->SetYears(StartYear, pieces[entry.Piece].Values.data() + entry.First,
+                                      entry.Count);
+        Pending.Entries.clear();
+        Pending.Pieces = 0;
+    }
 
     // Each piece's share of the spread values still to come, for the size of its storage.
     void ShareSpreadToCome(int64_t steps, int64_t block, std::vector<TPiece>& pieces,
                            std::size_t count) const {
         const std::size_t toCome = ValuesToCome(block, 3 * static_cast<std::size_t>(steps));
         for (std::size_t i = 0; i < count; ++i) pieces[i].SpreadToCome = toCome / count;
-    }
-
-    // Starts faulting in, on a thread of its own, the storage that each piece's spread will
-    // take in the next round, as much as it took in this one. The pieces' storage is used by
-    // nobody until the next round is parsed, which waits for the returned task.
-    static std::future<void> PrepareSpreadStorage(std::vector<TPiece>& pieces, std::size_t count) {
-        struct TWork {
-            TSeriesStorage* Storage;
-            std::size_t Count;
-            std::size_t ToCome;
-        };
-        std::vector<TWork> work;
-        for (std::size_t i = 0; i < count; ++i) {
-            if (!pieces[i].SpreadStorage) continue;
-            std::size_t stored = 0;
-            for (const TFoundBlock& found : pieces[i].Blocks)
-                if (found.Spread) stored += 3 * found.Count;
-            const std::size_t next = std::min(stored, pieces[i].SpreadToCome);
-            if (next != 0)
-                work.push_back({pieces[i].SpreadStorage.get(), next, pieces[i].SpreadToCome});
-        }
-        if (work.empty()) return {};
-        return std::async(std::launch::async, [work = std::move(work)] {
-            for (const TWork& piece : work) piece.Storage->Prepare(piece.Count, piece.ToCome);
-        });
     }
 
     // A whole block's spread, parsed into its piece's storage: a patch's first is kept where it
@@ -456,9 +462,23 @@ class Loader {
     // Patch number n denotes NumberTable[n - 1]. A deque grows without copying or spare room.
     std::deque<TPatch*> NumberTable;
     TSeriesStorage Storage;
-    std::size_t ValuesRead = 0;     // the values of all blocks read so far
-    std::size_t BytesEntered = 0;   // the text of the blocks entered from parallel rounds
-    std::size_t ValuesEntered = 0;  // ... and their means (the pieces store the spread)
+    std::size_t ValuesRead = 0;  // the values of all blocks read so far
+    // A block of a parallel round as EnterPieces entered it: its values, piece.Values[First,
+    // First + Count), go to Into, the patch's new slice, or (Into nullptr) overwrite the patch;
+    // and the blocks of the round entered last, whose values are still to be copied, from its
+    // first Pieces pieces.
+    struct TEntry {
+        TPatch* Patch;
+        double* Into;
+        std::size_t Piece;
+        std::size_t First;
+        std::size_t Count;
+    };
+    struct TPending {
+        std::vector<TEntry>
+            Entries;  // kept from round to round, so that its room is allocated once
+        std::size_t Pieces = 0;
+    } Pending;
 };
 
 // Loads the collection; a lack of memory or of a thread to read with becomes TOutOfMemory, which

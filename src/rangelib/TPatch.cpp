@@ -128,6 +128,18 @@ void TPatch::SetYears(int32_t firstYear, const double* abundances, std::size_t c
     if (count == 0) return;
     const bool first = Years.empty();
     Years.SetRun(firstYear, abundances, count);
+    WidenBounds(first, firstYear, count);
+}
+
+void TPatch::AdoptYears(int32_t firstYear, std::shared_ptr<double[]> abundances,
+                        std::size_t count) {
+    if (count == 0) return;
+    const bool first = Years.empty();
+    Years.AdoptRun(firstYear, std::move(abundances), count);
+    WidenBounds(first, firstYear, count);
+}
+
+void TPatch::WidenBounds(bool first, int32_t firstYear, std::size_t count) {
     const auto lastYear =
         static_cast<int32_t>(int64_t{firstYear} + static_cast<int64_t>(count) - 1);
     if (first) {

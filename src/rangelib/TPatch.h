@@ -122,6 +122,10 @@ class TPatch {
     // Sets the abundances of `count` consecutive years from firstYear on, as SetYear would one
     // by one; the last year must not lie beyond the largest year.
     void SetYears(int32_t firstYear, const double* abundances, std::size_t count);
+    // As SetYears, for the `count` values in `abundances`; a patch without years keeps them
+    // where they are, without a copy (TYearSeries::AdoptRun): a reader hands over storage it
+    // fills itself.
+    void AdoptYears(int32_t firstYear, std::shared_ptr<double[]> abundances, std::size_t count);
     // Throws "Year does not exist" when the series holds no value for the year.
     double GetYear(int32_t year) const {
         const double* value = Years.Find(year);
@@ -160,6 +164,10 @@ class TPatch {
     int32_t MinYear = 99999999;
     int32_t MaxYear = 0;
     std::unique_ptr<TPoint> Coords;
+
+  private:
+    // MinYear and MaxYear once `count` years from firstYear on are set; `first`: none was.
+    void WidenBounds(bool first, int32_t firstYear, std::size_t count);
 };
 
 }  // namespace rangelib

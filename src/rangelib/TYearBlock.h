@@ -68,9 +68,12 @@ class TYearBlock {
     static TRun RunOf(const TPatch& patch);
 
   private:
-    // Values held at once, 8 bytes each (9 where some patch lacks a year): about 2 MB, within
-    // the second-level cache, so that a walk reads its columns from there.
-    static constexpr std::size_t kCells = std::size_t{1} << 18;
+    // Values held at once, 8 bytes each (9 where some patch lacks a year): about half a
+    // megabyte, within a core's second-level cache, so that a walk reads its columns from there;
+    // a parallel walk holds one block per thread, which a larger block would add to the peak
+    // memory of a table (about 1.2 bytes per stored abundance more on a model of 10 million at
+    // 2 MB).
+    static constexpr std::size_t kCells = std::size_t{1} << 16;
 
     // FetchStretch's part for the values first .. last of one array.
     static void FetchValues(const double* first, const double* last);

@@ -1,12 +1,14 @@
 // The reader on several threads against the reader on one: on the fuzzers' seeds and kept
 // inputs, on generated models of every shape, on those models cut short at many places, and on
-// results with headers out of place, the loaded collection or the failure (which one, and its
-// message) must be the same, whatever the pieces' size and the number of threads.
+// results with headers out of place, and from streams that fail, the loaded collection or the
+// failure (which one, and its message) must be the same, whatever the pieces' size and the
+// number of threads.
 
 #include <gtest/gtest.h>
 #include <rangelib/TMPParser.h>
 #include <rangelib/detail/TNumberText.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <istream>
@@ -27,9 +29,36 @@ using namespace rangelib;
 
 namespace {
 
-// Every patch with its name, location and series, or the failure of the load.
-std::string Outcome(std::string_view text, int32_t startYear, const TMPParser::TReading& reading) {
-    MemoryStreamBuffer buffer(text);
+// Serves the text `step` bytes at a time, and fails when asked for the bytes at `failAt`: the
+// stream's reads then return short, and the reader meets the failure where it reads ahead.
+class FailingStreamBuffer : public std::streambuf {
+  public:
+    FailingStreamBuffer(std::string_view text, std::size_t step, std::size_t failAt)
+        : Text(text), Step(step), FailAt(failAt) {}
+
+  protected:
+    int_type underflow() override {
+        if (At >= FailAt) throw std::runtime_error("the device failed");
+        if (At >= Text.size()) return traits_type::eof();
+        const std::size_t n = std::min({Step, Text.size() - At, FailAt - At});
+        char* begin = const_cast<char*>(Text.data() + At);
+        setg(begin, begin, begin + n);
+        At += n;
+        return traits_type::to_int_type(*begin);
+    }
+
+  private:
+    std::string_view Text;
+    std::size_t Step;
+    std::size_t FailAt;
+    std::size_t At = 0;
+};
+
+// Every patch with its name, location and series, or the failure of the load; the stream fails
+// at `failAt`, when given.
+std::string Outcome(std::string_view text, int32_t startYear, const TMPParser::TReading& reading,
+                    std::size_t failAt = std::string_view::npos) {
+    FailingStreamBuffer buffer(text, 7, failAt);
     std::istream stream(&buffer);
     try {
         const std::unique_ptr<TPatches> patches(TMPParser::LoadMP(stream, startYear, reading));
@@ -53,10 +82,11 @@ std::vector<TMPParser::TReading> ManyThreads() {
     return readings;
 }
 
-void ExpectSameOutcomes(std::string_view text, int32_t startYear, const std::string& what) {
-    const std::string one = Outcome(text, startYear, {1, 1 << 20, 0});
+void ExpectSameOutcomes(std::string_view text, int32_t startYear, const std::string& what,
+                        std::size_t failAt = std::string_view::npos) {
+    const std::string one = Outcome(text, startYear, {1, 1 << 20, 0}, failAt);
     for (const TMPParser::TReading& reading : ManyThreads()) {
-        ASSERT_EQ(Outcome(text, startYear, reading), one)
+        ASSERT_EQ(Outcome(text, startYear, reading, failAt), one)
             << what << ": " << reading.Threads << " threads, pieces of " << reading.PieceBytes
             << " bytes";
     }
@@ -114,6 +144,10 @@ TEST(ParallelReadingTest, GeneratedModelsWholeCutAndFailing) {
         // and after a header, after the last block.
         for (std::size_t cut = results; cut < model.size(); cut += 37)
             ExpectSameOutcomes(model.substr(0, cut), 1990, name + " cut at " + std::to_string(cut));
+        // A stream that fails there instead: the failure, or the collection where it comes
+        // after the last block, whatever was read ahead of it.
+        for (std::size_t fail = results; fail < model.size(); fail += 41)
+            ExpectSameOutcomes(model, 1990, name + " failing at " + std::to_string(fail), fail);
     }
 }
 
@@ -132,6 +166,11 @@ TEST(ParallelReadingTest, IrregularResults) {
         {"values that read like headers",
          "Pop. 1\nPop. 2\n2\nPop. 3\nPop. 2\n4\nPop. 1\n6\nPop. 3\nPop. 3\nPop. 3\nPop. 3\n"},
         {"a patch named twice", "Pop. 2\n1\n2\n3\nPop. 2\n4\n5\n6\nPop. 1\n7\n8\n9\n"},
+        // Its header and values longer than a round of small pieces: read line by line, after
+        // the blocks of the rounds before it have their values, and overwriting one of them.
+        {"the last block longer than a round, naming a patch again",
+         "Pop. 1\n1\n2\n3\nPop. 2\n4\n5\n6\nPop. 1 (named again, with a long header line)\n"
+         "100000000001\n100000000002\n100000000003\n"},
         {"an unknown patch, then the input ends early",
          "Pop. 1\n1\n2\n3\nPop. 9\n4\n5\n6\nPop. 3\n7\n"},
         {"the input ends early, then an unknown patch would come",
@@ -155,4 +194,42 @@ TEST(ParallelReadingTest, RealModel) {
     const std::string file = std::string(RANGELIB_SHARED_DATA) + "/example.mp";
     if (!std::ifstream(file)) GTEST_SKIP() << "the shared example model " << file << " is absent";
     ExpectSameOutcomes(ReadBytes(file), 2000, file);
+}
+
+// Results that take many rounds of the parallel reader, with a header line longer than a round
+// (no whole line to parse: read line by line), a block whose values are longer than a round, and
+// blocks that name patches again, across rounds and at the end; then cut short and failing in
+// and around those blocks.
+TEST(ParallelReadingTest, ManyRoundsWithLongLinesAndPatchesNamedAgain) {
+    const int patches = 50;
+    const int steps = 400;
+    std::string text = "Metapopulation input file\n1.0\n";
+    for (int p = 1; p <= patches; ++p)
+        text += "Pop " + std::to_string(p) + "," + std::to_string(p) + ",2\n";
+    text += "Migration\nPop. ALL\n";
+    for (int k = 0; k < steps; ++k) text += "100\n";
+    std::vector<std::size_t> marks;  // where the irregular blocks begin
+    for (int b = 1; b <= patches; ++b) {
+        int patch = b;
+        std::string header = "Pop. " + std::to_string(b);
+        std::string tail;  // after each value
+        if (b == 20 || b == 35) {
+            patch = b == 20 ? 19 : 12;  // named again: right after, and rounds later
+            header = "Pop. " + std::to_string(patch);
+        }
+        if (b == patches) header = "Pop. 3";  // the last block names a patch again too
+        if (b == 20 || b == patches) header += " " + std::string(100000, 'h');
+        if (b == 35 || b == patches) tail = " " + std::string(300, '0');
+        if (header.size() > 7 || !tail.empty()) marks.push_back(text.size());
+        text += header + "\n";
+        for (int k = 0; k < steps; ++k)
+            text += std::to_string((k * 31 + patch) % 97) + " 1 0 9" + tail + "\n";
+    }
+    ExpectSameOutcomes(text, 1990, "whole");
+    for (const std::size_t mark : marks)
+        for (const std::size_t offset : {std::size_t{0}, std::size_t{5}, std::size_t{40000}}) {
+            const std::size_t at = std::min(mark + offset, text.size() - 1);
+            ExpectSameOutcomes(text.substr(0, at), 1990, "cut at " + std::to_string(at));
+            ExpectSameOutcomes(text, 1990, "failing at " + std::to_string(at), at);
+        }
 }

@@ -125,3 +125,51 @@ TEST(TLineReaderTest, AFailedReadAheadIsThrownWhereLineByLineReadingMeetsIt) {
     EXPECT_EQ(line, "cd");
     EXPECT_THROW(reader.Next(line), std::runtime_error);
 }
+
+// The parallel reader's rounds: the whole lines held, read beyond while they are parsed, then
+// taken in part. The text handed out stays where it is, and every line comes out once, in order,
+// whether the text left over fits in front of the bytes read beyond or not (a round that takes
+// nothing leaves more than that room).
+TEST(TLineReaderTest, ReadingBeyondLeavesTheTextInPlace) {
+    std::string text;
+    for (int k = 0; k < 30000; ++k) text += std::to_string(k * 7919 % 100003) + "\n";
+    text += "last";
+    for (const std::size_t step : {std::size_t{3}, std::size_t{4096}, std::size_t{1} << 20})
+        for (const std::size_t round : {std::size_t{10}, std::size_t{5000}, std::size_t{90000}}) {
+            TLineReader reader(TextSource(text, step));
+            std::string taken;
+            for (int r = 0; !reader.Ended() || reader.Unread() != 0; ++r) {
+                reader.ReadAhead(round);
+                const std::string_view lines = reader.WholeLines();
+                const std::string copy(lines);
+                reader.ReadBeyond(round);
+                ASSERT_EQ(lines, copy) << "step " << step << ", round " << round;
+                // Every third round takes nothing, the others all but the last line.
+                std::size_t take = 0;
+                if (r % 3 != 2 && !lines.empty()) {
+                    const std::size_t feed = lines.rfind('\n', lines.size() - 2);
+                    take = feed == std::string_view::npos ? lines.size() : feed + 1;
+                }
+                if (reader.EndsAt(lines.size())) take = lines.size();
+                taken += lines.substr(0, take);
+                reader.Skip(take);
+            }
+            ASSERT_EQ(taken, text) << "step " << step << ", round " << round;
+        }
+}
+
+TEST(TLineReaderTest, AFailureMetReadingBeyondWaitsForTheBytesBeforeIt) {
+    TLineReader reader(TextSource("ab\ncd\nef\n", 4, 7));
+    reader.ReadAhead(3);
+    EXPECT_EQ(reader.WholeLines(), "ab\n");
+    reader.ReadBeyond(100);  // reads "cd\ne", then keeps the failure
+    EXPECT_NO_THROW(reader.ThrowFailure());
+    EXPECT_FALSE(reader.Ended());
+    std::string_view line;
+    ASSERT_TRUE(reader.Next(line));
+    EXPECT_EQ(line, "ab");
+    ASSERT_TRUE(reader.Next(line));
+    EXPECT_EQ(line, "cd");
+    EXPECT_THROW(reader.ThrowFailure(), std::runtime_error);
+    EXPECT_THROW(reader.Next(line), std::runtime_error);
+}

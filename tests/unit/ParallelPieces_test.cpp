@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <rangelib/detail/TMPTokens.h>
 #include <rangelib/detail/TParallelPieces.h>
+#include <rangelib/detail/TThreadTeam.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -14,6 +16,7 @@
 
 using rangelib::detail::TMPTokens;
 using rangelib::detail::TParallelPieces;
+using rangelib::detail::TThreadTeam;
 
 using namespace rangelib;
 
@@ -123,7 +126,9 @@ TEST(TParallelPiecesTest, PiecesThatChainGiveTheOnePieceParse) {
         const std::size_t count = TParallelPieces::CutIntoPieces(text, pieces);
         ASSERT_GE(count, 1u);
         ASSERT_LE(count, threads);
-        TParallelPieces::ParsePieces(text, 7, pieces, count);
+        // Teams of fewer threads than pieces too, whose threads then parse several in turn.
+        TThreadTeam team(static_cast<unsigned>(std::min<std::size_t>(threads, 3)));
+        TParallelPieces::ParsePieces(text, 7, pieces, count, team);
         std::string joined;
         std::size_t at = 0;
         for (std::size_t i = 0; i < count; ++i) {
@@ -145,7 +150,8 @@ TEST(TParallelPiecesTest, APieceCutAtAValueLineDoesNotCount) {
     pieces[0].Begin = 0;
     pieces[0].Stop = pieces[1].Begin = text.find("Pop.x");
     pieces[1].Stop = text.size();
-    TParallelPieces::ParsePieces(text, 2, pieces, 2);
+    TThreadTeam team(2);
+    TParallelPieces::ParsePieces(text, 2, pieces, 2, team);
     EXPECT_EQ(Describe(pieces[0]), "Pop. 1:0,55");
     EXPECT_EQ(pieces[0].End, text.find("Pop. 2"));
     EXPECT_NE(pieces[0].End, pieces[1].Begin);

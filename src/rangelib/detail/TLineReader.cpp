@@ -1,5 +1,6 @@
 #include <rangelib/detail/TLineReader.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <stdexcept>
@@ -21,8 +22,10 @@ TLineReader::Source TLineReader::FromStream(std::istream& input) {
 }
 
 void TLineReader::ReadAhead(std::size_t bytes) {
-    if (Begin > 0) Compact();
-    while (!AtEnd && !Failure && End < bytes) {
+    TakeSpare();
+    if (End - Begin >= bytes) return;
+    if (Capacity - Begin < bytes) Compact();
+    while (!AtEnd && !Failure && End - Begin < bytes) {
         if (End == Capacity) Grow();
         try {
             const std::size_t got = Fill(Buffer.get() + End, Capacity - End);
@@ -34,9 +37,55 @@ void TLineReader::ReadAhead(std::size_t bytes) {
     }
 }
 
+void TLineReader::ReadBeyond(std::size_t bytes) {
+    if (SpareEnd == SpareBegin) {  // empty: made large enough for `bytes` behind the headroom
+        if (bytes > SIZE_MAX - kHeadroom) throw std::bad_alloc();
+        if (SpareCapacity < kHeadroom + bytes) {
+            Spare.reset();
+            SpareCapacity = 0;
+            Spare.reset(new char[kHeadroom + bytes]);
+            SpareCapacity = kHeadroom + bytes;
+        }
+        SpareBegin = SpareEnd = kHeadroom;
+    }
+    const std::size_t limit = std::min(SpareCapacity, SpareBegin + std::min(bytes, SIZE_MAX / 2));
+    while (!AtEnd && !Failure && SpareEnd < limit) {
+        try {
+            const std::size_t got = Fill(Spare.get() + SpareEnd, limit - SpareEnd);
+            if (got == 0) AtEnd = true;
+            SpareEnd += got;
+        } catch (...) {
+            Failure = std::current_exception();
+        }
+    }
+}
+
+void TLineReader::TakeSpare() {
+    if (SpareEnd == SpareBegin) return;
+    const std::size_t unread = End - Begin;
+    if (unread <= SpareBegin) {
+        // The unread text goes in front of the bytes read beyond it, and the buffers change
+        // places.
+        const std::size_t begin = SpareBegin - unread;
+        std::memcpy(Spare.get() + begin, Buffer.get() + Begin, unread);
+        Scanned = begin + (Scanned - Begin);
+        Begin = begin;
+        End = SpareEnd;
+        std::swap(Buffer, Spare);
+        std::swap(Capacity, SpareCapacity);
+    } else {  // too long to go in front: the bytes are appended behind it
+        Compact();
+        const std::size_t bytes = SpareEnd - SpareBegin;
+        while (Capacity - End < bytes) Grow();
+        std::memcpy(Buffer.get() + End, Spare.get() + SpareBegin, bytes);
+        End += bytes;
+    }
+    SpareBegin = SpareEnd = 0;
+}
+
 std::string_view TLineReader::WholeLines() const {
     const std::string_view unread(Buffer.get() + Begin, End - Begin);
-    if (AtEnd) return unread;
+    if (Ended()) return unread;
     const std::size_t lastFeed = unread.rfind('\n');
     return lastFeed == std::string_view::npos ? std::string_view() : unread.substr(0, lastFeed + 1);
 }
@@ -49,6 +98,7 @@ void TLineReader::Compact() {
 }
 
 void TLineReader::Refill() {
+    if (SpareEnd != SpareBegin) return TakeSpare();
     ThrowFailure();
     if (Begin > 0) Compact();  // keep the unfinished line
     if (End == Capacity || (Capacity < kChunk && LastReadFilled)) Grow();

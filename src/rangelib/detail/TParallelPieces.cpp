@@ -2,8 +2,6 @@
 #include <rangelib/detail/TParallelPieces.h>
 
 #include <algorithm>
-#include <functional>
-#include <future>
 
 namespace rangelib::detail {
 
@@ -131,13 +129,8 @@ std::size_t TParallelPieces::CutIntoPieces(std::string_view text, std::vector<TP
 }
 
 void TParallelPieces::ParsePieces(std::string_view text, int64_t steps, std::vector<TPiece>& pieces,
-                                  std::size_t count) {
-    std::vector<std::future<void>> others;
-    for (std::size_t i = 1; i < count; ++i)
-        others.push_back(
-            std::async(std::launch::async, ParsePiece, text, steps, std::ref(pieces[i])));
-    ParsePiece(text, steps, pieces[0]);
-    for (auto& other : others) other.get();
+                                  std::size_t count, TThreadTeam& team) {
+    team.Run(count, [text, steps, &pieces](std::size_t i) { ParsePiece(text, steps, pieces[i]); });
 }
 
 }  // namespace rangelib::detail

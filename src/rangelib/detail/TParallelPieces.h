@@ -1,6 +1,7 @@
 #pragma once
 
 #include <rangelib/detail/TSeriesStorage.h>
+#include <rangelib/detail/TThreadTeam.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -78,9 +79,9 @@ class TParallelPieces {
     // empty).
     static std::size_t CutIntoPieces(std::string_view text, std::vector<TPiece>& pieces);
 
-    // Parses the first `count` pieces, each on its own thread (the first on the calling one).
+    // Parses the first `count` pieces on the team's threads, one task each.
     static void ParsePieces(std::string_view text, int64_t steps, std::vector<TPiece>& pieces,
-                            std::size_t count);
+                            std::size_t count, TThreadTeam& team);
 };
 
 }  // namespace rangelib::detail

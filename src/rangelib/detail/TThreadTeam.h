@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <semaphore>
+#include <thread>
+#include <vector>
+
+namespace rangelib::detail {
+
+// Threads started once and given work in rounds: a reader that parses a large input in many
+// rounds starts its threads once per input rather than once per round, and their stacks are
+// mapped and given back once.
+//
+// A round runs task(i) for every i below a count, each on one of the team's threads (with fewer
+// threads than tasks, a thread runs several in turn). The thread that starts the round may work
+// meanwhile and then waits for it; it never runs a task itself unless the system gave the team
+// no thread at all.
+class TThreadTeam {
+  public:
+    using Task = std::function<void(std::size_t)>;
+
+    // Up to `threads` threads; fewer when the system refuses to start more.
+    explicit TThreadTeam(unsigned threads);
+    // Waits for a round still running, then ends the threads.
+    ~TThreadTeam();
+    TThreadTeam(const TThreadTeam&) = delete;
+    TThreadTeam& operator=(const TThreadTeam&) = delete;
+
+    // The threads running the tasks.
+    std::size_t Size() const { return Members.size(); }
+
+    // Starts a round of `count` tasks; `task` must stay valid until Wait returns (a temporary
+    // is refused). Not to be called while a round runs.
+    void Start(std::size_t count, const Task& task);
+    void Start(std::size_t count, Task&& task) = delete;
+    // Waits for the round to end, and throws what its first task to fail (by index) threw; a
+    // thread runs none of its tasks after one that failed.
+    void Wait();
+    // Waits for the round to end, and drops its failures: for a caller that leaves with one
+    // of its own.
+    void WaitQuietly() noexcept;
+    // Start, then Wait.
+    void Run(std::size_t count, const Task& task) {
+        Start(count, task);
+        Wait();
+    }
+
+  private:
+    struct TMember {
+        std::binary_semaphore Go{0};
+        std::exception_ptr Failure;  // the first failure of the member's tasks this round
+        std::size_t FailedTask = 0;
+        std::thread Thread;
+    };
+
+    void Serve(TMember* self, std::size_t index);
+    void Stop();  // waits for the round running, ends and joins every thread
+    // The tasks from `first` on, every `stride`-th, each run; returns false once one threw.
+    bool RunShare(std::size_t first, std::size_t stride, std::exception_ptr& failure,
+                  std::size_t& failedTask) const;
+
+    std::vector<std::unique_ptr<TMember>> Members;
+    std::counting_semaphore<> Done{0};
+    const Task* Current = nullptr;
+    std::size_t Count = 0;
+    std::size_t Running = 0;  // the members working in the round started, 0 once waited for
+    bool Stopping = false;
+    // With no member: the round's failure, met on the calling thread.
+    std::exception_ptr InlineFailure;
+};
+
+}  // namespace rangelib::detail
