@@ -1,6 +1,5 @@
 // The storage of the abundance series: slices handed out from shared blocks never overlap,
-// across block boundaries too, whether the room was prepared ahead or not (on one thread or
-// several), and each lives as long as its series does, and no longer.
+// across block boundaries too, and each lives as long as its series does, and no longer.
 
 #include <gtest/gtest.h>
 #include <rangelib/detail/TSeriesStorage.h>
@@ -22,14 +21,8 @@ TEST(TSeriesStorageTest, SlicesAreDisjointAcrossBlocksAndOutliveTheStorage) {
     std::vector<std::size_t> counts;
     {
         TSeriesStorage storage;
-        for (int round = 0; round < 4; ++round)
+        for (int round = 0; round < 3; ++round)
             for (std::size_t count : sizes) {
-                // In the last round the room is prepared ahead, as the parallel reader does,
-                // for more, for as many and for fewer values than are then taken, on one to four
-                // threads (the large slices span many huge pages, shared out among them).
-                if (round == 3)
-                    storage.Prepare(count * (slices.size() % 3) / 2 + 1, count * 10,
-                                    static_cast<unsigned>(slices.size() % 4 + 1));
                 slices.push_back(storage.Take(count, round == 1 ? 0 : count * 10));
                 counts.push_back(count);
                 for (std::size_t k = 0; k < count; ++k)

@@ -7,64 +7,16 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <future>
 #include <new>
-#include <system_error>
-#include <vector>
 
 namespace rangelib::detail {
 
 std::shared_ptr<double[]> TSeriesStorage::Take(std::size_t count, std::size_t toCome) {
-    if (count > Room && Spare && SpareRoom >= count) {  // the block that Prepare allocated
-        Block = std::move(Spare);
-        Room = SpareRoom;
-        SpareRoom = 0;
-        Used = 0;
-    } else if (count > Room) {
-        NewBlock(std::max(count, std::min(toCome, NextBlockValues)));
-    }
+    if (count > Room) NewBlock(std::max(count, std::min(toCome, NextBlockValues)));
     std::shared_ptr<double[]> slice(Block, Block.get() + Used);
     Used += count;
     Room -= count;
     return slice;
-}
-
-void TSeriesStorage::Prepare(std::size_t count, std::size_t toCome, unsigned threads) {
-    const std::size_t here = std::min(count, Room);
-    Touch(Block.get() + Used, here, threads);
-    if (here == count || Spare) return;
-    // The values will go on in a new block, as Take would allocate it.
-    const std::size_t values = std::max(count - here, std::min(toCome, NextBlockValues));
-    Spare = Allocate(values);
-    SpareRoom = BlockBytes(values) / sizeof(double);
-    NextBlockValues = std::min(NextBlockValues * 2, kBlockValues);
-    Touch(Spare.get(), std::min(count - here, SpareRoom), threads);
-}
-
-void TSeriesStorage::Touch(double* values, std::size_t count, unsigned threads) {
-    constexpr std::size_t kValuesPerPage = 4096 / sizeof(double);
-    const auto touch = [values](std::size_t from, std::size_t to) {
-        for (std::size_t i = from; i < to; i += kValuesPerPage) values[i] = 0.0;
-    };
-    // Shares of whole huge pages, so that no two threads fault in the same one.
-    constexpr std::size_t kValuesPerHugePage = kHugePage / sizeof(double);
-    const std::size_t pages = (count + kValuesPerHugePage - 1) / kValuesPerHugePage;
-    const std::size_t shares = std::min<std::size_t>(std::max(threads, 1u), pages);
-    if (shares <= 1) return touch(0, count);
-    const std::size_t share = (pages + shares - 1) / shares * kValuesPerHugePage;
-    std::vector<std::future<void>> others;
-    std::size_t from = share;
-    for (; from < count; from += share) {
-        try {
-            others.push_back(
-                std::async(std::launch::async, touch, from, std::min(from + share, count)));
-        } catch (const std::system_error&) {
-            break;  // the calling thread takes what is left
-        }
-    }
-    touch(0, share);
-    touch(from, count);
-    for (std::future<void>& other : others) other.get();
 }
 
 std::size_t TSeriesStorage::BlockBytes(std::size_t values) {
@@ -129,8 +81,6 @@ std::shared_ptr<double[]> TSeriesStorage::Allocate(std::size_t values) {
 
 void TSeriesStorage::NewBlock(std::size_t values) {
     std::shared_ptr<double[]> block = Allocate(values);
-    Spare.reset();
-    SpareRoom = 0;
     NextBlockValues = std::min(NextBlockValues * 2, kBlockValues);
     Block = std::move(block);
     Used = 0;

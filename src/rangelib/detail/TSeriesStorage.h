@@ -22,16 +22,6 @@ class TSeriesStorage {
     // Room for `count` values; `toCome` estimates the values that later blocks will need.
     std::shared_ptr<double[]> Take(std::size_t count, std::size_t toCome);
 
-    // Makes the room that the next `count` values will take ready ahead of use (the arguments
-    // as for Take): the pages of fresh memory are faulted in, and the kernel zeroes them, now,
-    // on the calling thread, and a new block that the values will need is allocated (kept until
-    // Take needs a block). A reader calls it on a thread of its own while others parse, so that
-    // the zeroing is no longer paid by the one thread that stores the values. Not to be called
-    // at the same time as Take. With `threads` above 1 the pages are faulted in on that many
-    // threads at once, a share of whole huge pages each (threads that cannot be started leave
-    // their share to the calling one).
-    void Prepare(std::size_t count, std::size_t toCome, unsigned threads = 1);
-
     // The bytes of the large blocks mapped from the system directly, which the C library's
     // counts of the memory in use leave out: all storages of the process, now.
     static std::size_t MappedBytes();
@@ -45,12 +35,8 @@ class TSeriesStorage {
     static std::shared_ptr<double[]> Allocate(std::size_t values);
     // The bytes a block of that many values takes: whole huge pages for a large one.
     static std::size_t BlockBytes(std::size_t values);
-    // Writes into every page of the values, so that each is faulted in, on `threads` threads.
-    static void Touch(double* values, std::size_t count, unsigned threads = 1);
 
     std::shared_ptr<double[]> Block;
-    std::shared_ptr<double[]> Spare;  // the next block, when Prepare allocated it
-    std::size_t SpareRoom = 0;
     std::size_t Used = 0;
     std::size_t Room = 0;
     std::size_t NextBlockValues = kFirstBlockValues;
