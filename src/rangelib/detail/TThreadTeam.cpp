@@ -27,37 +27,49 @@ TThreadTeam::~TThreadTeam() {
     Stop();
 }
 
+void TThreadTeam::AwaitRound() {
+    std::unique_lock<std::mutex> lock(Mutex);
+    Done.wait(lock, [&] { return Finished >= Running; });
+}
+
 void TThreadTeam::Stop() {
-    for (; Running != 0; --Running) Done.acquire();
-    Stopping = true;
-    for (const auto& member : Members) member->Go.release();
+    AwaitRound();
+    {
+        const std::lock_guard<std::mutex> lock(Mutex);
+        Stopping = true;
+    }
+    Go.notify_all();
     for (const auto& member : Members) member->Thread.join();
     Members.clear();
 }
 
 void TThreadTeam::Start(std::size_t count, const Task& task) {
-    Current = &task;
-    Count = count;
     if (Members.empty()) {
+        Current = &task;
+        Count = count;
         std::size_t failedTask = 0;
         InlineFailure = nullptr;
         RunShare(0, 1, InlineFailure, failedTask);
         return;
     }
-    Running = std::min(count, Members.size());
-    for (std::size_t m = 0; m < Running; ++m) {
-        Members[m]->Failure = nullptr;
-        Members[m]->Go.release();
+    {
+        const std::lock_guard<std::mutex> lock(Mutex);
+        Current = &task;
+        Count = count;
+        Running = std::min(count, Members.size());
+        Finished = 0;
+        for (std::size_t m = 0; m < Running; ++m) Members[m]->Failure = nullptr;
+        ++Round;
     }
+    Go.notify_all();
 }
 
 void TThreadTeam::Wait() {
-    const std::size_t ran = Running;
-    for (; Running != 0; --Running) Done.acquire();
+    AwaitRound();
     std::exception_ptr first = InlineFailure;
     InlineFailure = nullptr;
     std::size_t firstTask = 0;
-    for (std::size_t m = 0; m < ran; ++m)
+    for (std::size_t m = 0; m < Running; ++m)
         if (Members[m]->Failure && (!first || Members[m]->FailedTask < firstTask)) {
             first = Members[m]->Failure;
             firstTask = Members[m]->FailedTask;
@@ -66,7 +78,7 @@ void TThreadTeam::Wait() {
 }
 
 void TThreadTeam::WaitQuietly() noexcept {
-    for (; Running != 0; --Running) Done.acquire();
+    AwaitRound();
     InlineFailure = nullptr;
 }
 
@@ -84,14 +96,23 @@ bool TThreadTeam::RunShare(std::size_t first, std::size_t stride, std::exception
     return true;
 }
 
-// A member reads the team's state only once its Go is released: by then the team is built, and
-// the round set up.
+// A member reads the round's setting only once it has seen the round start, under the mutex
+// that the round was set up under; the members beyond the round's count sit it out.
 void TThreadTeam::Serve(TMember* self, std::size_t index) {
+    uint64_t seen = 0;
     for (;;) {
-        self->Go.acquire();
-        if (Stopping) return;
+        {
+            std::unique_lock<std::mutex> lock(Mutex);
+            Go.wait(lock, [&] { return Stopping || (Round != seen && index < Running); });
+            if (Stopping) return;
+            seen = Round;
+        }
         RunShare(index, Members.size(), self->Failure, self->FailedTask);
-        Done.release();
+        {
+            const std::lock_guard<std::mutex> lock(Mutex);
+            ++Finished;
+        }
+        Done.notify_one();
     }
 }
 

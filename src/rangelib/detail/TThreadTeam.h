@@ -1,10 +1,12 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
-#include <semaphore>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -50,23 +52,29 @@ class TThreadTeam {
 
   private:
     struct TMember {
-        std::binary_semaphore Go{0};
         std::exception_ptr Failure;  // the first failure of the member's tasks this round
         std::size_t FailedTask = 0;
         std::thread Thread;
     };
-
     void Serve(TMember* self, std::size_t index);
     void Stop();  // waits for the round running, ends and joins every thread
+    // Waits until every member working in the round started has finished it.
+    void AwaitRound();
     // The tasks from `first` on, every `stride`-th, each run; returns false once one threw.
     bool RunShare(std::size_t first, std::size_t stride, std::exception_ptr& failure,
                   std::size_t& failedTask) const;
 
     std::vector<std::unique_ptr<TMember>> Members;
-    std::counting_semaphore<> Done{0};
+    // A mutex and condition variables rather than semaphores: the C++ library of the Windows
+    // cross build loses semaphore wake-ups under some schedulers, which hung the tools there.
+    std::mutex Mutex;
+    std::condition_variable Go;    // to the members: a round started, or the team stops
+    std::condition_variable Done;  // to the caller: a member finished its share
+    uint64_t Round = 0;            // counts the rounds started; a member runs each one once
     const Task* Current = nullptr;
     std::size_t Count = 0;
-    std::size_t Running = 0;  // the members working in the round started, 0 once waited for
+    std::size_t Running = 0;   // the members working in the round started
+    std::size_t Finished = 0;  // ... and those of them that have finished it
     bool Stopping = false;
     // With no member: the round's failure, met on the calling thread.
     std::exception_ptr InlineFailure;
