@@ -60,8 +60,11 @@ compare() {
   local label=$1 tool=$2 linux_status=0 windows_status=0
   shift 2
   "$linux/$tool" "$@" >linux.out 2>linux.err </dev/null || linux_status=$?
-  wine "$windows/$tool.exe" "$@" >windows.out 2>windows.err </dev/null || windows_status=$?
-  if [ "$linux_status" != "$windows_status" ]; then
+  # A tool that hangs under Wine fails its case after two minutes rather than holding up the run.
+  timeout 120 wine "$windows/$tool.exe" "$@" >windows.out 2>windows.err </dev/null || windows_status=$?
+  if [ "$windows_status" = 124 ]; then
+    fail "$label: $tool did not end within 120 s under Wine"
+  elif [ "$linux_status" != "$windows_status" ]; then
     fail "$label: $tool exits with $linux_status on Linux, $windows_status under Wine"
   elif ! cmp -s linux.out windows.out; then
     fail "$label: $tool writes different output"
