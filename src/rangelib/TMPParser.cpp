@@ -222,7 +222,10 @@ class Loader {
         std::size_t set = 0;
         while (block < Patches->GetNumPatches()) {
             Lines.ReadAhead(roundBytes);
-            const string_view text = Lines.WholeLines();
+            // No round parses more than about its bytes, though more may be held (the text read
+            // ahead before the first): the pieces keep their values' storage from round to round,
+            // so that one larger round would keep the reading's memory larger to the end.
+            const string_view text = RoundOf(Lines.WholeLines(), roundBytes);
             std::size_t taken = 0;
             if (!text.empty()) {
                 std::vector<TPiece>& pieces = sets[set];
@@ -268,6 +271,13 @@ class Loader {
             if (!more) BlocksMissing(block);
         }
         CopyPending(sets[1 - set], team);
+    }
+
+    // The whole lines of `text` up to the first line feed at or after `bytes`.
+    static string_view RoundOf(string_view text, std::size_t bytes) {
+        if (text.size() <= bytes) return text;
+        const std::size_t feed = text.find('\n', bytes - 1);
+        return feed == string_view::npos ? text : text.substr(0, feed + 1);
     }
 
     // Enters the blocks of the pieces that count, in file order, adds them to `block` and

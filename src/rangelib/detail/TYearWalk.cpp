@@ -284,8 +284,7 @@ TYearWalk::TYearWalk(TPatches* patches, const TWanted& wanted)
 
                 if (wanted.Hulls) {
                     std::vector<TPoint*> points(gathered);
-                    for (std::size_t k = 0; k < gathered; ++k)
-                        points[k] = &locations[positions[k]];
+                    for (std::size_t k = 0; k < gathered; ++k) points[k] = &locations[positions[k]];
                     const TPointTools::TOwnedPoints hull(
                         TPointTools::FindConvexHull(std::move(points)));
                     AreaList[y] =
