@@ -33,7 +33,7 @@ class TMPParser {
     // or any with one thread, is read line by line.
     struct TReading {
         unsigned Threads = 0;  // 0: one per processor core
-        std::size_t PieceBytes = std::size_t{64} << 10;
+        std::size_t PieceBytes = std::size_t{256} << 10;
         std::size_t ParallelFrom = std::size_t{2} << 20;
         // Keep the standard deviation, minimum and maximum of every value line as well
         // (TPatch::Spread); 24 bytes more per patch-year.
