@@ -222,10 +222,12 @@ class Loader {
         std::size_t set = 0;
         while (block < Patches->GetNumPatches()) {
             Lines.ReadAhead(roundBytes);
-            // No round parses more than about its bytes, though more may be held (the text read
-            // ahead before the first): the pieces keep their values' storage from round to round,
-            // so that one larger round would keep the reading's memory larger to the end.
-            const string_view text = RoundOf(Lines.WholeLines(), roundBytes);
+            // No round parses much more than its bytes, though more may be held (the text read
+            // ahead before the first, when that is longer): the pieces keep their values' storage
+            // from round to round, so that one larger round would keep the reading's memory
+            // larger to the end. A round's own text (what the last left, and the bytes read
+            // beyond it) is not cut: what is left over would be moved again.
+            const string_view text = RoundOf(Lines.WholeLines(), 2 * roundBytes);
             std::size_t taken = 0;
             if (!text.empty()) {
                 std::vector<TPiece>& pieces = sets[set];

@@ -1,6 +1,7 @@
 #include <rangelib/TYearBlock.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <utility>
 
@@ -9,7 +10,16 @@ namespace rangelib {
 TYearBlock::TPatchRuns::TPatchRuns(std::vector<const TPatch*> patches)
     : Patches(std::move(patches)) {
     Runs.reserve(Patches.size());
-    for (const TPatch* patch : Patches) Runs.push_back(RunOf(*patch));
+    for (const TPatch* patch : Patches) {
+        const TRun& run = Runs.emplace_back(RunOf(*patch));
+        if (run.First == nullptr) {
+            CommonFirst = INT64_MAX;
+            CommonLast = INT64_MIN;
+        } else {
+            CommonFirst = std::max(CommonFirst, run.FirstYear);
+            CommonLast = std::min(CommonLast, run.LastYear);
+        }
+    }
 }
 
 TYearBlock::TYearBlock(std::vector<const TPatch*> patches)
@@ -69,9 +79,7 @@ void TYearBlock::Load(int64_t firstYear, std::size_t count) {
     };
     Values.resize(count * patchCount);
     // Usually every patch's stretch lies in its run, and then no flag is written at all.
-    AllHeld = true;
-    for (std::size_t position = 0; position < patchCount && AllHeld; ++position)
-        AllHeld = startOf(position) != nullptr;
+    AllHeld = firstYear >= Shared->CommonFirst && lastYear <= Shared->CommonLast;
     if (!AllHeld) Held.resize(count * patchCount);
 
     // A group of patches is copied year by year: each year's part of the group is written in
@@ -79,14 +87,20 @@ void TYearBlock::Load(int64_t firstYear, std::size_t count) {
     constexpr std::size_t kGroup = 16;
     double* const values = Values.data();
     unsigned char* const held = AllHeld ? nullptr : Held.data();
-    const double* starts[kGroup];
-    for (std::size_t group = 0; group < patchCount; group += kGroup) {
+    // The starts of this group and of the next, whose values are fetched while this one's are
+    // copied: each patch's start is found once.
+    const double* startsOf[2][kGroup];
+    for (std::size_t position = 0; position < std::min(patchCount, kGroup); ++position)
+        startsOf[0][position] = startOf(position);
+    for (std::size_t group = 0, turn = 0; group < patchCount; group += kGroup, turn = 1 - turn) {
         const std::size_t end = std::min(patchCount, group + kGroup);
-        for (std::size_t position = group; position < end; ++position)
-            starts[position - group] = startOf(position);
-        for (std::size_t ahead = end; ahead < std::min(patchCount, end + kGroup); ++ahead)
-            if (const double* start = startOf(ahead); start != nullptr)
-                FetchValues(start, start + count - 1);
+        const double* const* starts = startsOf[turn];
+        const double** next = startsOf[1 - turn];
+        for (std::size_t ahead = end; ahead < std::min(patchCount, end + kGroup); ++ahead) {
+            const double* start = startOf(ahead);
+            next[ahead - end] = start;
+            if (start != nullptr) FetchValues(start, start + count - 1);
+        }
         for (std::size_t k = 0; k < count; ++k) {
             double* const column = values + k * patchCount + group;
             for (std::size_t position = 0; position < end - group; ++position)

@@ -2,6 +2,7 @@
 
 #include <rangelib/TPatch.h>
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -46,6 +47,10 @@ class TYearBlock {
         explicit TPatchRuns(std::vector<const TPatch*> patches);
         std::vector<const TPatch*> Patches;
         std::vector<TRun> Runs;  // per patch
+        // The years every patch's run holds, CommonFirst .. CommonLast (none when CommonFirst
+        // is above CommonLast): a stretch within them is copied with no flag per patch.
+        int64_t CommonFirst = INT64_MIN;
+        int64_t CommonLast = INT64_MAX;
     };
 
     // The patches are only lent: they must outlive the block and stay unchanged while it is used.
