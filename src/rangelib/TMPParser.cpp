@@ -222,7 +222,12 @@ class Loader {
         std::size_t set = 0;
         while (block < Patches->GetNumPatches()) {
             Lines.ReadAhead(roundBytes);
-            const string_view text = Lines.WholeLines();
+            // No round parses much more than its bytes, though more may be held (the text read
+            // ahead before the first, when that is longer): the pieces keep their values' storage
+            // from round to round, so that one larger round would keep the reading's memory
+            // larger to the end. A round's own text (what the last left, and the bytes read
+            // beyond it) is not cut: what is left over would be moved again.
+            const string_view text = RoundOf(Lines.WholeLines(), 2 * roundBytes);
             std::size_t taken = 0;
             if (!text.empty()) {
                 std::vector<TPiece>& pieces = sets[set];
@@ -268,6 +273,13 @@ class Loader {
             if (!more) BlocksMissing(block);
         }
         CopyPending(sets[1 - set], team);
+    }
+
+    // The whole lines of `text` up to the first line feed at or after `bytes`.
+    static string_view RoundOf(string_view text, std::size_t bytes) {
+        if (text.size() <= bytes) return text;
+        const std::size_t feed = text.find('\n', bytes - 1);
+        return feed == string_view::npos ? text : text.substr(0, feed + 1);
     }
 
     // Enters the blocks of the pieces that count, in file order, adds them to `block` and

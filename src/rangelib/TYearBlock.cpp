@@ -1,15 +1,31 @@
 #include <rangelib/TYearBlock.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <utility>
 
 namespace rangelib {
 
-TYearBlock::TYearBlock(std::vector<const TPatch*> patches) : Patches(std::move(patches)) {
+TYearBlock::TPatchRuns::TPatchRuns(std::vector<const TPatch*> patches)
+    : Patches(std::move(patches)) {
     Runs.reserve(Patches.size());
-    for (const TPatch* patch : Patches) Runs.push_back(RunOf(*patch));
+    for (const TPatch* patch : Patches) {
+        const TRun& run = Runs.emplace_back(RunOf(*patch));
+        if (run.First == nullptr) {
+            CommonFirst = INT64_MAX;
+            CommonLast = INT64_MIN;
+        } else {
+            CommonFirst = std::max(CommonFirst, run.FirstYear);
+            CommonLast = std::min(CommonLast, run.LastYear);
+        }
+    }
 }
+
+TYearBlock::TYearBlock(std::vector<const TPatch*> patches)
+    : Owned(std::make_unique<TPatchRuns>(std::move(patches))), Shared(Owned.get()) {}
+
+TYearBlock::TYearBlock(const TPatchRuns* shared) : Shared(shared) {}
 
 // Values ascend by year, one per year: a series whose first and last years are as many values
 // apart as years, and that holds as many values, is one run, read without a look-up.
@@ -29,7 +45,7 @@ TYearBlock::TRun TYearBlock::RunOf(const TPatch& patch) {
 
 std::size_t TYearBlock::YearsPerStretch(std::size_t yearCount) const {
     const std::size_t fits =
-        std::max<std::size_t>(1, kCells / std::max<std::size_t>(1, Patches.size()));
+        std::max<std::size_t>(1, kCells / std::max<std::size_t>(1, Shared->Patches.size()));
     return std::max<std::size_t>(1, std::min(fits, yearCount));
 }
 
@@ -50,20 +66,20 @@ void TYearBlock::FetchValues(const double* first, const double* last) {
 }
 
 void TYearBlock::Load(int64_t firstYear, std::size_t count) {
-    const std::size_t patchCount = Patches.size();
+    const std::vector<TRun>& runs = Shared->Runs;
+    const std::size_t patchCount = runs.size();
     const int64_t lastYear = firstYear + static_cast<int64_t>(count) - 1;
-    Values.resize(count * patchCount);
-    // A stretch within a patch's run is copied from the run without a look-up; usually every
-    // patch's is, and then no flag is written at all.
-    Starts.resize(patchCount);
-    AllHeld = true;
-    for (std::size_t position = 0; position < patchCount; ++position) {
-        const TRun& run = Runs[position];
+    // A patch's first value of the stretch when its run holds every year of it, else nullptr:
+    // such a stretch is copied from the run without a look-up.
+    const auto startOf = [&](std::size_t position) -> const double* {
+        const TRun& run = runs[position];
         const bool whole =
             run.First != nullptr && firstYear >= run.FirstYear && lastYear <= run.LastYear;
-        Starts[position] = whole ? run.First + (firstYear - run.FirstYear) : nullptr;
-        AllHeld = AllHeld && whole;
-    }
+        return whole ? run.First + (firstYear - run.FirstYear) : nullptr;
+    };
+    Values.resize(count * patchCount);
+    // Usually every patch's stretch lies in its run, and then no flag is written at all.
+    AllHeld = firstYear >= Shared->CommonFirst && lastYear <= Shared->CommonLast;
     if (!AllHeld) Held.resize(count * patchCount);
 
     // A group of patches is copied year by year: each year's part of the group is written in
@@ -71,22 +87,32 @@ void TYearBlock::Load(int64_t firstYear, std::size_t count) {
     constexpr std::size_t kGroup = 16;
     double* const values = Values.data();
     unsigned char* const held = AllHeld ? nullptr : Held.data();
-    for (std::size_t group = 0; group < patchCount; group += kGroup) {
+    // The starts of this group and of the next, whose values are fetched while this one's are
+    // copied: each patch's start is found once.
+    const double* startsOf[2][kGroup];
+    for (std::size_t position = 0; position < std::min(patchCount, kGroup); ++position)
+        startsOf[0][position] = startOf(position);
+    for (std::size_t group = 0, turn = 0; group < patchCount; group += kGroup, turn = 1 - turn) {
         const std::size_t end = std::min(patchCount, group + kGroup);
-        for (std::size_t ahead = end; ahead < std::min(patchCount, end + kGroup); ++ahead)
-            if (Starts[ahead] != nullptr) FetchValues(Starts[ahead], Starts[ahead] + count - 1);
+        const double* const* starts = startsOf[turn];
+        const double** next = startsOf[1 - turn];
+        for (std::size_t ahead = end; ahead < std::min(patchCount, end + kGroup); ++ahead) {
+            const double* start = startOf(ahead);
+            next[ahead - end] = start;
+            if (start != nullptr) FetchValues(start, start + count - 1);
+        }
         for (std::size_t k = 0; k < count; ++k) {
-            double* const column = values + k * patchCount;
-            for (std::size_t position = group; position < end; ++position)
-                if (Starts[position] != nullptr) column[position] = Starts[position][k];
+            double* const column = values + k * patchCount + group;
+            for (std::size_t position = 0; position < end - group; ++position)
+                if (starts[position] != nullptr) column[position] = starts[position][k];
             if (held == nullptr) continue;
             for (std::size_t position = group; position < end; ++position)
-                held[k * patchCount + position] = Starts[position] != nullptr ? 1 : 0;
+                held[k * patchCount + position] = starts[position - group] != nullptr ? 1 : 0;
         }
         if (held == nullptr) continue;
         for (std::size_t position = group; position < end; ++position) {
-            if (Starts[position] != nullptr) continue;
-            const TPatch::TYearSeries& series = Patches[position]->Years;
+            if (starts[position - group] != nullptr) continue;
+            const TPatch::TYearSeries& series = Shared->Patches[position]->Years;
             for (std::size_t k = 0; k < count; ++k) {
                 const double* value =
                     series.Find(static_cast<int32_t>(firstYear + static_cast<int64_t>(k)));

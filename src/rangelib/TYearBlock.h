@@ -2,8 +2,10 @@
 
 #include <rangelib/TPatch.h>
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace rangelib {
@@ -30,8 +32,31 @@ class TYearBlock {
         const unsigned char* Held;
     };
 
+    // A patch's series as one run of consecutive years, when it is one: First is the value of
+    // FirstYear; nullptr when the series has gaps or no year (then each year is looked up).
+    struct TRun {
+        const double* First;
+        int64_t FirstYear;
+        int64_t LastYear;
+    };
+    static TRun RunOf(const TPatch& patch);
+
+    // The listed patches with their runs, found once: the blocks of a parallel walk (one per
+    // thread, over the same patches) share one, rather than each holding a copy.
+    struct TPatchRuns {
+        explicit TPatchRuns(std::vector<const TPatch*> patches);
+        std::vector<const TPatch*> Patches;
+        std::vector<TRun> Runs;  // per patch
+        // The years every patch's run holds, CommonFirst .. CommonLast (none when CommonFirst
+        // is above CommonLast): a stretch within them is copied with no flag per patch.
+        int64_t CommonFirst = INT64_MIN;
+        int64_t CommonLast = INT64_MAX;
+    };
+
     // The patches are only lent: they must outlive the block and stay unchanged while it is used.
     explicit TYearBlock(std::vector<const TPatch*> patches);
+    // The block of shared patches and runs, which are only lent: they must outlive the block.
+    explicit TYearBlock(const TPatchRuns* shared);
     TYearBlock(const TYearBlock&) = delete;
     TYearBlock& operator=(const TYearBlock&) = delete;
 
@@ -58,15 +83,6 @@ class TYearBlock {
     static void FetchStretch(const TPatch::TYearSeries& series, int64_t firstYear,
                              std::size_t count);
 
-    // A patch's series as one run of consecutive years, when it is one: First is the value of
-    // FirstYear; nullptr when the series has gaps or no year (then each year is looked up).
-    struct TRun {
-        const double* First;
-        int64_t FirstYear;
-        int64_t LastYear;
-    };
-    static TRun RunOf(const TPatch& patch);
-
   private:
     // Values held at once, 8 bytes each (9 where some patch lacks a year): about half a
     // megabyte, within a core's second-level cache, so that a walk reads its columns from there;
@@ -80,17 +96,15 @@ class TYearBlock {
     std::size_t YearsPerStretch(std::size_t yearCount) const;
     void Load(int64_t firstYear, std::size_t count);
     TColumn Column(std::size_t k) const {
-        return TColumn(Values.data() + k * Patches.size(),
-                       AllHeld ? nullptr : Held.data() + k * Patches.size());
+        return TColumn(Values.data() + k * Shared->Patches.size(),
+                       AllHeld ? nullptr : Held.data() + k * Shared->Patches.size());
     }
 
-    std::vector<const TPatch*> Patches;
-    std::vector<TRun> Runs;             // per patch, found once when the block is made
+    std::unique_ptr<TPatchRuns> Owned;  // when the block was made from its own list
+    const TPatchRuns* Shared;           // Owned, or the runs lent
     std::vector<double> Values;         // year k of the stretch at [k * patch count, ...)
     std::vector<unsigned char> Held;    // 1 where the patch holds the year; unused when AllHeld
     bool AllHeld = true;                // every patch holds every year of the stretch
-    std::vector<const double*> Starts;  // per patch: its first value of the stretch when it
-                                        // holds every year of it, else nullptr
 };
 
 }  // namespace rangelib

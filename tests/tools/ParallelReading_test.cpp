@@ -73,12 +73,15 @@ std::string Outcome(std::string_view text, int32_t startYear, const TMPParser::T
 }
 
 // The readings compared with one thread: pieces from a byte (every line a piece of its own) to
-// larger than the inputs, on two and three threads, with the parallel reading always on.
+// larger than the inputs, on two and three threads, with the parallel reading always on; and
+// with it on only from more text than a round, so that far more is held before the first round
+// than a round parses (the rest joins the next rounds).
 std::vector<TMPParser::TReading> ManyThreads() {
     std::vector<TMPParser::TReading> readings;
     for (const unsigned threads : {2u, 3u})
         for (const std::size_t pieceBytes : {1, 13, 200, 4096, 1 << 20})
             readings.push_back({threads, pieceBytes, 0});
+    for (const std::size_t pieceBytes : {13, 200}) readings.push_back({3, pieceBytes, 4096});
     return readings;
 }
 

@@ -415,3 +415,38 @@ TEST(YearBlockWalks, AooCountsEqualTheCountOfEachYearsOccupiedPatches) {
         ASSERT_GT(expected.Cells, 0);
     }
 }
+
+// Both edges in one walk: each gives what its own series gives, also where they overlap and the
+// same patch carries both past their shares, each edge taking its own part of that patch (the
+// walk keeps no abundance per patch for the edges, only which patch each edge cut and what it
+// took of it).
+TEST(YearBlockWalks, BothEdgesAtOnceEachGiveTheirOwnShare) {
+    // Three patches along y, the middle one holding nearly everything: at 0.6 the low edge takes
+    // 1 and 59 of the middle's 98, the high edge 1 and 59 of it as well, from the other side;
+    // at 0.3 each takes 1 and 29.
+    const auto small = rangetest::MakeCollection({{"A", 0, 0, {{2000, 1}, {2001, 1}}},
+                                                  {"B", 5, 10, {{2000, 98}, {2001, 40}}},
+                                                  {"C", 9, 20, {{2000, 1}, {2001, 3}}}});
+    for (TPatches* patches : {small.get(), LargeCollection()}) {
+        for (const double proportion : {0.3, 0.6, 1.0}) {
+            TYearWalk::TWanted wanted;
+            wanted.LowEdge = wanted.HighEdge = true;
+            wanted.Proportion = proportion;
+            const TYearWalk walk(patches, wanted);
+            const std::vector<int32_t> years = TCentroidTools::MakeYearList(patches);
+            for (const bool fromStart : {true, false}) {
+                const std::unique_ptr<TCentroids> expected(
+                    TCentroidTools::GetSubpopulationWeightedMeans(patches, proportion, 'Y',
+                                                                  fromStart));
+                const std::vector<TPoint>& got = fromStart ? walk.LowEdge() : walk.HighEdge();
+                ASSERT_EQ(got.size(), years.size());
+                for (std::size_t k = 0; k < years.size(); ++k) {
+                    const std::unique_ptr<TPoint> point(expected->GetCoords(years[k]));
+                    ASSERT_TRUE(Same(got[k].X(), point->X(), 0) && Same(got[k].Y(), point->Y(), 0))
+                        << (fromStart ? "low" : "high") << " edge at " << proportion << ", year "
+                        << years[k] << " of " << patches->GetNumPatches() << " patches";
+                }
+            }
+        }
+    }
+}

@@ -188,22 +188,26 @@ TYearWalk::TYearWalk(TPatches* patches, const TWanted& wanted)
         classes = TAbundanceClasses(wanted.MapClasses, Smallest, Largest, true);
     }
 
+    // The patches and their runs, shared by the blocks of every part.
+    const TYearBlock::TPatchRuns runs(std::move(inOrder));
     // Walks the years from `first` on, `span` of them, writing each year's figures into its
     // entries: the years are independent, so that parts of the year list may be walked at once.
+    // A part's scratch is kept to a byte per patch for the edges and one position per patch for
+    // the occupied ones: a parallel walk holds one set per thread.
     const auto walkYears = [&](std::size_t first, std::size_t span) {
-        // Per patch, by collection position: what each edge takes of it this year (bit 1 the low
-        // edge, bit 2 the high one), reset as the year's edge sums are formed.
+        // Per patch, by collection position: whether each edge takes of it this year (bit 1 the
+        // low edge, bit 2 the high one), reset as the year's edge sums are formed. A patch gives
+        // its edge its abundance, except the one that carries the edge past its share.
         std::vector<unsigned char> taken(edges ? count : 0, 0);
-        std::vector<double> givenLow(wanted.LowEdge ? count : 0, 0.0);
-        std::vector<double> givenHigh(wanted.HighEdge ? count : 0, 0.0);
         std::vector<std::size_t> takenList;  // the marked positions, in the order marked
-        std::vector<TPoint*> occupied(wanted.Hulls ? count : 0);
-        // The positions of the year's occupied patches, and the marks the AOO count writes.
-        std::vector<std::size_t> positions(aoo != nullptr ? count : 0);
+        // The collection positions of the year's occupied patches, ascending: the polygon's
+        // points, the map's patches and the AOO count's.
+        const bool gather = wanted.Hulls || aoo != nullptr;
+        std::vector<std::size_t> positions(gather ? count : 0);
         std::optional<TAreaOfOccupancy::TCounter> counter;
         if (aoo != nullptr) counter.emplace(*aoo);
 
-        TYearBlock block(inOrder);
+        TYearBlock block(&runs);
         block.ForEachYear(
             YearList[first], span, [&](std::size_t offset, const TYearBlock::TColumn& column) {
                 const std::size_t y = first + offset;
@@ -225,32 +229,25 @@ TYearWalk::TYearWalk(TPatches* patches, const TWanted& wanted)
                     meanX += at.X();
                     meanY += at.Y();
                 }
-                // Then the occupied points of the polygon, gathered in place.
+                // Then the occupied patches, gathered in place.
                 std::size_t gathered = 0;
-                bool finite = allFinite;
-                if (wanted.Hulls) {
-                    TPoint** into = occupied.data();
-                    for (std::size_t i = 0; i < count; ++i) {
-                        const double* held = column.Find(i);
-                        if (held == nullptr || !(*held > 0)) continue;
-                        into[gathered++] = &locations[i];
-                    }
-                    if (!allFinite) {
-                        finite = true;
-                        for (std::size_t k = 0; k < gathered; ++k)
-                            finite = finite && std::isfinite(into[k]->X()) &&
-                                     std::isfinite(into[k]->Y());
-                    }
-                }
-                if (aoo != nullptr) {
-                    std::size_t held = 0;
+                if (gather) {
                     std::size_t* into = positions.data();
                     for (std::size_t i = 0; i < count; ++i) {
-                        const double* abundance = column.Find(i);
-                        if (abundance != nullptr && *abundance > 0) into[held++] = i;
+                        const double* held = column.Find(i);
+                        if (held != nullptr && *held > 0) into[gathered++] = i;
                     }
-                    AooList[y] = aoo->Count(into, held, *counter);
-                    if (wanted.AooCells) AooCellList[y] = aoo->Cells(AooList[y].Origin, into, held);
+                }
+                bool finite = allFinite;
+                if (wanted.Hulls && !allFinite) {
+                    for (std::size_t k = 0; k < gathered; ++k)
+                        finite = finite && std::isfinite(locations[positions[k]].X()) &&
+                                 std::isfinite(locations[positions[k]].Y());
+                }
+                if (aoo != nullptr) {
+                    AooList[y] = aoo->Count(positions.data(), gathered, *counter);
+                    if (wanted.AooCells)
+                        AooCellList[y] = aoo->Cells(AooList[y].Origin, positions.data(), gathered);
                 }
                 if (wanted.Totals) TotalList[y] = total;
                 if (wanted.Occupied) OccupiedList[y] = occupiedCount;
@@ -272,13 +269,11 @@ TYearWalk::TYearWalk(TPatches* patches, const TWanted& wanted)
                         mask[at / 8] = static_cast<char>(mask[at / 8] | (1 << (at % 8)));
                         *next++ = static_cast<char>(classes.Of(abundance));
                     };
-                    // The polygon's points are the year's occupied patches, in collection
+                    // The gathered positions are the year's occupied patches, in collection
                     // order: a year with few of them is not scanned again.
-                    if (wanted.Hulls) {
-                        for (std::size_t k = 0; k < gathered; ++k) {
-                            const auto i = static_cast<std::size_t>(occupied[k] - locations.data());
-                            add(i, *column.Find(i));
-                        }
+                    if (gather) {
+                        for (std::size_t k = 0; k < gathered; ++k)
+                            add(positions[k], *column.Find(positions[k]));
                     } else {
                         for (std::size_t i = 0; i < count; ++i) {
                             const double* held = column.Find(i);
@@ -288,8 +283,10 @@ TYearWalk::TYearWalk(TPatches* patches, const TWanted& wanted)
                 }
 
                 if (wanted.Hulls) {
-                    const TPointTools::TOwnedPoints hull(TPointTools::FindConvexHull(
-                        std::vector<TPoint*>(occupied.begin(), occupied.begin() + gathered)));
+                    std::vector<TPoint*> points(gathered);
+                    for (std::size_t k = 0; k < gathered; ++k) points[k] = &locations[positions[k]];
+                    const TPointTools::TOwnedPoints hull(
+                        TPointTools::FindConvexHull(std::move(points)));
                     AreaList[y] =
                         hull.Get().empty() ? 0.0 : TPointTools::FindConvexPolygonArea(hull.Get());
                     std::vector<double>& corners = CornerList[y];
@@ -307,8 +304,14 @@ TYearWalk::TYearWalk(TPatches* patches, const TWanted& wanted)
                 // total; the patch that carries it past the share gives only what was still
                 // lacking.
                 const double target = total * wanted.Proportion;
-                const auto walkEdge = [&](bool fromStart, unsigned char bit,
-                                          std::vector<double>& given) {
+                // Where an edge's walk gave less than the abundance: the patch and what it gave
+                // (no patch: count).
+                std::size_t partLow = count;
+                std::size_t partHigh = count;
+                double givenLow = 0.0;
+                double givenHigh = 0.0;
+                const auto walkEdge = [&](bool fromStart, unsigned char bit, std::size_t& part,
+                                          double& given) {
                     double accumulated = 0.0;
                     for (std::size_t step = 0; step < count && target > accumulated; ++step) {
                         const std::size_t index = walk[fromStart ? step : count - 1 - step];
@@ -317,26 +320,33 @@ TYearWalk::TYearWalk(TPatches* patches, const TWanted& wanted)
                         const double before = accumulated;
                         double abundance = *held;
                         accumulated += abundance;
-                        if (accumulated > target) abundance = target - before;
+                        const bool clipped = accumulated > target;
+                        if (clipped) abundance = target - before;
                         // Taking nothing at a finite location adds 0 to each sum, which leaves
                         // it as it is (a sum that starts at +0 is never -0): such patches are
                         // not marked, so that an edge that passes many empty patches marks few.
                         if (abundance == 0 && allFinite) continue;
-                        given[index] = abundance;
+                        if (clipped) {
+                            part = index;
+                            given = abundance;
+                        }
                         if (taken[index] == 0) takenList.push_back(index);
                         taken[index] = static_cast<unsigned char>(taken[index] | bit);
                     }
                 };
-                if (wanted.LowEdge) walkEdge(true, 1, givenLow);
-                if (wanted.HighEdge) walkEdge(false, 2, givenHigh);
+                if (wanted.LowEdge) walkEdge(true, 1, partLow, givenLow);
+                if (wanted.HighEdge) walkEdge(false, 2, partHigh, givenHigh);
                 // The patches taken are summed in collection order, as the edge's own collection
                 // would.
                 // A few marked patches are sorted into that order; many are found by a scan.
                 TWeightedSum low;
                 TWeightedSum high;
                 const auto add = [&](std::size_t i) {
-                    if ((taken[i] & 1) != 0) low.Add(locations[i], givenLow[i]);
-                    if ((taken[i] & 2) != 0) high.Add(locations[i], givenHigh[i]);
+                    const double abundance = *column.Find(i);
+                    if ((taken[i] & 1) != 0)
+                        low.Add(locations[i], i == partLow ? givenLow : abundance);
+                    if ((taken[i] & 2) != 0)
+                        high.Add(locations[i], i == partHigh ? givenHigh : abundance);
                     taken[i] = 0;
                 };
                 if (takenList.size() * 16 < count) {
