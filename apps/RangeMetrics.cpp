@@ -66,9 +66,6 @@ namespace {
 // The column that names the file a row comes from.
 constexpr std::string_view kFileColumn = TRangeRequest::kFileColumn;
 
-// More threads than this would only queue for the two or few dozen cores a machine has.
-constexpr long long kMaxJobs = 1024;
-
 // ---------------------------------------------------------------------------------------------
 // The settings.
 
@@ -126,11 +123,6 @@ class TUsageFormatter : public CLI::Formatter {
     }
 };
 
-unsigned DefaultJobs() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores == 0 ? 1 : cores;
-}
-
 void DeclareOptions(CLI::App& app, TOptionTexts& texts, TSettings& settings) {
     app.formatter(std::make_shared<TUsageFormatter>());
     app.add_option("metapopfile... startyear", texts.Arguments,
@@ -180,8 +172,9 @@ void DeclareOptions(CLI::App& app, TOptionTexts& texts, TSettings& settings) {
         ->type_name("FILE");
     app.add_option("--jobs", texts.Jobs,
                    "Read and compute up to N files at once (default: the number of cores, " +
-                       std::to_string(DefaultJobs()) + " here); at most N files are in memory")
-        ->check(TRequestOptions::WholeFrom(1, kMaxJobs))
+                       std::to_string(TRangeRequest::DefaultJobs()) +
+                       " here); at most N files are in memory")
+        ->check(TRequestOptions::WholeFrom(1, TRangeRequest::kMaxJobs))
         ->type_name("N");
     app.add_flag("--keep-going", settings.KeepGoing,
                  "Write the table of the files that could be read even when others fail (the "
@@ -204,7 +197,7 @@ void ApplyOptionTexts(const CLI::App& app, const TOptionTexts& texts, TSettings&
 
     settings.Format = texts.Format == "tsv" ? TTableWriter::TFormat::TabSeparated
                                             : TTableWriter::TFormat::CommaSeparated;
-    settings.Jobs = DefaultJobs();
+    settings.Jobs = TRangeRequest::DefaultJobs();
     long long whole = 0;
     if (!texts.Jobs.empty() &&
         TRangeOptions::ReadWhole(texts.Jobs, whole) == TRangeOptions::TWhole::Read)

@@ -46,9 +46,6 @@ struct TOptionTexts {
     TRequestOptions Request;
 };
 
-// More threads than this would only queue for the two or few dozen cores a machine has.
-constexpr long long kMaxJobs = 1024;
-
 // CLI11 cannot fill a list of positionals followed by one more; the program takes them as one
 // list and names them as its users know them.
 class TUsageFormatter : public CLI::Formatter {
@@ -81,9 +78,9 @@ void DeclareOptions(CLI::App& app, TOptionTexts& texts) {
                       "FILE");
     app.add_option("--jobs", texts.Jobs,
                    "With --baseline: read up to N files at once (default: the number of cores, " +
-                       std::to_string(report::TReportWriter::DefaultJobs()) +
+                       std::to_string(TRangeRequest::DefaultJobs()) +
                        " here); at most N files are in memory")
-        ->check(TRequestOptions::WholeFrom(1, kMaxJobs))
+        ->check(TRequestOptions::WholeFrom(1, TRangeRequest::kMaxJobs))
         ->type_name("N");
     texts.Request.Add(app, "generation_length",
                       "Add a Red List section: the criteria's figures (as RangeMetrics --table "

@@ -57,11 +57,6 @@ std::string TReportWriter::Write(const TRangeRequest& request, const std::string
     return output;
 }
 
-unsigned TReportWriter::DefaultJobs() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores == 0 ? 1 : cores;
-}
-
 namespace {
 
 // What the comparison page keeps of one file once it is read: its scenario's figures, what the
@@ -107,11 +102,13 @@ std::string TReportWriter::WriteComparison(const TRangeRequest& request, const T
     // file not yet taken, so that at most that many collections are in memory; the cores are
     // shared out among the files read at once. A failure stops the taking of files after it:
     // the page reports the first file, in order, that fails, as one reading after another would.
-    if (jobs == 0) jobs = DefaultJobs();
+    if (jobs == 0) jobs = TRangeRequest::DefaultJobs();
     const std::size_t workers = std::min<std::size_t>(jobs, files.size());
     TMPParser::TReading reading;
     reading.ReadSections = true;
-    if (workers > 1) reading.Threads = std::max(1u, DefaultJobs() / static_cast<unsigned>(workers));
+    if (workers > 1)
+        reading.Threads =
+            std::max(1u, TRangeRequest::DefaultJobs() / static_cast<unsigned>(workers));
     std::vector<TReadFile> read(files.size());
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> firstFailed{files.size()};

@@ -38,14 +38,11 @@ class TReportWriter {
     // the files, each once, before the page is written. Returns the page's file (empty Output:
     // TComparisonPage::DefaultOutput of the baseline). Throws what the reader, the figures and
     // the output writer throw, naming the file that failed, and when a scenario covers other
-    // years than the baseline. The files are read `jobs` at a time (0: DefaultJobs()); the page
-    // and the failure reported are the same on any number.
+    // years than the baseline. The files are read `jobs` at a time (0:
+    // TRangeRequest::DefaultJobs()); the page and the failure reported are the same on any number.
     static std::string WriteComparison(const TRangeRequest& request, const TPage& page,
                                        const std::function<void(const std::string&)>& warn,
                                        unsigned jobs = 0);
-
-    // How many files the comparison page reads at once unless told: one per core.
-    static unsigned DefaultJobs();
 };
 
 }  // namespace rangelib::report

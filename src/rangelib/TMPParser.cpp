@@ -1,5 +1,6 @@
 #include <rangelib/TMPParser.h>
 #include <rangelib/TOutOfMemory.h>
+#include <rangelib/TPlatform.h>
 #include <rangelib/detail/TInputFile.h>
 #include <rangelib/detail/TLineReader.h>
 #include <rangelib/detail/TMPTokens.h>
@@ -19,7 +20,6 @@
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -497,7 +497,7 @@ class Loader {
 // names the input (`input`; `fileName` empty for a stream) and about how much it needs.
 TPatches* LoadLines(TLineReader::Source source, int32_t startYear, const std::string& input,
                     const std::string& fileName, TMPParser::TReading reading) {
-    if (reading.Threads == 0) reading.Threads = std::max(std::thread::hardware_concurrency(), 1u);
+    if (reading.Threads == 0) reading.Threads = TPlatform::Cores();
     reading.PieceBytes = std::max<std::size_t>(reading.PieceBytes, 1);
     std::size_t need = 0;
     // Whatever the reading holds is given back before the message is made.

@@ -1,6 +1,7 @@
 #include <rangelib/TPlatform.h>
 
 #include <cerrno>
+#include <thread>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -196,3 +197,12 @@ long TPlatform::ProcessId() {
 }  // namespace rangelib
 
 #endif
+
+namespace rangelib {
+
+unsigned TPlatform::Cores() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores == 0 ? 1 : cores;
+}
+
+}  // namespace rangelib

@@ -40,6 +40,8 @@ class TPlatform {
     static bool RemoveFile(const std::string& fileName);
     // The number of this process, for names no other process takes.
     static long ProcessId();
+    // The processor cores the system reports, at least 1: the default of every parallel part.
+    static unsigned Cores();
 };
 
 }  // namespace rangelib

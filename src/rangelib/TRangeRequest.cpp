@@ -1,4 +1,5 @@
 #include <rangelib/TGeoreference.h>
+#include <rangelib/TPlatform.h>
 #include <rangelib/TRangeOptions.h>
 #include <rangelib/TRangeRequest.h>
 #include <rangelib/TResultSections.h>
@@ -151,6 +152,10 @@ const std::vector<TRangeRequest::TPairing>& TRangeRequest::Pairings() {
         {kAssessmentYear, kGenerationLength, false},
     };
     return pairings;
+}
+
+unsigned TRangeRequest::DefaultJobs() {
+    return TPlatform::Cores();
 }
 
 const std::vector<std::string_view>& TRangeRequest::TableNames() {

@@ -94,6 +94,11 @@ class TRangeRequest {
     // The tables by name, as --table takes them (in any case).
     static const std::vector<std::string_view>& TableNames();
 
+    // How many files a front end reads at once: by default one per core, at most kMaxJobs (more
+    // would only queue for the two or few dozen cores a machine has).
+    static unsigned DefaultJobs();
+    static constexpr long long kMaxJobs = 1024;
+
     // How a front end writes an option and a value in a message.
     struct TSpelling {
         std::string_view Prefix;  // before an option's name: "--" or ""

@@ -1,3 +1,4 @@
+#include <rangelib/TPlatform.h>
 #include <rangelib/detail/TOrderedText.h>
 
 #include <algorithm>
@@ -30,8 +31,7 @@ void TOrderedText::TBuffer::Append(std::string_view text) {
 }
 
 unsigned TOrderedText::DefaultThreads() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores == 0 ? 1 : cores;
+    return TPlatform::Cores();
 }
 
 namespace {
