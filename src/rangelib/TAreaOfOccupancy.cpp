@@ -1,11 +1,11 @@
 #include <rangelib/TAreaOfOccupancy.h>
+#include <rangelib/TPlatform.h>
+#include <rangelib/detail/TThreadTeam.h>
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 #include <limits>
 #include <stdexcept>
-#include <thread>
 #include <utility>
 
 namespace rangelib {
@@ -113,32 +113,10 @@ TAreaOfOccupancy::TAreaOfOccupancy(const double* xs, const double* ys, std::size
     const std::size_t threads =
         count < kPointsPerThread
             ? 1
-            : std::min<std::size_t>(kOrigins,
-                                    std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-    if (threads <= 1) {
-        for (int k = 0; k < kOrigins; ++k) number(k);
-    } else {
-        std::vector<std::exception_ptr> failures(threads);
-        const auto part = [&](std::size_t t) {
-            try {
-                for (int k = static_cast<int>(t); k < kOrigins; k += static_cast<int>(threads))
-                    number(k);
-            } catch (...) {
-                failures[t] = std::current_exception();
-            }
-        };
-        std::vector<std::thread> running;
-        try {
-            for (std::size_t t = 1; t < threads; ++t) running.emplace_back(part, t);
-        } catch (...) {
-            for (std::thread& thread : running) thread.join();
-            throw;
-        }
-        part(0);
-        for (std::thread& thread : running) thread.join();
-        for (const std::exception_ptr& failure : failures)
-            if (failure) std::rethrow_exception(failure);
-    }
+            : std::min<std::size_t>(kOrigins, std::min(TPlatform::Cores(), 8u));
+    detail::TThreadTeam::RunEach(threads, [&](std::size_t t) {
+        for (int k = static_cast<int>(t); k < kOrigins; k += static_cast<int>(threads)) number(k);
+    });
     Offsets.assign(kOrigins + 1, 0);
     for (int k = 0; k < kOrigins; ++k) {
         const std::vector<TCell>& list = perOrigin[static_cast<std::size_t>(k)];

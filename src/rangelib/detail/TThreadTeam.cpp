@@ -27,6 +27,15 @@ TThreadTeam::~TThreadTeam() {
     Stop();
 }
 
+void TThreadTeam::RunEach(std::size_t count, const Task& task) {
+    if (count <= 1) {
+        if (count == 1) task(0);
+        return;
+    }
+    TThreadTeam team(static_cast<unsigned>(count));
+    team.Run(count, task);
+}
+
 void TThreadTeam::AwaitRound() {
     std::unique_lock<std::mutex> lock(Mutex);
     Done.wait(lock, [&] { return Finished >= Running; });

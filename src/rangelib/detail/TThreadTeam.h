@@ -49,6 +49,9 @@ class TThreadTeam {
         Start(count, task);
         Wait();
     }
+    // Runs task(i) for every i below `count` once, each on a thread of a team of its own (on the
+    // calling thread alone for one task), and throws what the first task to fail threw.
+    static void RunEach(std::size_t count, const Task& task);
 
   private:
     struct TMember {

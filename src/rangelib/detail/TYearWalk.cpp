@@ -1,17 +1,17 @@
 #include <rangelib/TCentroidTools.h>
+#include <rangelib/TPlatform.h>
 #include <rangelib/TPointTools.h>
 #include <rangelib/TYearBlock.h>
 #include <rangelib/detail/TAbundanceClasses.h>
 #include <rangelib/detail/TCentroidToolsShared.h>
+#include <rangelib/detail/TThreadTeam.h>
 #include <rangelib/detail/TYearWalk.h>
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <utility>
 
 namespace rangelib::detail {
@@ -50,38 +50,7 @@ constexpr std::size_t kCellsPerPart = std::size_t{1} << 19;
 // small one, where threads would cost more than they save.
 std::size_t PartsFor(std::size_t cells, std::size_t units) {
     if (cells < kCellsPerPart) return 1;
-    return std::min<std::size_t>(
-        {units, cells / kCellsPerPart, std::max(std::thread::hardware_concurrency(), 1u)});
-}
-
-// Calls part(k) for k = 0 .. parts - 1, each on a thread of its own (the first on the calling
-// thread), and rethrows the first part's failure once all have ended.
-template <typename Part>
-void RunParts(std::size_t parts, const Part& part) {
-    if (parts <= 1) {
-        part(0);
-        return;
-    }
-    std::vector<std::thread> threads;
-    std::vector<std::exception_ptr> failures(parts);
-    threads.reserve(parts - 1);
-    const auto run = [&](std::size_t k) {
-        try {
-            part(k);
-        } catch (...) {
-            failures[k] = std::current_exception();
-        }
-    };
-    try {
-        for (std::size_t k = 1; k < parts; ++k) threads.emplace_back(run, k);
-    } catch (...) {
-        for (std::thread& thread : threads) thread.join();
-        throw;
-    }
-    run(0);
-    for (std::thread& thread : threads) thread.join();
-    for (const std::exception_ptr& failure : failures)
-        if (failure) std::rethrow_exception(failure);
+    return std::min<std::size_t>({units, cells / kCellsPerPart, std::size_t{TPlatform::Cores()}});
 }
 
 // The extremes of the occupied abundances of the patches, which a map's classes span: one pass
@@ -104,7 +73,7 @@ struct TExtremes {
 TExtremes ExtremesOf(const std::vector<const TPatch*>& patches, std::size_t cells) {
     const std::size_t parts = PartsFor(cells, patches.size());
     std::vector<TExtremes> found(parts);
-    RunParts(parts, [&](std::size_t k) {
+    TThreadTeam::RunEach(parts, [&](std::size_t k) {
         // Without a branch on the values, so that the loop runs at the speed of memory: the
         // smallest starts above and the largest below every finite abundance above 0.
         bool occupied = false;
@@ -365,7 +334,7 @@ TYearWalk::TYearWalk(TPatches* patches, const TWanted& wanted)
     // A large model's years are walked in as many parts as there are cores (each part with a
     // block of its own); a small one's in one.
     const std::size_t parts = PartsFor(cells, years);
-    RunParts(parts, [&](std::size_t k) {
+    TThreadTeam::RunEach(parts, [&](std::size_t k) {
         const std::size_t begin = years * k / parts;
         const std::size_t end = years * (k + 1) / parts;
         walkYears(begin, end - begin);
